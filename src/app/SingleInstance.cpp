@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 
 #include <unistd.h>
 
@@ -25,8 +24,8 @@ SingleInstance::~SingleInstance() {
 }
 
 QString SingleInstance::DefaultPath() {
-  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (!runtime.isEmpty()) return runtime + QStringLiteral("/Keldor_Vantora_EXE");
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty() && QDir(runtime).exists()) return runtime + QStringLiteral("/Keldor_Vantora_EXE");
   return QDir::tempPath() + QStringLiteral("/Keldor_Vantora_EXE-") + QString::number(getuid());
 }
 
