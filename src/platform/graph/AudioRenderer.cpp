@@ -1,0 +1,49 @@
+#include "platform/graph/AudioRenderer.h"
+
+namespace vantora::detail {
+namespace {
+
+class RendererClock : public ClockSource {
+ public:
+  explicit RendererClock(AudioRenderer* renderer) : renderer_(renderer) {}
+  gst::ClockRef Clock() override { return renderer_->Clock(); }
+
+ private:
+  AudioRenderer* renderer_;  // the renderer owns this interface
+};
+
+}  // namespace
+
+HRESULT ClockSource::GetTime(qint64& time) {
+  gst::ClockRef clock = Clock();
+  if (!clock) return hr::E_FAIL;
+  time = static_cast<qint64>(gst_clock_get_time(clock.get()) / 100);
+  return hr::S_OK;
+}
+
+void AudioRenderer::Build() {
+  GstElement* convert = AddElement("audioconvert");
+  GstElement* resample = AddElement("audioresample");
+  volume_ = AddElement("volume");
+  sink_ = AddElement("autoaudiosink");
+  gst_element_link_many(convert, resample, volume_, sink_, nullptr);
+  AddGhostPin(QStringLiteral("Audio Input pin (rendered)"), PinDirection::Input, {},
+              MediaType{MajorType::Audio, MediaSubtype::RawAudio}, StaticPad(convert, "sink"));
+  AddInterface(std::make_shared<AudioRendererControl>());
+  AddInterface(std::make_shared<RendererClock>(this));
+}
+
+void AudioRenderer::SetGain(double gain) {
+  g_object_set(volume_, "volume", gain, "mute", gain <= 0.0, nullptr);
+}
+
+gst::ClockRef AudioRenderer::Clock() {
+  // The output chooses its device when it gets ready; only then does it
+  // offer the device's clock.
+  GstState state = GST_STATE_NULL;
+  gst_element_get_state(sink_, &state, nullptr, 0);
+  if (state == GST_STATE_NULL) gst_element_set_state(sink_, GST_STATE_READY);
+  return gst::ClockRef::Adopt(gst_element_provide_clock(sink_));
+}
+
+}  // namespace vantora::detail

@@ -1,0 +1,107 @@
+#pragma once
+
+// Control interfaces of capture devices and special filters. Each call returns
+// a result code the callers log with ErrorText.
+
+#include <QString>
+
+#include "platform/Result.h"
+#include "platform/graph/FilterInterface.h"
+
+namespace vantora {
+
+// Format of a video output pin.
+class StreamConfig : public FilterInterface {
+ public:
+  virtual HRESULT GetFormat(MediaType& type) = 0;
+  // Takes width and height of the type; the device keeps its format when it
+  // refuses them.
+  virtual HRESULT SetFormat(const MediaType& type) = 0;
+};
+
+// Analog video standards, as bit values (0x1 NTSC M ... 0x100000 PAL N combination).
+class AnalogVideoDecoder : public FilterInterface {
+ public:
+  virtual HRESULT AvailableTVFormats(long& formats) = 0;
+  virtual HRESULT put_TVFormat(long format) = 0;
+  virtual HRESULT get_TVFormat(long& format) = 0;
+};
+
+enum class TunerInputType { Cable = 0, Antenna = 1 };
+
+class TvTuner : public FilterInterface {
+ public:
+  virtual HRESULT put_CountryCode(long code) = 0;
+  virtual HRESULT get_CountryCode(long& code) = 0;
+  virtual HRESULT put_InputType(long index, TunerInputType type) = 0;
+  virtual HRESULT get_InputType(long index, TunerInputType& type) = 0;
+  virtual HRESULT put_Channel(long channel, long videoSubChannel, long audioSubChannel) = 0;
+  virtual HRESULT get_Channel(long& channel) = 0;
+  virtual HRESULT ChannelMinMax(long& minimum, long& maximum) = 0;
+};
+
+// Sound decoding of a TV card (stereo, SAP ...); modes as bit values.
+class TvAudio : public FilterInterface {
+ public:
+  virtual HRESULT put_TVAudioMode(long mode) = 0;
+  virtual HRESULT get_TVAudioMode(long& mode) = 0;
+};
+
+// Physical connector types of crossbar pins.
+namespace connector {
+inline constexpr long VideoTuner = 1;
+inline constexpr long VideoComposite = 2;
+inline constexpr long VideoSVideo = 3;
+inline constexpr long VideoDecoder = 12;
+inline constexpr long AudioTuner = 0x1000;
+inline constexpr long AudioLine = 0x1001;
+inline constexpr long AudioDecoder = 0x1009;
+}  // namespace connector
+
+class Crossbar : public FilterInterface {
+ public:
+  virtual HRESULT get_PinCounts(long& outputs, long& inputs) = 0;
+  // Pin index within its side; related is the index of the paired pin
+  // (video and audio of one input), or -1.
+  virtual HRESULT get_CrossbarPinInfo(bool isInput, long index, long& related, long& physicalType) = 0;
+  virtual HRESULT Route(long output, long input) = 0;
+  virtual HRESULT get_IsRoutedTo(long output, long& input) = 0;
+};
+
+enum class ProcAmpProperty { Brightness = 0, Contrast = 1, Hue = 2, Saturation = 3, Sharpness = 4 };
+inline constexpr long kProcAmpFlagsAuto = 1;
+inline constexpr long kProcAmpFlagsManual = 2;
+
+class VideoProcAmp : public FilterInterface {
+ public:
+  virtual HRESULT GetRange(ProcAmpProperty property, long& minimum, long& maximum, long& step, long& defaultValue,
+                           long& flags) = 0;
+  virtual HRESULT Get(ProcAmpProperty property, long& value, long& flags) = 0;
+  virtual HRESULT Set(ProcAmpProperty property, long value, long flags) = 0;
+};
+
+// Maps elementary streams of a program stream to a demultiplexer output pin.
+class StreamIdMap : public FilterInterface {
+ public:
+  // contentType 1: program elementary stream.
+  virtual HRESULT MapStreamId(unsigned streamId, unsigned contentType, unsigned long substreamFilter,
+                              int dataOffset) = 0;
+};
+
+class Mpeg2Demultiplexer : public FilterInterface {
+ public:
+  virtual HRESULT CreateOutputPin(const MediaType& type, const QString& name, PinPtr& pin) = 0;
+};
+
+// A clock a graph can run on.
+class ReferenceClock : public FilterInterface {
+ public:
+  virtual ~ReferenceClock() = default;
+  // Current time in 100 ns units.
+  virtual HRESULT GetTime(qint64& time) = 0;
+};
+
+// Marks the default audio renderer; its filter is found through it.
+class AudioRendererControl : public FilterInterface {};
+
+}  // namespace vantora

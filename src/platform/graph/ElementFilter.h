@@ -1,0 +1,27 @@
+#pragma once
+
+// Lets platform code put a framework element or bin of its own into a graph
+// as a filter (the media writer joins broadcast graphs this way).
+
+#include <vector>
+
+#include "platform/GstHandles.h"
+#include "platform/graph/Filter.h"
+
+namespace vantora {
+
+// How one pad of the element appears as a pin. Unset fields are derived:
+// the major type from a pad named "video" or "audio", else from its caps.
+struct ElementPinSpec {
+  QString padName;
+  QString pinName;  // defaults to the pad name
+  PinCategory category;
+  MajorType major = MajorType::Any;
+};
+
+// A filter over `element` with a pin for every always-present pad, or only
+// for the pads listed in `pins` when given. The filter takes a reference.
+FilterPtr MakeElementFilter(const gst::ElementRef& element, const QString& name,
+                            const std::vector<ElementPinSpec>& pins = {});
+
+}  // namespace vantora

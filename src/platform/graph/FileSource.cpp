@@ -1,0 +1,118 @@
+#include "platform/graph/FileSource.h"
+
+#include <gst/pbutils/pbutils.h>
+
+#include <QFileInfo>
+#include <QUrl>
+
+#include <map>
+
+#include "platform/graph/BinFilter.h"
+
+namespace vantora::detail {
+namespace {
+
+struct FileStreams {
+  bool video = false;
+  bool audio = false;
+};
+
+HRESULT Examine(const QString& fileName, FileStreams& streams) {
+  if (!QFileInfo(fileName).isFile()) return hr::ERROR_FILE_NOT_FOUND;
+  GError* rawError = nullptr;
+  std::unique_ptr<GstDiscoverer, void (*)(GstDiscoverer*)> discoverer(
+      gst_discoverer_new(10 * GST_SECOND, &rawError), [](GstDiscoverer* d) { if (d) g_object_unref(d); });
+  gst::ErrorPtr error(rawError);
+  if (!discoverer) return hr::E_FAIL;
+  const QByteArray uri = QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()).toEncoded();
+  rawError = nullptr;
+  std::unique_ptr<GstDiscovererInfo, void (*)(GstDiscovererInfo*)> info(
+      gst_discoverer_discover_uri(discoverer.get(), uri.constData(), &rawError),
+      [](GstDiscovererInfo* i) { if (i) g_object_unref(i); });
+  error.reset(rawError);
+  if (!info || gst_discoverer_info_get_result(info.get()) != GST_DISCOVERER_OK) return hr::VFW_E_UNKNOWN_FILE_TYPE;
+  GList* video = gst_discoverer_info_get_video_streams(info.get());
+  GList* audio = gst_discoverer_info_get_audio_streams(info.get());
+  streams.video = video != nullptr;
+  streams.audio = audio != nullptr;
+  gst_discoverer_stream_info_list_free(video);
+  gst_discoverer_stream_info_list_free(audio);
+  return streams.video || streams.audio ? hr::S_OK : hr::VFW_E_UNSUPPORTED_STREAM;
+}
+
+class FileSourceFilter : public BinFilter {
+ public:
+  FileSourceFilter(const QString& fileName, FileStreams streams)
+      : BinFilter(fileName), fileName_(fileName), streams_(streams) {}
+
+  HRESULT PrepareConnect(Pin& pin) override {
+    auto branch = std::make_unique<PinBranch>(Bin());
+    GstElement* queue = branch->Tap(pin.Major() == MajorType::Video ? videoTee_.get() : audioTee_.get());
+    SetTarget(pin, StaticPad(queue, "src"));
+    branch->SyncStates();
+    branches_[&pin] = std::move(branch);
+    return hr::S_OK;
+  }
+  void PinDisconnected(Pin& pin) override {
+    SetTarget(pin, nullptr);
+    branches_.erase(&pin);
+  }
+
+ protected:
+  void Build() override {
+    GstElement* decode = AddElement("uridecodebin");
+    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(fileName_).absoluteFilePath()).toEncoded();
+    g_object_set(decode, "uri", uri.constData(), nullptr);
+    g_signal_connect(decode, "pad-added", G_CALLBACK(&FileSourceFilter::OnPadAdded), this);
+    if (streams_.video) {
+      videoTee_ = MakeBranchPoint(Bin(), nullptr);
+      AddGhostPin(QStringLiteral("video"), PinDirection::Output, {}, MediaType{MajorType::Video, MediaSubtype::RawVideo},
+                  nullptr);
+    }
+    if (streams_.audio) {
+      audioTee_ = MakeBranchPoint(Bin(), nullptr);
+      AddGhostPin(QStringLiteral("audio"), PinDirection::Output, {}, MediaType{MajorType::Audio, MediaSubtype::RawAudio},
+                  nullptr);
+    }
+  }
+
+ private:
+  // Streaming thread: the first stream of each kind feeds its pin, the rest
+  // are discarded.
+  static void OnPadAdded(GstElement*, GstPad* pad, FileSourceFilter* self) {
+    gst::CapsPtr caps(gst_pad_get_current_caps(pad));
+    if (!caps) caps = QueryCaps(pad);
+    const MajorType major = MajorTypeFromCaps(caps.get());
+    GstElement* tee = major == MajorType::Video ? self->videoTee_.get()
+                      : major == MajorType::Audio ? self->audioTee_.get()
+                                                  : nullptr;
+    if (tee) {
+      GstPad* sink = StaticPad(tee, "sink");
+      if (!gst_pad_is_linked(sink) && GST_PAD_LINK_SUCCESSFUL(gst_pad_link(pad, sink))) return;
+    }
+    GstElement* discard = gst_element_factory_make("fakesink", nullptr);
+    g_object_set(discard, "sync", FALSE, "async", FALSE, nullptr);
+    gst_bin_add(self->Bin(), discard);
+    gst_element_sync_state_with_parent(discard);
+    gst_pad_link(pad, StaticPad(discard, "sink"));
+  }
+
+  QString fileName_;
+  FileStreams streams_;
+  gst::ElementRef videoTee_;
+  gst::ElementRef audioTee_;
+  std::map<const Pin*, std::unique_ptr<PinBranch>> branches_;
+};
+
+}  // namespace
+
+HRESULT CreateFileSource(const QString& fileName, FilterPtr& filter) {
+  filter.reset();
+  FileStreams streams;
+  const HRESULT result = Examine(fileName, streams);
+  if (Failed(result)) return result;
+  filter = MakeFilter<FileSourceFilter>(fileName, streams);
+  return hr::S_OK;
+}
+
+}  // namespace vantora::detail

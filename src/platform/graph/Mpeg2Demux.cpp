@@ -1,0 +1,126 @@
+#include "platform/graph/Mpeg2Demux.h"
+
+#include <QMutex>
+
+#include <map>
+
+#include "platform/graph/BinFilter.h"
+#include "platform/graph/ControlInterfaces.h"
+
+namespace vantora::detail {
+namespace {
+
+class DemuxFilter;
+
+class PinStreamMap : public StreamIdMap {
+ public:
+  PinStreamMap(DemuxFilter* demux, Pin* pin) : demux_(demux), pin_(pin) {}
+  HRESULT MapStreamId(unsigned streamId, unsigned contentType, unsigned long, int) override;
+
+ private:
+  DemuxFilter* demux_;  // owns the pin that carries this interface
+  Pin* pin_;
+};
+
+class DemuxFilter : public BinFilter {
+ public:
+  DemuxFilter() : BinFilter(QStringLiteral("MPEG-2 Demultiplexer")) {}
+
+  HRESULT CreateOutputPin(const MediaType& type, const QString& name, PinPtr& pin) {
+    for (const PinPtr& p : Pins())
+      if (p->Name() == name) return hr::VFW_E_DUPLICATE_NAME;
+    if (type.major != MajorType::Video && type.major != MajorType::Audio) return hr::VFW_E_INVALIDMEDIATYPE;
+    pin = AddGhostPin(name, PinDirection::Output, {}, type, nullptr);
+    pin->AddInterface(std::make_shared<PinStreamMap>(this, pin.get()));
+    return hr::S_OK;
+  }
+
+  void Map(unsigned streamId, Pin* pin) {
+    QMutexLocker lock(&mutex_);
+    streams_[streamId] = pin;
+  }
+
+  HRESULT PrepareConnect(Pin& pin) override {
+    if (pin.Direction() == PinDirection::Input) return hr::S_OK;
+    auto branch = std::make_unique<PinBranch>(Bin());
+    GstElement* queue = branch->Add("queue");
+    SetTarget(pin, StaticPad(queue, "src"));
+    branch->SyncStates();
+    QMutexLocker lock(&mutex_);
+    queues_[&pin] = queue;
+    branches_[&pin] = std::move(branch);
+    return hr::S_OK;
+  }
+  void PinDisconnected(Pin& pin) override {
+    if (pin.Direction() == PinDirection::Input) return;
+    SetTarget(pin, nullptr);
+    QMutexLocker lock(&mutex_);
+    queues_.erase(&pin);
+    branches_.erase(&pin);
+  }
+
+ protected:
+  void Build() override {
+    GstElement* demux = AddElement("mpegpsdemux");
+    g_signal_connect(demux, "pad-added", G_CALLBACK(&DemuxFilter::OnPadAdded), this);
+    AddGhostPin(QStringLiteral("MPEG-2 Stream"), PinDirection::Input, {},
+                MediaType{MajorType::Stream, MediaSubtype::Mpeg2Program}, StaticPad(demux, "sink"));
+    auto self = std::static_pointer_cast<DemuxFilter>(shared_from_this());
+    AddInterface(std::make_shared<Demultiplexer>(self.get()));
+  }
+
+ private:
+  class Demultiplexer : public Mpeg2Demultiplexer {
+   public:
+    explicit Demultiplexer(DemuxFilter* demux) : demux_(demux) {}
+    HRESULT CreateOutputPin(const MediaType& type, const QString& name, PinPtr& pin) override {
+      return demux_->CreateOutputPin(type, name, pin);
+    }
+
+   private:
+    DemuxFilter* demux_;  // owns this interface
+  };
+
+  // Streaming thread. Pads are named after their stream: "video_e0", "audio_c0".
+  static void OnPadAdded(GstElement*, GstPad* pad, DemuxFilter* self) {
+    gst::CharPtr name(gst_pad_get_name(pad));
+    const QString padName = QString::fromUtf8(name.get());
+    bool ok = false;
+    const unsigned streamId = padName.section(QLatin1Char('_'), -1).toUInt(&ok, 16);
+    GstElement* target = nullptr;
+    {
+      QMutexLocker lock(&self->mutex_);
+      auto mapped = ok ? self->streams_.find(streamId) : self->streams_.end();
+      if (mapped != self->streams_.end()) {
+        auto queue = self->queues_.find(mapped->second);
+        if (queue != self->queues_.end()) target = queue->second;
+      }
+    }
+    if (target && !gst_pad_is_linked(StaticPad(target, "sink")) &&
+        GST_PAD_LINK_SUCCESSFUL(gst_pad_link(pad, StaticPad(target, "sink"))))
+      return;
+    GstElement* discard = gst_element_factory_make("fakesink", nullptr);
+    g_object_set(discard, "sync", FALSE, "async", FALSE, nullptr);
+    gst_bin_add(self->Bin(), discard);
+    gst_element_sync_state_with_parent(discard);
+    gst_pad_link(pad, StaticPad(discard, "sink"));
+  }
+
+  QMutex mutex_;
+  std::map<unsigned, Pin*> streams_;
+  std::map<const Pin*, GstElement*> queues_;
+  std::map<const Pin*, std::unique_ptr<PinBranch>> branches_;
+};
+
+HRESULT PinStreamMap::MapStreamId(unsigned streamId, unsigned contentType, unsigned long, int) {
+  // Only program elementary streams are carried by a program stream.
+  if (contentType != 1 || streamId > 0xFF) return hr::E_INVALIDARG;
+  demux_->Map(streamId, pin_);
+  return hr::S_OK;
+}
+
+}  // namespace
+
+FilterPtr MakeMpeg2Demultiplexer() { return MakeFilter<DemuxFilter>(); }
+
+}  // namespace vantora::detail

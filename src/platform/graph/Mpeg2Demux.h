@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/graph/MediaType.h"
+
+namespace vantora::detail {
+
+// The MPEG-2 program-stream demultiplexer: a "MPEG-2 Stream" input, and
+// output pins created on request, each fed by the elementary streams whose
+// stream IDs are mapped to it.
+FilterPtr MakeMpeg2Demultiplexer();
+
+}  // namespace vantora::detail

@@ -1,0 +1,218 @@
+// Graphs on real media files: building, rendering, tees, edits and errors.
+
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "MediaFixtures.h"
+#include "platform/graph/ElementFilter.h"
+#include "platform/graph/Graph.h"
+#include "platform/graph/VideoRenderer.h"
+#include "platform/graph/FilterRegistry.h"
+#include "support/WaitFor.h"
+
+namespace vantora {
+namespace {
+
+class GraphTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new QTemporaryDir;
+    videoFile_ = test::MakeVideoFile(folder_->path());
+    audioFile_ = test::MakeAudioFile(folder_->path());
+  }
+  static void TearDownTestSuite() { delete folder_; }
+
+  static std::shared_ptr<VideoRenderer> RendererIn(const Graph& graph) {
+    for (const FilterPtr& f : graph.EnumFilters())
+      if (auto r = std::dynamic_pointer_cast<VideoRenderer>(f)) return r;
+    return nullptr;
+  }
+  static PinPtr PinNamed(const FilterPtr& f, const QString& name) {
+    for (const PinPtr& p : f->Pins())
+      if (p->Name() == name) return p;
+    return nullptr;
+  }
+  static bool FramesArrive(const std::shared_ptr<VideoRenderer>& renderer, int count = 3) {
+    return test::WaitFor([&] { return renderer->FrameCount() >= count; });
+  }
+
+  static QTemporaryDir* folder_;
+  static QString videoFile_;
+  static QString audioFile_;
+  test::LogCapture log_;
+  Graph graph_;
+};
+
+QTemporaryDir* GraphTest::folder_ = nullptr;
+QString GraphTest::videoFile_;
+QString GraphTest::audioFile_;
+
+TEST_F(GraphTest, RenderFilePlaysVideoAndSoundAndSeeks) {
+  ASSERT_FALSE(videoFile_.isEmpty());
+  ASSERT_EQ(graph_.RenderFile(videoFile_), hr::S_OK);
+  auto renderer = RendererIn(graph_);
+  ASSERT_TRUE(renderer);
+  EXPECT_TRUE(graph_.FindFilterByName(QStringLiteral("Default DirectSound Device")));
+  EXPECT_TRUE(graph_.FindFilterByName(videoFile_));
+  ASSERT_TRUE(Succeeded(graph_.Run()));
+  EXPECT_EQ(graph_.State(), GraphState::Running);
+  ASSERT_TRUE(FramesArrive(renderer));
+  qint64 duration = 0;
+  ASSERT_TRUE(test::WaitFor([&] { return Succeeded(graph_.GetDuration(duration)); }));
+  EXPECT_NEAR(duration, 20'000'000, 500'000);
+  EXPECT_EQ(graph_.SetPositions(duration / 2, duration), hr::S_OK);
+  qint64 position = 0;
+  ASSERT_TRUE(test::WaitFor([&] { return Succeeded(graph_.GetCurrentPosition(position)) && position >= duration / 2; }));
+  EXPECT_EQ(graph_.Stop(), hr::S_OK);
+  EXPECT_EQ(graph_.State(), GraphState::Stopped);
+}
+
+TEST_F(GraphTest, AudioOnlyFileGetsNoVideoRenderer) {
+  ASSERT_EQ(graph_.RenderFile(audioFile_), hr::S_OK);
+  EXPECT_FALSE(RendererIn(graph_));
+  FilterPtr source = graph_.FindFilterByName(audioFile_);
+  ASSERT_TRUE(source);
+  ASSERT_EQ(source->Pins().size(), 1u);
+  EXPECT_EQ(source->Pins()[0]->Name(), QStringLiteral("audio"));
+  EXPECT_TRUE(source->Pins()[0]->IsConnected());
+  EXPECT_TRUE(Succeeded(graph_.Run()));
+}
+
+TEST_F(GraphTest, SourceFilterPinsAreKnownBeforeRunning) {
+  FilterPtr source;
+  ASSERT_EQ(graph_.AddSourceFilter(videoFile_, QStringLiteral("Media File"), source), hr::S_OK);
+  EXPECT_EQ(source->Name(), QStringLiteral("Media File"));
+  ASSERT_TRUE(PinNamed(source, QStringLiteral("video")));
+  ASSERT_TRUE(PinNamed(source, QStringLiteral("audio")));
+  EXPECT_EQ(PinNamed(source, QStringLiteral("video"))->Major(), MajorType::Video);
+  EXPECT_EQ(PinNamed(source, QStringLiteral("audio"))->Major(), MajorType::Audio);
+
+  FilterPtr missing;
+  EXPECT_EQ(graph_.AddSourceFilter(folder_->path() + QStringLiteral("/none.avi"), {}, missing),
+            hr::ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(missing);
+}
+
+TEST_F(GraphTest, RenderPrefersATeeAlreadyInTheGraph) {
+  FilterPtr source;
+  ASSERT_EQ(graph_.AddSourceFilter(videoFile_, QStringLiteral("Media File"), source), hr::S_OK);
+  FilterPtr tee = CreateFilterByClsid(clsid::InfTee);
+  ASSERT_TRUE(tee);
+  ASSERT_EQ(graph_.AddFilter(tee, QStringLiteral("InfTeeV")), hr::S_OK);
+  ASSERT_EQ(graph_.Render(PinNamed(source, QStringLiteral("video"))), hr::S_OK);
+  PinPtr teeIn = PinNamed(tee, QStringLiteral("Input"));
+  ASSERT_TRUE(teeIn->IsConnected());
+  EXPECT_EQ(teeIn->ConnectedTo()->Name(), QStringLiteral("video"));
+  // The tee's first output went to a new renderer; a second free one waits.
+  ASSERT_EQ(tee->Pins().size(), 3u);
+  EXPECT_TRUE(PinNamed(tee, QStringLiteral("Output1"))->IsConnected());
+  EXPECT_FALSE(PinNamed(tee, QStringLiteral("Output2"))->IsConnected());
+  EXPECT_EQ(PinNamed(tee, QStringLiteral("Output2"))->Major(), MajorType::Video);
+  auto renderer = RendererIn(graph_);
+  ASSERT_TRUE(renderer);
+  ASSERT_TRUE(Succeeded(graph_.Run()));
+  EXPECT_TRUE(FramesArrive(renderer));
+}
+
+TEST_F(GraphTest, TeeFeedsAWrappedBinWithVideoAndAudioPins) {
+  // A bin with "video" and "audio" sink pads, as the media writer is built.
+  GstElement* bin = gst_parse_bin_from_description(
+      "fakesink name=v sync=true fakesink name=a sync=true", FALSE, nullptr);
+  GstPad* v = gst_element_get_static_pad(gst_bin_get_by_name(GST_BIN(bin), "v"), "sink");
+  GstPad* a = gst_element_get_static_pad(gst_bin_get_by_name(GST_BIN(bin), "a"), "sink");
+  gst_element_add_pad(bin, gst_ghost_pad_new("video", v));
+  gst_element_add_pad(bin, gst_ghost_pad_new("audio", a));
+  gst_object_unref(v);
+  gst_object_unref(a);
+  FilterPtr writer = MakeElementFilter(gst::ElementRef::Adopt(bin), QStringLiteral("Writer"));
+  ASSERT_TRUE(writer);
+  ASSERT_EQ(writer->Pins().size(), 2u);
+  EXPECT_EQ(PinNamed(writer, QStringLiteral("video"))->Major(), MajorType::Video);
+  EXPECT_EQ(PinNamed(writer, QStringLiteral("audio"))->Major(), MajorType::Audio);
+
+  FilterPtr source;
+  ASSERT_EQ(graph_.AddSourceFilter(videoFile_, QStringLiteral("Media File"), source), hr::S_OK);
+  FilterPtr videoTee = CreateFilterByClsid(clsid::InfTee);
+  FilterPtr audioTee = CreateFilterByClsid(clsid::InfTee);
+  ASSERT_EQ(graph_.AddFilter(videoTee, QStringLiteral("InfTeeV")), hr::S_OK);
+  ASSERT_EQ(graph_.AddFilter(audioTee, QStringLiteral("InfTeeA")), hr::S_OK);
+  ASSERT_EQ(graph_.Connect(PinNamed(source, QStringLiteral("video")), PinNamed(videoTee, QStringLiteral("Input"))),
+            hr::S_OK);
+  ASSERT_EQ(graph_.Connect(PinNamed(source, QStringLiteral("audio")), PinNamed(audioTee, QStringLiteral("Input"))),
+            hr::S_OK);
+  ASSERT_EQ(graph_.Render(PinNamed(videoTee, QStringLiteral("Output1"))), hr::S_OK);
+  ASSERT_EQ(graph_.Render(PinNamed(audioTee, QStringLiteral("Output1"))), hr::S_OK);
+  ASSERT_EQ(graph_.AddFilter(writer, QStringLiteral("Writer")), hr::S_OK);
+  EXPECT_EQ(graph_.Connect(PinNamed(videoTee, QStringLiteral("Output2")), PinNamed(writer, QStringLiteral("video"))),
+            hr::S_OK);
+  EXPECT_EQ(graph_.Connect(PinNamed(audioTee, QStringLiteral("Output2")), PinNamed(writer, QStringLiteral("audio"))),
+            hr::S_OK);
+  auto renderer = RendererIn(graph_);
+  ASSERT_TRUE(Succeeded(graph_.Run()));
+  EXPECT_TRUE(FramesArrive(renderer));
+}
+
+TEST_F(GraphTest, EditsNeedAStoppedGraphAndRunAgainAfterwards) {
+  ASSERT_EQ(graph_.RenderFile(videoFile_), hr::S_OK);
+  ASSERT_TRUE(Succeeded(graph_.Run()));
+  FilterPtr source = graph_.FindFilterByName(videoFile_);
+  PinPtr video = PinNamed(source, QStringLiteral("video"));
+  EXPECT_EQ(graph_.Disconnect(video), hr::VFW_E_NOT_STOPPED);
+  EXPECT_EQ(graph_.RemoveFilter(source), hr::VFW_E_NOT_STOPPED);
+  for (int round = 0; round < 3; ++round) {
+    graph_.Stop();
+    PinPtr rendererPin = video->ConnectedTo();
+    ASSERT_TRUE(rendererPin);
+    EXPECT_EQ(graph_.Disconnect(video), hr::S_OK);
+    EXPECT_EQ(graph_.Disconnect(rendererPin), hr::S_FALSE);
+    EXPECT_EQ(graph_.Connect(video, rendererPin), hr::S_OK);
+    auto renderer = RendererIn(graph_);
+    const int before = renderer->FrameCount();
+    ASSERT_TRUE(Succeeded(graph_.Run()));
+    EXPECT_TRUE(FramesArrive(renderer, before + 3));
+  }
+  graph_.ClearGraph();
+  EXPECT_TRUE(graph_.EnumFilters().empty());
+  EXPECT_FALSE(video->IsConnected());
+}
+
+TEST_F(GraphTest, NamesAreUniqueAndFiltersEnumerateNewestFirst) {
+  FilterPtr first = CreateFilterByClsid(clsid::InfTee);
+  FilterPtr second = CreateFilterByClsid(clsid::InfTee);
+  EXPECT_EQ(graph_.AddFilter(first, QStringLiteral("Tee")), hr::S_OK);
+  EXPECT_EQ(graph_.AddFilter(second, QStringLiteral("Tee")), hr::VFW_S_DUPLICATE_NAME);
+  EXPECT_EQ(second->Name(), QStringLiteral("Tee 0001"));
+  EXPECT_EQ(graph_.AddFilter(first, QStringLiteral("Again")), hr::E_INVALIDARG);
+  const auto filters = graph_.EnumFilters();
+  ASSERT_EQ(filters.size(), 2u);
+  EXPECT_EQ(filters[0], second);
+  FilterPtr found;
+  EXPECT_EQ(graph_.FindFilterByName(QStringLiteral("Nothing"), found), hr::VFW_E_NOT_FOUND);
+  EXPECT_EQ(graph_.RemoveFilter(first), hr::S_OK);
+  EXPECT_EQ(graph_.RemoveFilter(first), hr::VFW_E_NOT_IN_GRAPH);
+}
+
+TEST_F(GraphTest, AFailingFilterStopsTheGraphWithALoggedError) {
+  GstElement* broken = gst_parse_bin_from_description("filesrc location=/nonexistent/file ! fakesink", FALSE, nullptr);
+  ASSERT_EQ(graph_.AddFilter(MakeElementFilter(gst::ElementRef::Adopt(broken), QStringLiteral("Broken")),
+                             QStringLiteral("Broken")),
+            hr::S_OK);
+  graph_.Run();
+  ASSERT_TRUE(test::WaitFor([&] { return graph_.State() == GraphState::Stopped && !log_.Lines().isEmpty(); }));
+  ASSERT_FALSE(log_.Lines().isEmpty());
+  EXPECT_TRUE(log_.Lines().first().startsWith(QStringLiteral("Err - Broken: ")));
+}
+
+TEST_F(GraphTest, VolumeIsLogarithmicAndZeroIsSilence) {
+  graph_.SetVolume(12000);
+  EXPECT_EQ(graph_.Volume(), 10000);
+  graph_.SetVolume(0);
+  EXPECT_EQ(graph_.Volume(), 0);
+  ASSERT_EQ(graph_.RenderFile(audioFile_), hr::S_OK);
+  EXPECT_TRUE(Succeeded(graph_.Run()));
+}
+
+}  // namespace
+}  // namespace vantora
