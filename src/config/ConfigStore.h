@@ -42,7 +42,7 @@ class ConfigStore {
  public:
   virtual ~ConfigStore() = default;
 
-  int ReadInteger(const QString& path, int defaultValue) const;
+  virtual int ReadInteger(const QString& path, int defaultValue) const;
   void WriteInteger(const QString& path, int value);
   QString ReadString(const QString& path, const QString& defaultValue) const;
   void WriteString(const QString& path, const QString& value);

@@ -27,7 +27,8 @@ inline constexpr Key MsiDriverCountry{"CommonSettings\\MSI_Driver_Country"};
 // Hides the built-in virtual devices from the device lists.
 inline constexpr Key VirtualDevices{"VirtualDevices"};
 
-// The working session.
+// The working session: at most this many sources, numbered from 1.
+inline constexpr int MaxMediaSources = 2;
 inline constexpr Key Session{"Session"};
 inline constexpr Key MediaSourceCount{"Session\\MediaSourceCount"};
 
