@@ -43,6 +43,7 @@ constexpr Entry kTexts[] = {
     {hr::VFW_E_INVALID_DIRECTION, "The pin directions are not compatible."},
     {hr::VFW_E_NO_CLOCK, "This graph cannot use the requested clock: the filter provides none."},
     {hr::ERROR_FILE_NOT_FOUND, "The system cannot find the file specified."},
+    {hr::REGDB_E_CLASSNOTREG, "Class not registered."},
     {hr::NS_E_INVALID_REQUEST, "The request is not valid in the current state."},
     {hr::NS_E_NETWORK_RESOURCE_FAILURE, "A network resource could not be used."},
     {hr::NS_E_PORT_IN_USE, "The network port is already in use by another program."},

@@ -33,13 +33,18 @@ GstElement* PinBranch::Tap(GstElement* branchPoint) {
   GstElement* queue = Add("queue");
   // Bounded by time only: a second of media absorbs a slow consumer's jitter.
   g_object_set(queue, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", GST_SECOND, nullptr);
-  auto teePad = gst::PadRef::Adopt(gst_element_request_pad_simple(branchPoint, "src_%u"));
   GstPad* queueSink = gst_element_get_static_pad(queue, "sink");
-  gst_pad_link(teePad.get(), queueSink);
+  gst_pad_link(Request(branchPoint, "src_%u"), queueSink);
   gst_object_unref(queueSink);
-  taps_.emplace_back(gst::ElementRef::Share(branchPoint), std::move(teePad));
   queues_.push_back(queue);
   return queue;
+}
+
+GstPad* PinBranch::Request(GstElement* element, const char* padTemplate) {
+  auto pad = gst::PadRef::Adopt(gst_element_request_pad_simple(element, padTemplate));
+  GstPad* raw = pad.get();
+  if (raw) requests_.emplace_back(gst::ElementRef::Share(element), std::move(pad));
+  return raw;
 }
 
 bool PinBranch::LinkChain(std::initializer_list<GstElement*> chain) {
@@ -61,15 +66,16 @@ void PinBranch::SyncStates() {
 }
 
 void PinBranch::Teardown() {
-  for (auto& [tee, pad] : taps_) {
+  for (auto& [element, pad] : requests_) {
     GstPad* peer = gst_pad_get_peer(pad.get());
     if (peer) {
-      gst_pad_unlink(pad.get(), peer);
+      if (GST_PAD_IS_SRC(pad.get())) gst_pad_unlink(pad.get(), peer);
+      else gst_pad_unlink(peer, pad.get());
       gst_object_unref(peer);
     }
-    gst_element_release_request_pad(tee.get(), pad.get());
+    gst_element_release_request_pad(element.get(), pad.get());
   }
-  taps_.clear();
+  requests_.clear();
   queues_.clear();
   for (auto& e : elements_) {
     gst_element_set_state(e.get(), GST_STATE_NULL);

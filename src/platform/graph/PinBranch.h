@@ -32,6 +32,9 @@ class PinBranch {
   GstElement* Add(const char* factory, const char* name = nullptr);
   // A bounded queue fed by a new output of the branch point.
   GstElement* Tap(GstElement* branchPoint);
+  // A request pad of an element outside the branch (a muxer), released again
+  // with the branch.
+  GstPad* Request(GstElement* element, const char* padTemplate);
   // Links the chain in order; false when a link fails.
   static bool LinkChain(std::initializer_list<GstElement*> chain);
   void SetLeaky(bool leaky);
@@ -43,7 +46,7 @@ class PinBranch {
  private:
   GstBin* bin_;
   std::vector<gst::ElementRef> elements_;
-  std::vector<std::pair<gst::ElementRef, gst::PadRef>> taps_;
+  std::vector<std::pair<gst::ElementRef, gst::PadRef>> requests_;
   std::vector<GstElement*> queues_;
 };
 

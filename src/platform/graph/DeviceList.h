@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QTextStream>
+
+#include <functional>
+#include <vector>
+
+#include "platform/graph/DeviceCategory.h"
+#include "platform/graph/MediaType.h"
+
+namespace vantora {
+
+// The devices of one category: real ones first, in the order the system
+// reports them, then the built-in virtual devices unless they are hidden.
+// The display name is the stored device ID: stable across runs.
+class DeviceList {
+ public:
+  DeviceList(DeviceCategory category, bool includeVirtual);
+  // Shows the virtual devices as the common setting "VirtualDevices" says.
+  explicit DeviceList(DeviceCategory category);
+
+  int Count() const { return static_cast<int>(entries_.size()); }
+  QString FriendlyName(int index) const;
+  QString DisplayName(int index) const;
+  bool IsVirtual(int index) const;
+  // A new filter for the device; null for an index out of range or a device
+  // that cannot be opened.
+  FilterPtr BindFilter(int index) const;
+
+  struct Entry {
+    QString friendlyName;
+    QString displayName;
+    bool isVirtual = false;
+    std::function<FilterPtr()> bind;
+  };
+
+ private:
+  std::vector<Entry> entries_;
+};
+
+// The common setting "VirtualDevices" (default true).
+bool VirtualDevicesEnabled();
+
+// Every category's devices with their IDs, for "--list-devices".
+void PrintDeviceList(QTextStream& out, bool includeVirtual);
+
+}  // namespace vantora

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/graph/DeviceList.h"
+
+namespace vantora::detail {
+
+// The system's devices of the category: cameras and capture cards through
+// the framework's device monitor, sound inputs likewise, and the capture
+// devices of sound hardware for the card audio category.
+std::vector<DeviceList::Entry> RealDevices(DeviceCategory category);
+
+}  // namespace vantora::detail
