@@ -1,0 +1,474 @@
+#include "platform/wm/ASFWriter.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+
+#include "common/Log.h"
+#include "platform/GstHandles.h"
+#include "platform/MediaPlatform.h"
+#include "platform/wm/AsfSplitter.h"
+#include "platform/wm/CodecInfo.h"
+#include "platform/wm/StreamServer.h"
+#include "platform/wm/WmvEncoder.h"
+
+namespace vantora {
+namespace {
+
+// A stall is reported after this long without muxed output while the
+// encoders deliver.
+constexpr int kStallSeconds = 5;
+// How long leaving the graph waits for the file to be finished.
+constexpr auto kFileFinishTimeout = std::chrono::seconds(5);
+// Raw input the encoders may fall behind a live source before it waits; a
+// file source is paced by it instead of losing frames.
+constexpr guint64 kInputQueueTime = 2 * GST_SECOND;
+
+GstElement* Make(const char* factory) { return gst_element_factory_make(factory, nullptr); }
+
+// Quality 0..100 picks the finest quantizer the rate control may use:
+// 100 allows 2 (the codec's finest), 0 allows no finer than 10, so low
+// quality spends fewer bits on detail in quiet scenes. The coarsest stays 31
+// so the rate always holds.
+int MinQuantizerOf(int quality) {
+  const int q = std::clamp(quality, 0, 100);
+  return 2 + static_cast<int>(std::lround((100 - q) * 8 / 100.0));
+}
+
+void AddQueue(GstBin* bin, GstElement*& last) {
+  GstElement* q = Make("queue");
+  g_object_set(q, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", kInputQueueTime, nullptr);
+  gst_bin_add(bin, q);
+  if (last) gst_element_link(last, q);
+  last = q;
+}
+
+void Chain(GstBin* bin, GstElement*& last, GstElement* next) {
+  gst_bin_add(bin, next);
+  gst_element_link(last, next);
+  last = next;
+}
+
+// Ends a chain in a tee that every output branch draws from.
+GstElement* EndInTee(GstBin* bin, GstElement*& last) {
+  GstElement* identity = Make("identity");
+  // One segment from running time on, whatever segments the source graph
+  // sends: the muxer stalls on inputs whose segments disagree.
+  g_object_set(identity, "single-segment", TRUE, nullptr);
+  Chain(bin, last, identity);
+  GstElement* tee = Make("tee");
+  g_object_set(tee, "allow-not-linked", TRUE, nullptr);
+  Chain(bin, last, tee);
+  return tee;
+}
+
+GstElement* VideoChain(GstBin* bin, const WMStreamConfig& s, GstPad*& input) {
+  GstElement* last = nullptr;
+  AddQueue(bin, last);
+  input = gst_element_get_static_pad(last, "sink");
+  Chain(bin, last, Make("videoconvert"));
+  Chain(bin, last, Make("videoscale"));
+  Chain(bin, last, Make("videorate"));
+  gint n = 25, d = 1;
+  gst_util_double_to_fraction(FrameRateOf(s.mediaType), &n, &d);
+  GstElement* caps = Make("capsfilter");
+  gst::CapsPtr c(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT,
+                                     s.mediaType.width, "height", G_TYPE_INT, s.mediaType.height, "framerate",
+                                     GST_TYPE_FRACTION, n, d, "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1,
+                                     nullptr));
+  g_object_set(caps, "caps", c.get(), nullptr);
+  Chain(bin, last, caps);
+  GstElement* enc = Make(wm::kWmvEncoderElement);
+  const int keyFrames = std::max(1, static_cast<int>(std::lround(FrameRateOf(s.mediaType) * s.keyFrameSpacingMs / 1000.0)));
+  g_object_set(enc, "wmv-version", s.mediaType.codecIndex == 1 ? 1 : 2, "bitrate",
+               static_cast<gint>(std::max<std::uint32_t>(s.bitrate, 8000)), "buffer-window",
+               static_cast<gint>(std::clamp<std::uint32_t>(s.bufferWindowMs, 100, 60000)), "min-quantizer",
+               MinQuantizerOf(s.quality), "keyframe-interval", keyFrames, nullptr);
+  Chain(bin, last, enc);
+  return EndInTee(bin, last);
+}
+
+GstElement* AudioChain(GstBin* bin, const WMStreamConfig& s, GstPad*& input) {
+  GstElement* last = nullptr;
+  AddQueue(bin, last);
+  input = gst_element_get_static_pad(last, "sink");
+  Chain(bin, last, Make("audioconvert"));
+  Chain(bin, last, Make("audioresample"));
+  GstElement* caps = Make("capsfilter");
+  gst::CapsPtr c(gst_caps_new_simple("audio/x-raw", "rate", G_TYPE_INT, s.mediaType.sampleRate, "channels",
+                                     G_TYPE_INT, s.mediaType.channels, nullptr));
+  g_object_set(caps, "caps", c.get(), nullptr);
+  Chain(bin, last, caps);
+  GstElement* enc = Make(EncoderElementOf(WMStreamType::Audio, s.mediaType.codecIndex).toLatin1().constData());
+  // The encoder runs at the format's own rate.
+  g_object_set(enc, "bitrate", static_cast<gint>(s.mediaType.audioBitrate), nullptr);
+  Chain(bin, last, enc);
+  return EndInTee(bin, last);
+}
+
+// A muxer fed from the tees through queues of its own.
+GstElement* AddMuxer(GstBin* bin, bool streamable, GstElement* videoTee, GstElement* audioTee,
+                     const GstTagList* tags) {
+  GstElement* mux = Make("asfmux");
+  g_object_set(mux, "streamable", streamable, nullptr);
+  gst_bin_add(bin, mux);
+  if (tags) gst_tag_setter_merge_tags(GST_TAG_SETTER(mux), tags, GST_TAG_MERGE_REPLACE);
+  // Audio first: the header then lists it as stream 1, like the built-in
+  // profiles do.
+  for (auto [tee, pad] : {std::pair{audioTee, "audio_%u"}, std::pair{videoTee, "video_%u"}}) {
+    if (!tee) continue;
+    GstElement* q = Make("queue");
+    g_object_set(q, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", 3 * GST_SECOND, nullptr);
+    gst_bin_add(bin, q);
+    gst_element_link(tee, q);
+    gst_element_link_pads(q, "src", mux, pad);
+  }
+  return mux;
+}
+
+gst::ElementRef NewWriterBin() {
+  auto bin = gst::ElementRef::Adopt(gst_bin_new("ASF Writer"));
+  for (const char* name : {"video", "audio"}) {
+    GstPad* ghost = gst_ghost_pad_new_no_target(name, GST_PAD_SINK);
+    gst_pad_set_active(ghost, TRUE);
+    gst_element_add_pad(bin.get(), ghost);
+  }
+  return bin;
+}
+
+void SetGhostTarget(GstElement* bin, const char* name, GstPad* target) {
+  gst::PadRef ghost = gst::PadRef::Adopt(gst_element_get_static_pad(bin, name));
+  gst_ghost_pad_set_target(GST_GHOST_PAD(ghost.get()), target);
+}
+
+GstPadProbeReturn CountBuffer(GstPad*, GstPadProbeInfo*, gpointer counter) {
+  static_cast<std::atomic<std::uint64_t>*>(counter)->fetch_add(1, std::memory_order_relaxed);
+  return GST_PAD_PROBE_OK;
+}
+
+void CountBuffersOn(GstElement* element, const char* pad, std::atomic<std::uint64_t>* counter) {
+  gst::PadRef p = gst::PadRef::Adopt(gst_element_get_static_pad(element, pad));
+  gst_pad_add_probe(p.get(), GST_PAD_PROBE_TYPE_BUFFER, CountBuffer, counter, nullptr);
+}
+
+// Notes when the end of stream reaches the file sink.
+struct EosWait {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool seen = false;
+  bool Seen() {
+    std::lock_guard lock(mutex);
+    return seen;
+  }
+};
+
+GstPadProbeReturn NoteEos(GstPad*, GstPadProbeInfo* info, gpointer data) {
+  if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_EOS) {
+    auto* wait = static_cast<EosWait*>(data);
+    std::lock_guard lock(wait->mutex);
+    wait->seen = true;
+    wait->done.notify_all();
+  }
+  return GST_PAD_PROBE_OK;
+}
+
+}  // namespace
+
+struct TASFWriter::Impl {
+  Impl();
+  HRESULT Rebuild();
+  void ClearChildren();
+  void CheckStall();
+  void Leave();
+  bool InGraph() const { return graph != nullptr; }
+  HRESULT RebuildIfJoined() { return InGraph() ? Rebuild() : hr::S_OK; }
+
+  int port = 0;
+  int maxUsers = 0;
+  QString fileName;
+  WMProfile profile;
+  bool fileSink = true;
+  QString title, author, copyright, description;
+
+  gst::ElementRef bin;
+  GstBin* graph = nullptr;
+  gst::ElementRef fileSinkElement;
+  std::unique_ptr<EosWait> fileEnd = std::make_unique<EosWait>();
+  std::unique_ptr<wm::StreamServer> server;
+  std::unique_ptr<wm::AsfSplitter> splitter;
+
+  // A live muxer that stops producing while its inputs run is reported.
+  std::atomic<std::uint64_t> encoded{0};
+  std::atomic<std::uint64_t> muxed{0};
+  std::uint64_t lastEncoded = 0, lastMuxed = 0;
+  int stalledSeconds = 0;
+  bool stallReported = false;
+  QTimer stallTimer;
+};
+
+TASFWriter::Impl::Impl() : profile(SystemProfile(WMSystemProfile::V80_384PALVideo)) {
+  InitMediaPlatform();
+  wm::RegisterWmvEncoder();
+  bin = NewWriterBin();
+  stallTimer.setInterval(1000);
+  QObject::connect(&stallTimer, &QTimer::timeout, [this] { CheckStall(); });
+}
+
+TASFWriter::TASFWriter() : d_(std::make_unique<Impl>()) {}
+
+TASFWriter::~TASFWriter() {
+  d_->Leave();
+  d_->ClearChildren();
+}
+
+void TASFWriter::SetPort(int port) { d_->port = port; }
+int TASFWriter::Port() const { return d_->port; }
+void TASFWriter::SetMaxUsers(int maxUsers) { d_->maxUsers = maxUsers; }
+int TASFWriter::MaxUsers() const { return d_->maxUsers; }
+void TASFWriter::SetFileName(const QString& fileName) { d_->fileName = fileName; }
+QString TASFWriter::FileName() const { return d_->fileName; }
+void TASFWriter::SetProfile(WMSystemProfile profile) { d_->profile = SystemProfile(profile); }
+bool TASFWriter::InGraph() const { return d_->InGraph(); }
+gst::ElementRef TASFWriter::Element() const { return d_->bin; }
+void TASFWriter::LeaveGraph() { d_->Leave(); }
+
+HRESULT TASFWriter::GetCurrentProfile(WMProfile& profile) const {
+  profile = d_->profile;
+  return hr::S_OK;
+}
+
+HRESULT TASFWriter::ConfigureFilterUsingProfile(const WMProfile& profile) {
+  if (profile.streams.empty()) return hr::NS_E_INVALID_PROFILE;
+  for (const auto& s : profile.streams) {
+    if (s.type == WMStreamType::Video &&
+        (s.mediaType.width < 16 || s.mediaType.height < 16 || s.mediaType.width > 4096 || s.mediaType.height > 4096))
+      return hr::NS_E_INVALID_PROFILE;
+    if (s.type == WMStreamType::Audio && (s.mediaType.sampleRate <= 0 || s.mediaType.channels <= 0))
+      return hr::NS_E_INVALID_PROFILE;
+  }
+  d_->profile = profile;
+  return d_->RebuildIfJoined();
+}
+
+HRESULT TASFWriter::AddAttribute(int stream, const QString& name, const QString& value) {
+  if (stream != 0) return hr::E_INVALIDARG;
+  if (name == QLatin1String("Title"))
+    d_->title = value;
+  else if (name == QLatin1String("Author"))
+    d_->author = value;
+  else if (name == QLatin1String("Copyright"))
+    d_->copyright = value;
+  else if (name == QLatin1String("Description"))
+    d_->description = value;
+  else
+    return hr::E_INVALIDARG;
+  return d_->RebuildIfJoined();
+}
+
+HRESULT TASFWriter::RemoveSink(int index) {
+  if (index != 0 || !d_->fileSink) return hr::E_INVALIDARG;
+  d_->fileSink = false;
+  return d_->RebuildIfJoined();
+}
+
+bool TASFWriter::HasNetworkSink() const { return d_->server && d_->server->Running(); }
+
+HRESULT TASFWriter::GetClientCount(int& count) const {
+  count = 0;
+  if (!HasNetworkSink()) return hr::NS_E_INVALID_REQUEST;
+  count = d_->server->ClientCount();
+  return hr::S_OK;
+}
+
+HRESULT TASFWriter::JoinGraph(GstBin* graph) {
+  if (!graph) return hr::E_POINTER;
+  if (InGraph()) return hr::NS_E_INVALID_REQUEST;
+  if (d_->port != 0 && d_->maxUsers != 0) {
+    auto server = std::make_unique<wm::StreamServer>();
+    const HRESULT result = server->Start(d_->port, d_->maxUsers);
+    if (Failed(result)) return result;
+    d_->server = std::move(server);
+  }
+  d_->fileSink = true;
+  if (!gst_bin_add(graph, d_->bin.get())) {
+    d_->server.reset();
+    return hr::E_FAIL;
+  }
+  // The graph holds its own reference now; ours stays for the next join.
+  d_->graph = graph;
+  const HRESULT built = d_->Rebuild();
+  if (Failed(built)) {
+    d_->Leave();
+    return built;
+  }
+  d_->stallTimer.start();
+  return hr::S_OK;
+}
+
+void TASFWriter::Impl::Leave() {
+  if (!graph) return;
+  stallTimer.stop();
+  GstState state = GST_STATE_NULL;
+  gst_element_get_state(bin.get(), &state, nullptr, 0);
+  if (fileSinkElement && state >= GST_STATE_PAUSED) {
+    // End the file's streams so the muxer writes duration and index.
+    EosWait* wait = fileEnd.get();
+    gst::PadRef sinkPad = gst::PadRef::Adopt(gst_element_get_static_pad(fileSinkElement.get(), "sink"));
+    gst::PadRef muxSrc = gst::PadRef::Adopt(gst_pad_get_peer(sinkPad.get()));
+    gst::ElementRef mux = muxSrc ? gst::ElementRef::Adopt(gst_pad_get_parent_element(muxSrc.get())) : nullptr;
+    if (mux && !wait->Seen()) {
+      gst::IteratorPtr it(gst_element_iterate_sink_pads(mux.get()));
+      GValue item = G_VALUE_INIT;
+      while (gst_iterator_next(it.get(), &item) == GST_ITERATOR_OK) {
+        auto* muxPad = GST_PAD(g_value_get_object(&item));
+        gst::PadRef queueSrc = gst::PadRef::Adopt(gst_pad_get_peer(muxPad));
+        gst::ElementRef queue =
+            queueSrc ? gst::ElementRef::Adopt(gst_pad_get_parent_element(queueSrc.get())) : nullptr;
+        if (queue) {
+          gst::PadRef queueSink = gst::PadRef::Adopt(gst_element_get_static_pad(queue.get(), "sink"));
+          gst_pad_send_event(queueSink.get(), gst_event_new_eos());
+        }
+        g_value_reset(&item);
+      }
+      g_value_unset(&item);
+      std::unique_lock lock(wait->mutex);
+      if (!wait->done.wait_for(lock, kFileFinishTimeout, [&] { return wait->seen; }))
+        WriteLog(QStringLiteral("Err - The saved broadcast file could not be finished in time."));
+    }
+  }
+  gst_element_set_state(bin.get(), GST_STATE_NULL);
+  gst_bin_remove(graph, bin.get());
+  graph = nullptr;
+  // No more data arrives now, so the sink can close every connection.
+  server.reset();
+  splitter.reset();
+  fileSinkElement.reset();
+}
+
+void TASFWriter::Impl::ClearChildren() {
+  GstBin* self = GST_BIN(bin.get());
+  SetGhostTarget(bin.get(), "video", nullptr);
+  SetGhostTarget(bin.get(), "audio", nullptr);
+  for (;;) {
+    GList* children = self->children;
+    if (!children) break;
+    auto* child = GST_ELEMENT(children->data);
+    gst_element_set_state(child, GST_STATE_NULL);
+    gst_bin_remove(self, child);
+  }
+  fileSinkElement.reset();
+}
+
+HRESULT TASFWriter::Impl::Rebuild() {
+  GstState state = GST_STATE_NULL;
+  gst_element_get_state(bin.get(), &state, nullptr, 0);
+  if (state > GST_STATE_READY) return hr::VFW_E_NOT_STOPPED;
+  ClearChildren();
+  GstBin* self = GST_BIN(bin.get());
+
+  GstElement* videoTee = nullptr;
+  GstElement* audioTee = nullptr;
+  for (const auto& s : profile.streams) {
+    GstPad* input = nullptr;
+    if (s.type == WMStreamType::Video && !videoTee) {
+      videoTee = VideoChain(self, s, input);
+      SetGhostTarget(bin.get(), "video", input);
+    } else if (s.type == WMStreamType::Audio && !audioTee) {
+      audioTee = AudioChain(self, s, input);
+      SetGhostTarget(bin.get(), "audio", input);
+    }
+    if (input) gst_object_unref(input);
+  }
+  // A pad the profile has no stream for takes its input and drops it.
+  for (auto [tee, name] : {std::pair{videoTee, "video"}, std::pair{audioTee, "audio"}}) {
+    if (tee) continue;
+    GstElement* drop = Make("fakesink");
+    g_object_set(drop, "sync", FALSE, "async", FALSE, nullptr);
+    // Not a sink of the graph: an unlinked spare pad must not hold back the
+    // graph's end of stream.
+    GST_OBJECT_FLAG_UNSET(drop, GST_ELEMENT_FLAG_SINK);
+    gst_bin_add(self, drop);
+    gst::PadRef sink = gst::PadRef::Adopt(gst_element_get_static_pad(drop, "sink"));
+    SetGhostTarget(bin.get(), name, sink.get());
+  }
+  for (GstElement* tee : {videoTee, audioTee})
+    if (tee) CountBuffersOn(tee, "sink", &encoded);
+
+  GstTagList* tags = gst_tag_list_new_empty();
+  for (auto [tag, value] : {std::pair{GST_TAG_TITLE, &title}, std::pair{GST_TAG_ARTIST, &author},
+                            std::pair{GST_TAG_COPYRIGHT, &copyright}, std::pair{GST_TAG_COMMENT, &description}})
+    if (!value->isEmpty()) gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, tag, value->toUtf8().constData(), nullptr);
+
+  if (fileSink && !fileName.isEmpty()) {
+    GstElement* mux = AddMuxer(self, false, videoTee, audioTee, tags);
+    GstElement* file = Make("filesink");
+    g_object_set(file, "location", fileName.toLocal8Bit().constData(), "sync", FALSE, "async", FALSE, nullptr);
+    gst_bin_add(self, file);
+    gst_element_link(mux, file);
+    fileSinkElement = gst::ElementRef::Share(file);
+    fileEnd = std::make_unique<EosWait>();
+    gst::PadRef fileInput = gst::PadRef::Adopt(gst_element_get_static_pad(file, "sink"));
+    gst_pad_add_probe(fileInput.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, NoteEos, fileEnd.get(), nullptr);
+    CountBuffersOn(mux, "src", &muxed);
+  }
+  if (server) {
+    GstElement* mux = AddMuxer(self, true, videoTee, audioTee, tags);
+    GstElement* sink = Make("appsink");
+    g_object_set(sink, "sync", FALSE, "async", FALSE, "enable-last-sample", FALSE, nullptr);
+    gst_bin_add(self, sink);
+    gst_element_link(mux, sink);
+    CountBuffersOn(mux, "src", &muxed);
+    wm::StreamServer* net = server.get();
+    splitter = std::make_unique<wm::AsfSplitter>(
+        [net](std::string header, const wm::AsfHeaderInfo& info) { net->PushHeader(std::move(header), info); },
+        [net](std::string packet, bool key) { net->PushPacket(std::move(packet), key); });
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = [](GstAppSink* appsink, gpointer data) -> GstFlowReturn {
+      gst::SamplePtr sample(gst_app_sink_pull_sample(appsink));
+      if (!sample) return GST_FLOW_OK;
+      GstBuffer* buffer = gst_sample_get_buffer(sample.get());
+      GstMapInfo map;
+      if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        static_cast<wm::AsfSplitter*>(data)->Feed(map.data, map.size);
+        gst_buffer_unmap(buffer, &map);
+      }
+      return GST_FLOW_OK;
+    };
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, splitter.get(), nullptr);
+  }
+  gst_tag_list_unref(tags);
+  lastEncoded = encoded.load();
+  lastMuxed = muxed.load();
+  stalledSeconds = 0;
+  stallReported = false;
+  return hr::S_OK;
+}
+
+void TASFWriter::Impl::CheckStall() {
+  const std::uint64_t encodedNow = encoded.load();
+  const std::uint64_t muxedNow = muxed.load();
+  const bool hasOutput = fileSinkElement || server;
+  if (hasOutput && encodedNow != lastEncoded && muxedNow == lastMuxed) {
+    if (++stalledSeconds >= kStallSeconds && !stallReported) {
+      WriteLog(QStringLiteral("Err - ASF writer stalled: no muxed data for %1 s while the encoders deliver.")
+                   .arg(stalledSeconds));
+      stallReported = true;
+    }
+  } else if (muxedNow != lastMuxed) {
+    if (stallReported) WriteLog(QStringLiteral("Inf - ASF writer output resumed."));
+    stalledSeconds = 0;
+    stallReported = false;
+  }
+  lastEncoded = encodedNow;
+  lastMuxed = muxedNow;
+}
+
+}  // namespace vantora

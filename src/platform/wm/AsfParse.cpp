@@ -1,0 +1,118 @@
+#include "platform/wm/AsfParse.h"
+
+#include <array>
+#include <cstring>
+
+namespace vantora::wm {
+namespace {
+
+using Guid = std::array<std::uint8_t, 16>;
+
+// GUIDs in their on-disk byte order.
+constexpr Guid kHeaderObject{0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                             0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+constexpr Guid kDataObject{0x36, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                           0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+constexpr Guid kFileProperties{0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
+                               0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+constexpr Guid kStreamProperties{0x91, 0x07, 0xDC, 0xB7, 0xB7, 0xA9, 0xCF, 0x11,
+                                 0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+constexpr Guid kVideoMedia{0xC0, 0xEF, 0x19, 0xBC, 0x4D, 0x5B, 0xCF, 0x11,
+                           0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B};
+
+bool IsGuid(const std::uint8_t* p, const Guid& g) { return std::memcmp(p, g.data(), g.size()) == 0; }
+
+std::uint64_t Le(const std::uint8_t* p, int bytes) {
+  std::uint64_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+// Field sizes coded in two bits: none, byte, word, dword.
+int FieldBytes(int code) { return code == 3 ? 4 : code; }
+
+// Reads a length-coded field; false when it runs past the end.
+bool Take(const std::uint8_t*& p, const std::uint8_t* end, int code, std::uint32_t& value) {
+  const int n = FieldBytes(code);
+  if (end - p < n) return false;
+  value = static_cast<std::uint32_t>(Le(p, n));
+  p += n;
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> AsfHeaderObjectSize(const std::uint8_t* data, std::size_t size) {
+  if (size < 24 || !IsGuid(data, kHeaderObject)) return std::nullopt;
+  return Le(data + 16, 8);
+}
+
+std::optional<AsfHeaderInfo> ParseAsfHeader(const std::uint8_t* data, std::size_t size) {
+  const auto objectSize = AsfHeaderObjectSize(data, size);
+  if (!objectSize || *objectSize < 30 || *objectSize > size) return std::nullopt;
+  if (size < *objectSize + kAsfDataObjectStart || !IsGuid(data + *objectSize, kDataObject)) return std::nullopt;
+  AsfHeaderInfo info;
+  info.headerSize = static_cast<std::size_t>(*objectSize) + kAsfDataObjectStart;
+  std::size_t at = 30;
+  while (at + 24 <= *objectSize) {
+    const std::uint8_t* obj = data + at;
+    const std::uint64_t len = Le(obj + 16, 8);
+    if (len < 24 || at + len > *objectSize) return std::nullopt;
+    if (IsGuid(obj, kFileProperties) && len >= 96) info.packetSize = static_cast<std::uint32_t>(Le(obj + 92, 4));
+    if (IsGuid(obj, kStreamProperties) && len >= 74 && IsGuid(obj + 24, kVideoMedia) && info.videoStream == 0)
+      info.videoStream = static_cast<int>(Le(obj + 72, 2) & 0x7F);
+    at += static_cast<std::size_t>(len);
+  }
+  if (info.packetSize == 0) return std::nullopt;
+  return info;
+}
+
+bool AsfPacketStartsKeyFrame(const std::uint8_t* packet, std::size_t size, int videoStream) {
+  if (videoStream == 0) return true;
+  const std::uint8_t* p = packet;
+  const std::uint8_t* end = packet + size;
+  if (p == end) return false;
+  if (*p & 0x80) p += 1 + (*p & 0x0F);  // error correction data
+  if (end - p < 2) return false;
+  const std::uint8_t lengthFlags = p[0];
+  const std::uint8_t propertyFlags = p[1];
+  p += 2;
+  std::uint32_t ignored = 0;
+  if (!Take(p, end, (lengthFlags >> 5) & 3, ignored) || !Take(p, end, (lengthFlags >> 1) & 3, ignored) ||
+      !Take(p, end, (lengthFlags >> 3) & 3, ignored))
+    return false;
+  if (end - p < 6) return false;
+  p += 6;  // send time and duration
+  const bool multiple = lengthFlags & 1;
+  int payloads = 1;
+  int payloadLengthCode = 0;
+  if (multiple) {
+    if (p == end) return false;
+    payloads = *p & 0x3F;
+    payloadLengthCode = (*p >> 6) & 3;
+    ++p;
+  }
+  const int replicatedCode = propertyFlags & 3;
+  const int offsetCode = (propertyFlags >> 2) & 3;
+  const int objectCode = (propertyFlags >> 4) & 3;
+  for (int i = 0; i < payloads; ++i) {
+    if (p == end) return false;
+    const int stream = *p & 0x7F;
+    const bool key = *p & 0x80;
+    ++p;
+    std::uint32_t object = 0, offset = 0, replicated = 0, length = 0;
+    if (!Take(p, end, objectCode, object) || !Take(p, end, offsetCode, offset) ||
+        !Take(p, end, replicatedCode, replicated))
+      return false;
+    const bool compressed = replicated == 1;
+    if (end - p < static_cast<std::ptrdiff_t>(replicated)) return false;
+    p += replicated;
+    if (stream == videoStream && key && (compressed || offset == 0)) return true;
+    if (!multiple) return false;
+    if (!Take(p, end, payloadLengthCode, length) || end - p < static_cast<std::ptrdiff_t>(length)) return false;
+    p += length;
+  }
+  return false;
+}
+
+}  // namespace vantora::wm

@@ -1,0 +1,575 @@
+#include "platform/wm/StreamServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <QString>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "common/Log.h"
+#include "platform/wm/HttpRequest.h"
+#include "platform/wm/WmspFraming.h"
+
+namespace vantora::wm {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::shared_ptr<const std::string>;
+
+// A client must send its request within this time (slow or silent peers).
+constexpr auto kRequestDeadline = std::chrono::seconds(10);
+// A client whose oldest unsent data is older than this is dropped, so one
+// slow reader never holds memory or the others back.
+constexpr auto kMaxLag = std::chrono::seconds(5);
+constexpr std::size_t kMaxQueuedBytes = 16u << 20;
+// The packets since the last key frame are kept for new clients, within bounds.
+constexpr std::size_t kMaxCachedPackets = 4096;
+constexpr std::size_t kMaxRequestBody = 64 * 1024;
+// Connections still in their request phase beyond the streaming ones.
+constexpr int kSpareConnections = 32;
+constexpr auto kStopFlushTime = std::chrono::milliseconds(500);
+constexpr int kPollMs = 200;
+constexpr std::uint32_t kEndOfStreamOk = 0;
+
+const char kServerName[] = "Keldor-Vantora/1.91";
+
+enum class Phase { Request, Body, Streaming, Closing };
+enum class Kind { Plain, WmspPlay };
+
+struct Packet {
+  Bytes bytes;
+  std::uint32_t number = 0;
+  bool key = false;
+};
+
+struct Outgoing {
+  std::string prefix;
+  Bytes data;
+  std::size_t offset = 0;  // across prefix and data
+  Clock::time_point queuedAt;
+  std::size_t Size() const { return prefix.size() + (data ? data->size() : 0); }
+};
+
+struct Client {
+  int fd = -1;
+  Phase phase = Phase::Request;
+  Kind kind = Kind::Plain;
+  std::string in;
+  HttpRequest request;
+  Clock::time_point acceptedAt;
+  std::deque<Outgoing> out;
+  std::size_t queuedBytes = 0;
+  std::uint8_t sequence = 0;
+  std::uint32_t clientId = 0;
+  bool waitingForHeader = false;
+  bool reserved = false;  // waits for the header on a client's place
+};
+
+void CloseFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+bool SetNonBlocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL, 0);
+  return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+HRESULT BindError(int err) {
+  if (err == EADDRINUSE) return hr::NS_E_PORT_IN_USE_HTTP;
+  if (err == EACCES || err == EPERM) return hr::NS_E_NO_PERMISSION_PORT;
+  return hr::NS_E_NETWORK_RESOURCE_FAILURE;
+}
+
+// One dual-stack IPv6 socket where the system has IPv6, else IPv4 only.
+HRESULT OpenListener(int port, int& fd) {
+  fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0) {
+    const int off = 0, on = 1;
+    setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_addr = in6addr_any;
+    a.sin6_port = htons(static_cast<uint16_t>(port));
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return hr::S_OK;
+    const int err = errno;
+    CloseFd(fd);
+    if (err != EAFNOSUPPORT && err != EADDRNOTAVAIL) return BindError(err);
+  }
+  fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return hr::NS_E_NETWORK_RESOURCE_FAILURE;
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_ANY);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    const int err = errno;
+    CloseFd(fd);
+    return BindError(err);
+  }
+  return hr::S_OK;
+}
+
+std::string StatusResponse(int code, const char* reason) {
+  const std::string body = std::to_string(code) + " " + reason + "\r\n";
+  return "HTTP/1.0 " + std::to_string(code) + " " + reason + "\r\nServer: " + kServerName +
+         "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + body;
+}
+
+std::string EmptyOk(std::uint32_t clientId) {
+  return std::string("HTTP/1.0 200 OK\r\nServer: ") + kServerName + "\r\nPragma: no-cache, client-id=" +
+         std::to_string(clientId) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+}
+
+std::string StreamResponse(const char* contentType, std::uint32_t clientId, bool wmsp, std::size_t length) {
+  std::string r = std::string("HTTP/1.0 200 OK\r\nServer: ") + kServerName + "\r\nContent-Type: " + contentType +
+                  "\r\nCache-Control: no-cache\r\n";
+  if (wmsp)
+    r += "Pragma: no-cache, client-id=" + std::to_string(clientId) + ", features=\"broadcast\"\r\n";
+  else
+    r += "Pragma: no-cache\r\n";
+  if (length) r += "Content-Length: " + std::to_string(length) + "\r\n";
+  return r + "Connection: close\r\n\r\n";
+}
+
+}  // namespace
+
+struct StreamServer::Impl {
+  // Hand-over from the writer's streaming thread.
+  std::mutex inboxMutex;
+  std::string pendingHeader;
+  AsfHeaderInfo pendingInfo;
+  bool headerPending = false;
+  std::vector<std::pair<Bytes, bool>> pendingPackets;
+
+  std::thread thread;
+  int wakeFd = -1;
+  std::vector<int> listeners;
+  int maxClients = 0;
+  std::atomic<int> clientCount{0};
+  std::atomic<bool> stopping{false};
+
+  // Owned by the server thread.
+  std::vector<std::unique_ptr<Client>> clients;
+  std::string header;
+  std::string wmspHeader;
+  AsfHeaderInfo info;
+  bool haveHeader = false;
+  std::deque<Packet> sinceKey;
+  std::uint32_t nextPacketNumber = 0;
+  std::mt19937 random{std::random_device{}()};
+
+  void Run();
+  void TakeInbox();
+  void Accept(int listener);
+  void Read(Client& c);
+  void HandleRequest(Client& c);
+  void StartStreaming(Client& c, Kind kind);
+  void Queue(Client& c, std::string prefix, Bytes data);
+  void QueueText(Client& c, std::string text) { Queue(c, std::move(text), nullptr); }
+  void QueuePacket(Client& c, const Packet& p);
+  bool Flush(Client& c);
+  void Finish(Client& c, std::string text);
+  void Drop(Client& c, const QString& why);
+  int Streaming() const;
+  void StopAll();
+};
+
+int StreamServer::Impl::Streaming() const {
+  int n = 0;
+  for (const auto& c : clients)
+    if (c->fd >= 0 && (c->phase == Phase::Streaming || (c->waitingForHeader && c->reserved))) ++n;
+  return n;
+}
+
+void StreamServer::Impl::Queue(Client& c, std::string prefix, Bytes data) {
+  Outgoing o{std::move(prefix), std::move(data), 0, Clock::now()};
+  c.queuedBytes += o.Size();
+  c.out.push_back(std::move(o));
+}
+
+void StreamServer::Impl::QueuePacket(Client& c, const Packet& p) {
+  if (c.kind == Kind::WmspPlay)
+    Queue(c, WmspDataPrefix(p.number, c.sequence++, p.bytes->size()), p.bytes);
+  else
+    Queue(c, {}, p.bytes);
+}
+
+void StreamServer::Impl::Finish(Client& c, std::string text) {
+  c.phase = Phase::Closing;
+  c.waitingForHeader = false;
+  c.reserved = false;
+  QueueText(c, std::move(text));
+}
+
+void StreamServer::Impl::Drop(Client& c, const QString& why) {
+  if (!why.isEmpty()) WriteLog(QStringLiteral("Inf - Network client dropped: ") + why);
+  CloseFd(c.fd);
+}
+
+void StreamServer::Impl::StartStreaming(Client& c, Kind kind) {
+  c.kind = kind;
+  c.phase = Phase::Streaming;
+  if (kind == Kind::WmspPlay) {
+    QueueText(c, StreamResponse("application/x-mms-framed", c.clientId, true, 0) + wmspHeader);
+  } else {
+    QueueText(c, StreamResponse("video/x-ms-asf", 0, false, 0) + header);
+  }
+  // Start at the last key frame so the picture comes at once.
+  for (const Packet& p : sinceKey) QueuePacket(c, p);
+}
+
+void StreamServer::Impl::HandleRequest(Client& c) {
+  const HttpRequest& r = c.request;
+  const bool wmsp = r.IsWmspClient();
+  if (wmsp) c.clientId = random();
+  if (r.method == "GET" || r.method == "HEAD") {
+    const bool play = !wmsp || r.WantsPlay();
+    if (play && Streaming() >= maxClients) {
+      Finish(c, StatusResponse(503, "Server Too Busy"));
+      return;
+    }
+    if (!haveHeader) {
+      // Answered when the first header arrives, or at the request deadline.
+      c.waitingForHeader = true;
+      c.reserved = play;
+      c.phase = Phase::Body;
+      return;
+    }
+    if (r.method == "HEAD") {
+      Finish(c, StreamResponse("video/x-ms-asf", 0, false, 0));
+    } else if (!wmsp) {
+      StartStreaming(c, Kind::Plain);
+    } else if (r.WantsPlay()) {
+      StartStreaming(c, Kind::WmspPlay);
+    } else {
+      Finish(c, StreamResponse("application/vnd.ms.wms-hdr.asfv1", c.clientId, true, wmspHeader.size()) +
+                    wmspHeader);
+    }
+    return;
+  }
+  if (r.method == "POST") {
+    // KeepAlive, Log and Stop: a stop ends that player's stream.
+    if (r.WantsStop()) {
+      const auto id = r.PragmaValue("client-id");
+      for (auto& other : clients) {
+        if (other.get() != &c && other->fd >= 0 && other->kind == Kind::WmspPlay &&
+            other->phase == Phase::Streaming && id && *id == std::to_string(other->clientId))
+          Finish(*other, WmspEndPacket(kEndOfStreamOk));
+      }
+    }
+    Finish(c, EmptyOk(c.clientId));
+    return;
+  }
+  if (r.method == "OPTIONS") {
+    Finish(c, EmptyOk(c.clientId));
+    return;
+  }
+  Finish(c, StatusResponse(501, "Not Implemented"));
+}
+
+void StreamServer::Impl::Read(Client& c) {
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+    if (n == 0) {
+      CloseFd(c.fd);
+      return;
+    }
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+      if (errno == EINTR) continue;
+      CloseFd(c.fd);
+      return;
+    }
+    // Whatever a streaming or closing client sends is read and ignored.
+    if (c.phase == Phase::Streaming || c.phase == Phase::Closing || c.waitingForHeader) continue;
+    c.in.append(buf, static_cast<std::size_t>(n));
+    if (c.phase == Phase::Request) {
+      const auto end = FindHeadEnd(c.in);
+      if (!end) {
+        if (c.in.size() > kMaxRequestHead) Finish(c, StatusResponse(431, "Request Header Fields Too Large"));
+        continue;
+      }
+      if (*end > kMaxRequestHead) {
+        Finish(c, StatusResponse(431, "Request Header Fields Too Large"));
+        continue;
+      }
+      auto parsed = ParseRequestHead(std::string_view(c.in).substr(0, *end));
+      if (!parsed) {
+        Finish(c, StatusResponse(400, "Bad Request"));
+        continue;
+      }
+      c.request = std::move(*parsed);
+      c.in.erase(0, *end);
+      if (c.request.ContentLength() > kMaxRequestBody) {
+        Finish(c, StatusResponse(413, "Payload Too Large"));
+        continue;
+      }
+      c.phase = Phase::Body;
+    }
+    if (c.phase == Phase::Body && !c.waitingForHeader && c.in.size() >= c.request.ContentLength()) {
+      c.in.clear();
+      HandleRequest(c);
+    }
+  }
+}
+
+void StreamServer::Impl::Accept(int listener) {
+  for (;;) {
+    const int fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return;
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    if (static_cast<int>(clients.size()) >= maxClients + kSpareConnections) {
+      const std::string busy = StatusResponse(503, "Server Too Busy");
+      [[maybe_unused]] const ssize_t ignored = ::send(fd, busy.data(), busy.size(), MSG_NOSIGNAL);
+      ::close(fd);
+      continue;
+    }
+    auto c = std::make_unique<Client>();
+    c->fd = fd;
+    c->acceptedAt = Clock::now();
+    clients.push_back(std::move(c));
+  }
+}
+
+bool StreamServer::Impl::Flush(Client& c) {
+  while (!c.out.empty()) {
+    iovec iov[64];
+    int count = 0;
+    for (auto it = c.out.begin(); it != c.out.end() && count < 63; ++it) {
+      std::size_t skip = it->offset;
+      if (skip < it->prefix.size()) {
+        iov[count++] = {const_cast<char*>(it->prefix.data()) + skip, it->prefix.size() - skip};
+        skip = 0;
+      } else {
+        skip -= it->prefix.size();
+      }
+      if (it->data && skip < it->data->size())
+        iov[count++] = {const_cast<char*>(it->data->data()) + skip, it->data->size() - skip};
+    }
+    msghdr msg{};
+    msg.msg_iov = iov;
+    msg.msg_iovlen = static_cast<std::size_t>(count);
+    ssize_t sent = ::sendmsg(c.fd, &msg, MSG_NOSIGNAL);
+    if (sent < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+      if (errno == EINTR) continue;
+      CloseFd(c.fd);
+      return false;
+    }
+    auto left = static_cast<std::size_t>(sent);
+    while (left > 0 && !c.out.empty()) {
+      Outgoing& o = c.out.front();
+      const std::size_t remain = o.Size() - o.offset;
+      if (left >= remain) {
+        left -= remain;
+        c.queuedBytes -= o.Size();
+        c.out.pop_front();
+      } else {
+        o.offset += left;
+        left = 0;
+      }
+    }
+  }
+  if (c.phase == Phase::Closing) {
+    ::shutdown(c.fd, SHUT_WR);
+    CloseFd(c.fd);
+    return false;
+  }
+  return true;
+}
+
+void StreamServer::Impl::TakeInbox() {
+  std::string newHeader;
+  bool gotHeader = false;
+  std::vector<std::pair<Bytes, bool>> packets;
+  {
+    std::lock_guard lock(inboxMutex);
+    if (headerPending) {
+      newHeader = std::move(pendingHeader);
+      info = pendingInfo;
+      headerPending = false;
+      gotHeader = true;
+    }
+    packets.swap(pendingPackets);
+  }
+  if (gotHeader && !haveHeader) {
+    header = std::move(newHeader);
+    wmspHeader = WmspHeaderPackets(header);
+    haveHeader = true;
+    for (auto& c : clients)
+      if (c->fd >= 0 && c->waitingForHeader) {
+        c->waitingForHeader = false;
+        c->reserved = false;
+        HandleRequest(*c);
+      }
+  }
+  for (auto& [bytes, key] : packets) {
+    Packet p{std::move(bytes), nextPacketNumber++, key};
+    if (p.key || sinceKey.size() >= kMaxCachedPackets) sinceKey.clear();
+    sinceKey.push_back(p);
+    for (auto& c : clients)
+      if (c->fd >= 0 && c->phase == Phase::Streaming) QueuePacket(*c, p);
+  }
+}
+
+void StreamServer::Impl::StopAll() {
+  for (int& fd : listeners) CloseFd(fd);
+  for (auto& c : clients) {
+    if (c->fd < 0) continue;
+    if (c->phase == Phase::Streaming && c->kind == Kind::WmspPlay) {
+      Finish(*c, WmspEndPacket(kEndOfStreamOk));
+    } else if (c->phase == Phase::Streaming) {
+      c->phase = Phase::Closing;
+    } else {
+      CloseFd(c->fd);
+    }
+  }
+  const auto deadline = Clock::now() + kStopFlushTime;
+  for (;;) {
+    std::vector<pollfd> fds;
+    for (auto& c : clients)
+      if (c->fd >= 0 && Flush(*c)) fds.push_back({c->fd, POLLOUT, 0});
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (fds.empty() || left <= 0) break;
+    ::poll(fds.data(), fds.size(), static_cast<int>(left));
+  }
+  for (auto& c : clients) CloseFd(c->fd);
+  clients.clear();
+  clientCount = 0;
+}
+
+void StreamServer::Impl::Run() {
+  std::vector<pollfd> fds;
+  while (!stopping) {
+    fds.clear();
+    fds.push_back({wakeFd, POLLIN, 0});
+    for (int l : listeners) fds.push_back({l, POLLIN, 0});
+    const std::size_t firstClient = fds.size();
+    for (auto& c : clients) {
+      short events = POLLIN;
+      if (!c->out.empty()) events |= POLLOUT;
+      fds.push_back({c->fd, events, 0});
+    }
+    ::poll(fds.data(), fds.size(), kPollMs);
+    if (fds[0].revents & POLLIN) {
+      std::uint64_t ignored = 0;
+      [[maybe_unused]] const ssize_t n = ::read(wakeFd, &ignored, sizeof ignored);
+    }
+    if (stopping) break;
+    for (std::size_t i = 1; i < firstClient; ++i)
+      if (fds[i].revents & POLLIN) Accept(fds[i].fd);
+    for (std::size_t i = firstClient; i < fds.size(); ++i) {
+      Client& c = *clients[i - firstClient];
+      if (c.fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) Read(c);
+    }
+    TakeInbox();
+    const auto now = Clock::now();
+    for (auto& c : clients) {
+      if (c->fd < 0) continue;
+      if ((c->phase == Phase::Request || c->phase == Phase::Body) && now - c->acceptedAt > kRequestDeadline) {
+        if (c->waitingForHeader)
+          Finish(*c, StatusResponse(503, "Service Unavailable"));
+        else
+          CloseFd(c->fd);
+        continue;
+      }
+      if (!c->out.empty() && c->phase == Phase::Streaming &&
+          (now - c->out.front().queuedAt > kMaxLag || c->queuedBytes > kMaxQueuedBytes)) {
+        Drop(*c, QStringLiteral("more than %1 s behind the live stream.").arg(kMaxLag.count()));
+        continue;
+      }
+      Flush(*c);
+    }
+    std::erase_if(clients, [](const std::unique_ptr<Client>& c) { return c->fd < 0; });
+    clientCount = Streaming();
+  }
+  StopAll();
+}
+
+StreamServer::StreamServer() = default;
+
+StreamServer::~StreamServer() { Stop(); }
+
+HRESULT StreamServer::Start(int port, int maxClients) {
+  Stop();
+  if (port <= 0 || port > 65535 || maxClients <= 0) return hr::E_INVALIDARG;
+  auto impl = std::make_unique<Impl>();
+  int fd = -1;
+  const HRESULT result = OpenListener(port, fd);
+  if (Failed(result)) return result;
+  if (::listen(fd, 128) != 0 || !SetNonBlocking(fd)) {
+    CloseFd(fd);
+    return hr::NS_E_NETWORK_RESOURCE_FAILURE;
+  }
+  impl->listeners.push_back(fd);
+  impl->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (impl->wakeFd < 0) {
+    CloseFd(impl->listeners.front());
+    return hr::NS_E_NETWORK_RESOURCE_FAILURE;
+  }
+  impl->maxClients = maxClients;
+  Impl* raw = impl.get();
+  impl->thread = std::thread([raw] { raw->Run(); });
+  impl_ = std::move(impl);
+  return hr::S_OK;
+}
+
+void StreamServer::Stop() {
+  if (!impl_) return;
+  impl_->stopping = true;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = ::write(impl_->wakeFd, &one, sizeof one);
+  impl_->thread.join();
+  CloseFd(impl_->wakeFd);
+  impl_.reset();
+}
+
+bool StreamServer::Running() const { return impl_ != nullptr; }
+
+int StreamServer::ClientCount() const { return impl_ ? impl_->clientCount.load() : 0; }
+
+void StreamServer::PushHeader(std::string header, const AsfHeaderInfo& info) {
+  if (!impl_) return;
+  {
+    std::lock_guard lock(impl_->inboxMutex);
+    impl_->pendingHeader = std::move(header);
+    impl_->pendingInfo = info;
+    impl_->headerPending = true;
+  }
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = ::write(impl_->wakeFd, &one, sizeof one);
+}
+
+void StreamServer::PushPacket(std::string packet, bool keyFrame) {
+  if (!impl_) return;
+  {
+    std::lock_guard lock(impl_->inboxMutex);
+    impl_->pendingPackets.emplace_back(std::make_shared<const std::string>(std::move(packet)), keyFrame);
+  }
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = ::write(impl_->wakeFd, &one, sizeof one);
+}
+
+}  // namespace vantora::wm

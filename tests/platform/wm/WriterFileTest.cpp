@@ -1,0 +1,167 @@
+// The writer's encoding and its file sink, checked with ffprobe/ffmpeg.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "WriterHarness.h"
+#include "platform/wm/CodecInfo.h"
+
+namespace vantora::test {
+namespace {
+
+QJsonObject StreamOf(const QJsonObject& probe, const QString& type) {
+  for (const auto& s : probe["streams"].toArray())
+    if (s.toObject()["codec_type"].toString() == type) return s.toObject();
+  return {};
+}
+
+// The bytes of one stream's packets over the file's duration, in kbit/s.
+double StreamKbps(const QString& file, const char* selector) {
+  const QString out = RunTool("ffprobe", {"-v", "error", "-select_streams", selector, "-show_entries",
+                                          "packet=size,pts_time", "-of", "csv=p=0", file});
+  double bytes = 0, first = -1, last = 0;
+  for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) {
+    const QStringList f = line.split(',');
+    if (f.size() < 2) continue;
+    const double t = f[0].toDouble();
+    if (first < 0) first = t;
+    last = t;
+    bytes += f[1].toDouble();
+  }
+  return last > first ? bytes * 8 / 1000 / (last - first) : 0;
+}
+
+TEST(WriterFile, SavedBroadcastIsCompleteWithCodecsAttributesAndDuration) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("MediaSource1.wmv");
+  WriterHarness h;
+  TASFWriter& w = h.Writer();
+  w.SetFileName(file);
+  ASSERT_EQ(w.JoinGraph(h.Graph()), hr::S_OK);
+  EXPECT_FALSE(w.HasNetworkSink());
+  ASSERT_EQ(w.ConfigureFilterUsingProfile(TestProfile(320, 240, 25, 404, "96 kbps, 44 kHz, stereo CBR")), hr::S_OK);
+  EXPECT_EQ(w.AddAttribute(0, "Title", QString::fromUtf8("Évening news")), hr::S_OK);
+  EXPECT_EQ(w.AddAttribute(0, "Author", "Studio 4"), hr::S_OK);
+  EXPECT_EQ(w.AddAttribute(0, "Copyright", "(c) 2026 Keldor"), hr::S_OK);
+  EXPECT_EQ(w.AddAttribute(0, "Description", "Live from the hall"), hr::S_OK);
+  h.AddSources({.seconds = 8, .width = 640, .height = 480});
+  ASSERT_TRUE(h.Play());
+  ASSERT_TRUE(h.WaitForEos(60));
+  h.Stop();
+
+  const QJsonObject probe = Probe(file);
+  const QJsonObject video = StreamOf(probe, "video");
+  const QJsonObject audio = StreamOf(probe, "audio");
+  EXPECT_EQ(video["codec_name"].toString(), "wmv2");
+  EXPECT_EQ(video["width"].toInt(), 320);
+  EXPECT_EQ(video["height"].toInt(), 240);
+  EXPECT_EQ(video["avg_frame_rate"].toString(), "25/1");
+  EXPECT_EQ(audio["codec_name"].toString(), "wmav2");
+  EXPECT_EQ(audio["sample_rate"].toString(), "44100");
+  EXPECT_EQ(audio["channels"].toInt(), 2);
+  const QJsonObject tags = probe["format"].toObject()["tags"].toObject();
+  EXPECT_EQ(tags["Title"].toString(), QString::fromUtf8("Évening news"));
+  EXPECT_EQ(tags["artist"].toString(), "Studio 4");
+  EXPECT_EQ(tags["Copyright"].toString(), "(c) 2026 Keldor");
+  EXPECT_EQ(tags["Comment"].toString(), "Live from the hall");
+  EXPECT_NEAR(probe["format"].toObject()["duration"].toString().toDouble(), 8.0, 0.3);
+
+  // Plays to its end and seeks (the index is there).
+  const QString frames = RunTool("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v", "-show_entries",
+                                             "stream=nb_read_frames", "-of", "csv=p=0", file});
+  EXPECT_NEAR(frames.trimmed().toInt(), 200, 2);
+  QProcess seek;
+  seek.start("ffmpeg", {"-v", "error", "-ss", "6", "-i", file, "-frames:v", "1", "-f", "null", "-"});
+  ASSERT_TRUE(seek.waitForFinished(30000));
+  EXPECT_EQ(seek.exitCode(), 0);
+}
+
+TEST(WriterFile, RemovedFileSinkWritesNothingWhileTheNetworkRuns) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("vtr_temp.asf");
+  WriterHarness h;
+  TASFWriter& w = h.Writer();
+  w.SetFileName(file);
+  w.SetPort(FreePort());
+  w.SetMaxUsers(5);
+  ASSERT_EQ(w.JoinGraph(h.Graph()), hr::S_OK);
+  EXPECT_EQ(w.RemoveSink(0), hr::S_OK);
+  EXPECT_NE(w.RemoveSink(0), hr::S_OK);
+  h.AddSources({.seconds = 2});
+  ASSERT_TRUE(h.Play());
+  ASSERT_TRUE(h.WaitForEos(30));
+  h.Stop();
+  EXPECT_FALSE(QFile::exists(file));
+}
+
+// The rate control holds the configured video rate on a busy picture; frame
+// sizes and rates as the presets pair them.
+TEST(WriterFile, VideoRateFollowsSettingOverAMinute) {
+  struct Case {
+    int kbps, width, height, fps;
+  };
+  for (const Case c : {Case{100, 160, 120, 15}, Case{404, 320, 240, 25}, Case{1372, 640, 480, 25}}) {
+    SCOPED_TRACE(c.kbps);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("rate.wmv");
+    WriterHarness h;
+    TASFWriter& w = h.Writer();
+    w.SetProfile(WMSystemProfile::V80_288VideoOnly);
+    w.SetFileName(file);
+    ASSERT_EQ(w.JoinGraph(h.Graph()), hr::S_OK);
+    ASSERT_EQ(w.ConfigureFilterUsingProfile(TestProfile(c.width, c.height, c.fps, c.kbps, {}, true, false)),
+              hr::S_OK);
+    h.AddSources({.seconds = 60, .width = c.width, .height = c.height, .fps = c.fps, .audio = false});
+    ASSERT_TRUE(h.Play());
+    ASSERT_TRUE(h.WaitForEos(120));
+    h.Stop();
+    const double kbps = StreamKbps(file, "v");
+    EXPECT_NEAR(kbps, c.kbps * 1.001, c.kbps * 0.15) << kbps;
+  }
+}
+
+// Every listed audio format really encodes as described.
+TEST(WriterFile, EveryAudioFormatEncodes) {
+  WMCodecInfo info;
+  ASSERT_EQ(WMCreateProfileManager(info), hr::S_OK);
+  int codecs = 0;
+  info.GetCodecInfoCount(WMStreamType::Audio, codecs);
+  const char* names[] = {"wmav2", "wmav1"};
+  for (int codec = 0; codec < codecs; ++codec) {
+    int formats = 0;
+    info.GetCodecFormatCount(WMStreamType::Audio, codec, formats);
+    for (int f = 0; f < formats; ++f) {
+      QString desc;
+      info.GetCodecFormatDesc(WMStreamType::Audio, codec, f, desc);
+      SCOPED_TRACE(desc.toStdString() + " codec " + std::to_string(codec));
+      WMProfile p;
+      WMStreamConfig s;
+      s.type = WMStreamType::Audio;
+      ASSERT_EQ(info.GetCodecFormat(WMStreamType::Audio, codec, f, s.mediaType), hr::S_OK);
+      p.streams.push_back(s);
+      QTemporaryDir dir;
+      const QString file = dir.filePath("a.wma");
+      WriterHarness h;
+      h.Writer().SetFileName(file);
+      ASSERT_EQ(h.Writer().JoinGraph(h.Graph()), hr::S_OK);
+      ASSERT_EQ(h.Writer().ConfigureFilterUsingProfile(p), hr::S_OK);
+      h.AddSources({.seconds = 1, .video = false});
+      ASSERT_TRUE(h.Play());
+      ASSERT_TRUE(h.WaitForEos(30));
+      h.Stop();
+      const QJsonObject a = StreamOf(Probe(file), "audio");
+      EXPECT_EQ(a["codec_name"].toString(), names[codec]);
+      EXPECT_EQ(a["sample_rate"].toString().toInt(), s.mediaType.sampleRate);
+      EXPECT_EQ(a["channels"].toInt(), s.mediaType.channels);
+      EXPECT_EQ(a["bit_rate"].toString().toUInt(), s.mediaType.audioBitrate);
+      EXPECT_TRUE(desc.startsWith(QString::number(s.mediaType.audioBitrate / 1000) + " kbps, "));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vantora::test
