@@ -117,13 +117,20 @@ HRESULT CaptureGraphBuilder::RenderFromPin(const PinPtr& out, const FilterPtr& i
 HRESULT CaptureGraphBuilder::RenderStream(const PinCategory& category, MajorType type, const FilterPtr& source,
                                           const FilterPtr& intermediate, const FilterPtr& sink) {
   if (!source) return hr::E_POINTER;
-  std::vector<PinPtr> candidates;
-  for (const PinPtr& p : source->Pins())
-    if (Matches(*p, PinDirection::Output, category, type) && !p->IsConnected()) candidates.push_back(p);
+  auto collect = [&](const PinCategory& c, MajorType t) {
+    std::vector<PinPtr> found;
+    for (const PinPtr& p : source->Pins())
+      if (Matches(*p, PinDirection::Output, c, t) && !p->IsConnected()) found.push_back(p);
+    // A device without an interleaved stream serves it with its video.
+    if (found.empty() && t == MajorType::Interleaved)
+      for (const PinPtr& p : source->Pins())
+        if (Matches(*p, PinDirection::Output, c, MajorType::Video) && !p->IsConnected()) found.push_back(p);
+    return found;
+  };
+  std::vector<PinPtr> candidates = collect(category, type);
   bool previewFromCapture = false;
   if (candidates.empty() && category == pin_category::Preview) {
-    for (const PinPtr& p : source->Pins())
-      if (Matches(*p, PinDirection::Output, pin_category::Capture, type) && !p->IsConnected()) candidates.push_back(p);
+    candidates = collect(pin_category::Capture, type);
     previewFromCapture = !candidates.empty();
   }
   if (candidates.empty()) return hr::E_FAIL;

@@ -55,7 +55,9 @@ class CaptureGraphBuilder {
   // Renders the first free output pin of `source` that has the category and
   // type, through `intermediate` when given, to `sink` or, without one, to
   // what Graph::Render chooses. A preview asked of a filter that has only a
-  // capture pin renders the capture pin and returns VFW_S_NOPREVIEWPIN.
+  // capture pin renders the capture pin and returns VFW_S_NOPREVIEWPIN; an
+  // interleaved stream asked of a filter that has none is served by its
+  // video pin.
   HRESULT RenderStream(const PinCategory& category, MajorType type, const FilterPtr& source,
                        const FilterPtr& intermediate, const FilterPtr& sink);
 
