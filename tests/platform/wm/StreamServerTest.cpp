@@ -1,0 +1,262 @@
+// The writer's network sink with real clients: ffprobe over HTTP and MMSH,
+// raw sockets for limits, bad input and cycles.
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <memory>
+#include <vector>
+
+#include "WriterHarness.h"
+#include "platform/wm/AsfParse.h"
+#include "support/WaitFor.h"
+
+namespace vantora::test {
+namespace {
+
+constexpr int kMaxUsers = 50;
+
+class LiveWriter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    port_ = FreePort();
+    TASFWriter& w = h_.Writer();
+    w.SetPort(port_);
+    w.SetMaxUsers(kMaxUsers);
+    ASSERT_EQ(w.JoinGraph(h_.Graph()), hr::S_OK);
+    ASSERT_EQ(w.ConfigureFilterUsingProfile(TestProfile(320, 240, 25, 404, "96 kbps, 44 kHz, stereo CBR")), hr::S_OK);
+    w.AddAttribute(0, "Title", "Live title");
+    w.AddAttribute(0, "Author", "Live author");
+    w.AddAttribute(0, "Copyright", "Live copyright");
+    w.AddAttribute(0, "Description", "Live description");
+    w.RemoveSink(0);
+    h_.AddSources({.live = true});
+    ASSERT_TRUE(h_.Play());
+  }
+
+  int Count() {
+    int n = -1;
+    EXPECT_EQ(h_.Writer().GetClientCount(n), hr::S_OK);
+    return n;
+  }
+
+  std::unique_ptr<QTcpSocket> Connect(const QByteArray& request) {
+    auto s = std::make_unique<QTcpSocket>();
+    s->connectToHost("127.0.0.1", port_);
+    EXPECT_TRUE(s->waitForConnected(5000));
+    if (!request.isEmpty()) {
+      s->write(request);
+      s->waitForBytesWritten(5000);
+    }
+    return s;
+  }
+
+  // Reads until `n` bytes have arrived or the peer closes.
+  static QByteArray ReadAtLeast(QTcpSocket& s, int n, int timeoutMs = 15000) {
+    QByteArray data;
+    QElapsedTimer t;
+    t.start();
+    while (data.size() < n && t.elapsed() < timeoutMs) {
+      if (s.bytesAvailable() == 0 && !s.waitForReadyRead(500) && s.state() != QAbstractSocket::ConnectedState) break;
+      data += s.readAll();
+    }
+    return data;
+  }
+
+  WriterHarness h_;
+  int port_ = 0;
+};
+
+QJsonObject StreamOf(const QJsonObject& probe, const QString& type) {
+  for (const auto& s : probe["streams"].toArray())
+    if (s.toObject()["codec_type"].toString() == type) return s.toObject();
+  return {};
+}
+
+void ExpectStream(const QJsonObject& probe) {
+  const QJsonObject v = StreamOf(probe, "video");
+  EXPECT_EQ(v["codec_name"].toString(), "wmv2");
+  EXPECT_EQ(v["width"].toInt(), 320);
+  EXPECT_EQ(v["height"].toInt(), 240);
+  EXPECT_EQ(v["r_frame_rate"].toString(), "25/1");
+  EXPECT_EQ(StreamOf(probe, "audio")["codec_name"].toString(), "wmav2");
+  const QJsonObject tags = probe["format"].toObject()["tags"].toObject();
+  EXPECT_EQ(tags["Title"].toString(), "Live title");
+  EXPECT_EQ(tags["artist"].toString(), "Live author");
+  EXPECT_EQ(tags["Copyright"].toString(), "Live copyright");
+  EXPECT_EQ(tags["Comment"].toString(), "Live description");
+}
+
+TEST_F(LiveWriter, PlainHttpAndMmshClientsSeeCodecsPictureAndAttributes) {
+  ExpectStream(Probe(QString("http://127.0.0.1:%1/").arg(port_)));
+  ExpectStream(Probe(QString("mmsh://127.0.0.1:%1/").arg(port_)));
+  EXPECT_TRUE(WaitFor([&] { return Count() == 0; }, std::chrono::seconds(3)));
+}
+
+TEST_F(LiveWriter, PlainClientGetsHeaderThenAKeyFrameFirst) {
+  auto s = Connect("GET / HTTP/1.0\r\nUser-Agent: test\r\n\r\n");
+  QByteArray data = ReadAtLeast(*s, 64 * 1024);
+  const int headEnd = data.indexOf("\r\n\r\n");
+  ASSERT_GT(headEnd, 0);
+  const QByteArray head = data.left(headEnd);
+  EXPECT_TRUE(head.startsWith("HTTP/1.0 200 OK"));
+  EXPECT_TRUE(head.contains("Content-Type: video/x-ms-asf"));
+  const QByteArray body = data.mid(headEnd + 4);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(body.constData());
+  const auto info = wm::ParseAsfHeader(bytes, body.size());
+  ASSERT_TRUE(info.has_value());
+  ASSERT_GT(info->videoStream, 0);
+  ASSERT_GE(static_cast<std::size_t>(body.size()), info->headerSize + info->packetSize);
+  EXPECT_TRUE(wm::AsfPacketStartsKeyFrame(bytes + info->headerSize, info->packetSize, info->videoStream));
+  EXPECT_TRUE(WaitFor([&] { return Count() == 1; }, std::chrono::seconds(2)));
+  s.reset();
+  EXPECT_TRUE(WaitFor([&] { return Count() == 0; }, std::chrono::seconds(1)));
+}
+
+TEST_F(LiveWriter, WmspPlayIsFramedAndEndsWithEndOfStream) {
+  auto s = Connect(
+      "GET / HTTP/1.0\r\nUser-Agent: NSPlayer/7.10.0.3059\r\nPragma: no-cache,rate=1.000,stream-time=0\r\n"
+      "Pragma: xPlayStrm=1\r\nPragma: xClientGUID={3300AD50-2C39-46c0-AE0A-70DE4A1B2B01}\r\n\r\n");
+  QByteArray data = ReadAtLeast(*s, 96 * 1024);
+  const int headEnd = data.indexOf("\r\n\r\n");
+  ASSERT_GT(headEnd, 0);
+  const QByteArray head = data.left(headEnd);
+  EXPECT_TRUE(head.contains("Content-Type: application/x-mms-framed"));
+  EXPECT_TRUE(head.contains("features=\"broadcast\""));
+  EXPECT_TRUE(head.contains("client-id="));
+  QByteArray body = data.mid(headEnd + 4);
+  auto u8 = [&](int at) { return static_cast<std::uint8_t>(body[at]); };
+  auto u16 = [&](int at) { return u8(at) | (u8(at + 1) << 8); };
+  auto u32 = [&](int at) { return static_cast<std::uint32_t>(u16(at) | (u16(at + 2) << 16)); };
+  ASSERT_EQ(body.left(2), "$H");
+  const int hLen = u16(2);
+  EXPECT_EQ(u8(9), 0x0C);
+  EXPECT_EQ(u16(10), hLen);
+  int at = 4 + hLen;
+  int packets = 0;
+  std::uint32_t lastLocation = 0;
+  while (at + 12 <= body.size()) {
+    ASSERT_EQ(body.mid(at, 2), "$D") << at;
+    const int len = u16(at + 2);
+    EXPECT_EQ(u16(at + 10), len);
+    const std::uint32_t location = u32(at + 4);
+    if (packets > 0) EXPECT_EQ(location, lastLocation + 1);
+    EXPECT_EQ(u8(at + 9), static_cast<std::uint8_t>(packets));
+    lastLocation = location;
+    ++packets;
+    at += 4 + len;
+  }
+  EXPECT_GT(packets, 3);
+  // The broadcast ends: the player is told so.
+  h_.Writer().LeaveGraph();
+  const QByteArray tail = body.mid(at) + ReadAtLeast(*s, 1 << 30, 5000);
+  EXPECT_TRUE(tail.endsWith(QByteArray("$E\x04\x00\x00\x00\x00\x00", 8)));
+}
+
+TEST_F(LiveWriter, FiftyServedOneRefusedAndCountFollows) {
+  std::vector<std::unique_ptr<QTcpSocket>> clients;
+  for (int i = 0; i < kMaxUsers; ++i) {
+    clients.push_back(Connect("GET / HTTP/1.1\r\nHost: x\r\n\r\n"));
+    ASSERT_TRUE(ReadAtLeast(*clients.back(), 16).startsWith("HTTP/1.0 200"));
+  }
+  EXPECT_TRUE(WaitFor([&] { return Count() == kMaxUsers; }, std::chrono::seconds(2)));
+  auto extra = Connect("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_TRUE(ReadAtLeast(*extra, 1 << 20, 5000).startsWith("HTTP/1.0 503 Server Too Busy"));
+  EXPECT_EQ(Count(), kMaxUsers);
+  // Every client keeps receiving.
+  for (auto& c : clients) EXPECT_GT(ReadAtLeast(*c, 8000).size(), 8000);
+  clients.resize(10);
+  EXPECT_TRUE(WaitFor([&] { return Count() == 10; }, std::chrono::seconds(1)));
+}
+
+TEST_F(LiveWriter, BadRequestsAreAnsweredAndNeverCounted) {
+  struct Case {
+    QByteArray request;
+    QByteArray status;
+  };
+  const Case cases[] = {
+      {"\x01\x02garbage\r\n\r\n", "HTTP/1.0 400"},
+      {"BREW / HTTP/1.1\r\n\r\n", "HTTP/1.0 501"},
+      {"GET / HTTP/1.1\r\nX: " + QByteArray(10000, 'a') + "\r\n\r\n", "HTTP/1.0 431"},
+      {"GET / HTTP/1.1\r\nX: " + QByteArray(20000, 'a'), "HTTP/1.0 431"},
+      {"POST / HTTP/1.1\r\nContent-Length: 99999999\r\n\r\n", "HTTP/1.0 413"},
+      {"POST / HTTP/1.0\r\nUser-Agent: NSPlayer/9.0\r\nPragma: xKeepAliveInPause=1\r\n\r\n", "HTTP/1.0 200"},
+      {"GET /\r\n\r\n", "HTTP/1.0 400"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request.left(40).toStdString());
+    auto s = Connect(c.request);
+    EXPECT_TRUE(ReadAtLeast(*s, 1 << 20, 5000).startsWith(c.status));
+  }
+  // A silent connection is no client and is closed at the request deadline.
+  auto silent = Connect({});
+  EXPECT_EQ(Count(), 0);
+  EXPECT_TRUE(WaitFor([&] { return silent->state() != QAbstractSocket::ConnectedState || (silent->waitForReadyRead(100), false); },
+                      std::chrono::seconds(15)));
+  ExpectStream(Probe(QString("http://127.0.0.1:%1/").arg(port_)));
+}
+
+TEST_F(LiveWriter, ThousandsOfConnectDisconnectCyclesLeaveItServing) {
+  for (int i = 0; i < 2000; ++i) {
+    QTcpSocket s;
+    s.connectToHost("127.0.0.1", port_);
+    ASSERT_TRUE(s.waitForConnected(5000));
+    if (i % 2) s.write("GET / HTTP/1.0\r\n\r\n");
+    s.waitForBytesWritten(1000);
+    s.abort();
+  }
+  EXPECT_TRUE(WaitFor([&] { return Count() == 0; }, std::chrono::seconds(2)));
+  auto s = Connect("GET / HTTP/1.0\r\n\r\n");
+  EXPECT_TRUE(ReadAtLeast(*s, 4096).startsWith("HTTP/1.0 200 OK"));
+}
+
+TEST(WriterNetwork, BusyPortFailsTheJoinAndAFreedPortBindsAgainAtOnce) {
+  QTcpServer holder;
+  ASSERT_TRUE(holder.listen(QHostAddress::Any, 0));
+  {
+    WriterHarness h;
+    h.Writer().SetPort(holder.serverPort());
+    h.Writer().SetMaxUsers(5);
+    const HRESULT r = h.Writer().JoinGraph(h.Graph());
+    EXPECT_EQ(r, hr::NS_E_PORT_IN_USE_HTTP);
+    EXPECT_TRUE(ErrorText(r).contains("in use"));
+    EXPECT_FALSE(h.Writer().InGraph());
+  }
+  const int port = FreePort();
+  for (int round = 0; round < 3; ++round) {
+    WriterHarness h;
+    h.Writer().SetPort(port);
+    h.Writer().SetMaxUsers(5);
+    ASSERT_EQ(h.Writer().JoinGraph(h.Graph()), hr::S_OK) << round;
+    h.Writer().RemoveSink(0);
+    h.AddSources({.live = true});
+    ASSERT_TRUE(h.Play());
+    QTcpSocket s;
+    s.connectToHost("127.0.0.1", port);
+    ASSERT_TRUE(s.waitForConnected(5000));
+    s.write("GET / HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(s.waitForReadyRead(10000));
+    // Leaving with a client still connected frees the port at once.
+    h.Stop();
+  }
+}
+
+TEST(WriterNetwork, PortOrLimitZeroGivesNoNetworkSink) {
+  for (auto [port, users] : {std::pair{0, 5}, std::pair{FreePort(), 0}}) {
+    WriterHarness h;
+    h.Writer().SetPort(port);
+    h.Writer().SetMaxUsers(users);
+    ASSERT_EQ(h.Writer().JoinGraph(h.Graph()), hr::S_OK);
+    EXPECT_FALSE(h.Writer().HasNetworkSink());
+    int n = -1;
+    EXPECT_NE(h.Writer().GetClientCount(n), hr::S_OK);
+    EXPECT_EQ(n, 0);
+  }
+}
+
+}  // namespace
+}  // namespace vantora::test
