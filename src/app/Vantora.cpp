@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTextStream>
 
 #include "app/SingleInstance.h"
 #include "app/VantoraMain.h"
 #include "config/RegistryConfigStore.h"
 #include "platform/MediaPlatform.h"
+#include "platform/graph/DeviceList.h"
 
 namespace {
 
@@ -17,6 +19,13 @@ bool IsSilentStart(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Prints the devices the program finds and ends: no window, no other copy is asked.
+  if (argc > 1 && qstrcmp(argv[1], "--list-devices") == 0) {
+    QCoreApplication listing(argc, argv);
+    QTextStream out(stdout);
+    vantora::PrintDeviceList(out, vantora::VirtualDevicesEnabled());
+    return 0;
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Keldor Vantora"));
   QApplication::setApplicationDisplayName(QStringLiteral("Keldor Vantora"));
