@@ -44,6 +44,8 @@ constexpr std::size_t kMaxRequestBody = 64 * 1024;
 constexpr int kSpareConnections = 32;
 constexpr auto kStopFlushTime = std::chrono::milliseconds(500);
 constexpr int kPollMs = 200;
+// Kept small so a stalled reader shows up as lag in our own queue soon.
+constexpr int kSocketSendBuffer = 256 * 1024;
 constexpr std::uint32_t kEndOfStreamOk = 0;
 
 const char kServerName[] = "Keldor-Vantora/1.91";
@@ -340,6 +342,7 @@ void StreamServer::Impl::Accept(int listener) {
     if (fd < 0) return;
     const int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketSendBuffer, sizeof kSocketSendBuffer);
     if (static_cast<int>(clients.size()) >= maxClients + kSpareConnections) {
       const std::string busy = StatusResponse(503, "Server Too Busy");
       [[maybe_unused]] const ssize_t ignored = ::send(fd, busy.data(), busy.size(), MSG_NOSIGNAL);

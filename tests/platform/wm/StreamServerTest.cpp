@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -12,6 +14,8 @@
 #include <vector>
 
 #include "WriterHarness.h"
+#include "common/Log.h"
+#include "common/ProgramFolder.h"
 #include "platform/wm/AsfParse.h"
 #include "support/WaitFor.h"
 
@@ -198,6 +202,35 @@ TEST_F(LiveWriter, BadRequestsAreAnsweredAndNeverCounted) {
   EXPECT_TRUE(WaitFor([&] { return silent->state() != QAbstractSocket::ConnectedState || (silent->waitForReadyRead(100), false); },
                       std::chrono::seconds(15)));
   ExpectStream(Probe(QString("http://127.0.0.1:%1/").arg(port_)));
+}
+
+TEST_F(LiveWriter, AStalledReaderIsDroppedAndOthersKeepUp) {
+  QTemporaryDir logDir;
+  SetProgramFolder(logDir.path() + "/");
+  SetLogEnabled(true);
+  QTcpSocket stalled;
+  stalled.setReadBufferSize(4096);
+  stalled.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+  stalled.connectToHost("127.0.0.1", port_);
+  ASSERT_TRUE(stalled.waitForConnected(5000));
+  stalled.write("GET / HTTP/1.0\r\n\r\n");
+  auto reader = Connect("GET / HTTP/1.0\r\n\r\n");
+  QByteArray received;
+  ASSERT_TRUE(WaitFor([&] { return Count() == 2; }, std::chrono::seconds(3)));
+  const bool dropped = WaitFor(
+      [&] {
+        received += reader->readAll();
+        return Count() == 1;
+      },
+      std::chrono::seconds(40));
+  SetLogEnabled(false);
+  EXPECT_TRUE(dropped);
+  EXPECT_EQ(reader->state(), QAbstractSocket::ConnectedState);
+  // The live reader got the stream at its rate all along (about 60 kB/s).
+  EXPECT_GT(received.size(), 100000);
+  QFile log(LogFilePath());
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(log.readAll().contains("Inf - Network client dropped: more than 5 s behind the live stream."));
 }
 
 TEST_F(LiveWriter, ThousandsOfConnectDisconnectCyclesLeaveItServing) {
