@@ -1,11 +1,13 @@
 // Program entry: one running copy per user, the main window, the event loop.
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMessageBox>
 #include <QTextStream>
 
 #include "app/SingleInstance.h"
 #include "app/VantoraMain.h"
+#include "app/WidgetPrompts.h"
 #include "config/RegistryConfigStore.h"
 #include "platform/MediaPlatform.h"
 #include "platform/graph/DeviceList.h"
@@ -47,7 +49,12 @@ int main(int argc, char** argv) {
   }
 
   const bool silent = IsSilentStart(argc, argv);
-  vantora::TVantora_Main mainWindow(std::move(store), silent);
+  vantora::WidgetPrompts prompts;
+  vantora::MainWindowServices services;
+  services.prompts = &prompts;
+  services.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  vantora::TVantora_Main mainWindow(std::move(store), services, silent);
+  prompts.SetParent(&mainWindow);
   QObject::connect(&instance, &vantora::SingleInstance::activationRequested, &mainWindow,
                    &vantora::TVantora_Main::BringToFront);
   // Until the notification-area icon exists, a silent start would leave no

@@ -1,17 +1,75 @@
 #include "app/VantoraMain.h"
 
+#include <QCloseEvent>
 #include <QDateTime>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <algorithm>
 
 #include "app/StartupSteps.h"
+#include "common/Log.h"
 #include "common/ProgramFolder.h"
+#include "common/UserPrompts.h"
+#include "config/SessionFile.h"
+#include "source/MediaSourceFrame.h"
 
 namespace vantora {
+namespace {
 
-TVantora_Main::TVantora_Main(std::unique_ptr<ConfigStore> store, bool startSilent, QWidget* parent)
-    : QMainWindow(parent), inifile(std::move(store)), startSilent_(startSilent) {
+constexpr int kFrameTop = 5;
+
+FileDialogSpec SessionDialog(const QString& title, const QString& initialPath) {
+  return {title, QStringLiteral("Keldor Vantora Session"), QStringLiteral("*.vsn"), QStringLiteral("vsn"), initialPath};
+}
+
+// The choosers append the extension themselves; this covers one that did not.
+QString WithSessionExtension(const QString& path) {
+  return QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".vsn") : path;
+}
+
+int FrameLeft(int n, int frameWidth) {
+  if (n == 1) return 4;
+  if (n == 2) return frameWidth + 7;
+  return frameWidth * 2 + 11;
+}
+
+}  // namespace
+
+TVantora_Main::TVantora_Main(std::unique_ptr<ConfigStore> store, MainWindowServices services, bool startSilent,
+                             QWidget* parent)
+    : QMainWindow(parent), inifile(std::move(store)), services_(std::move(services)), startSilent_(startSilent) {
   setObjectName(QStringLiteral("TVantora_Main"));
   setWindowTitle(QStringLiteral("Keldor Vantora"));
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  setMinimumSize(450, 310);
+  setMaximumSize(660, 350);
+  resize(655, 310);
+
+  ScrollBox1 = new QScrollArea(this);
+  ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+  ScrollBox1->setFrameShape(QFrame::NoFrame);
+  scrollContent_ = new QWidget;
+  scrollContent_->setMinimumSize(2 * 209 + 16, 226 + 2 * kFrameTop);
+  ScrollBox1->setWidget(scrollContent_);
+  setCentralWidget(ScrollBox1);
+  BuildMenus();
+  BuildStatusBar();
+
+  session_inifile.SetAutoFlush(false);
+  session_inifile.SetReadOnly(true);
+
   FormCreate();
+
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(1500);
+  connect(Timer1, &QTimer::timeout, this, &TVantora_Main::Timer1Timer);
+  Timer1->start();
 }
 
 TVantora_Main::~TVantora_Main() = default;
@@ -23,7 +81,301 @@ void TVantora_Main::FormCreate() {
   const StartupOutcome outcome = RunStartupSteps(*inifile, QDateTime::currentDateTime(), SystemReportText);
   // Set only here: a changed setting takes effect at the next start.
   setWindowFlag(Qt::WindowStaysOnTopHint, outcome.stayOnTop);
-  nextSourceNumber_ = 1;
+  NextSourceNumber = 1;
+}
+
+void TVantora_Main::BuildMenus() {
+  QMenu* source = menuBar()->addMenu(QStringLiteral("Media Source"));
+  addNewSource1_ = source->addAction(QStringLiteral("Add new source..."), this, &TVantora_Main::Addnewsource1Click);
+  source->addSeparator();
+  source->addAction(QStringLiteral("Load Session ..."), this, &TVantora_Main::Load1Click);
+  source->addAction(QStringLiteral("Save Session"), this, &TVantora_Main::Savesession1Click);
+  source->addAction(QStringLiteral("Save Session As ..."), this, &TVantora_Main::Savesessionas1Click);
+  source->addSeparator();
+  source->addAction(QStringLiteral("Close"), this, &QWidget::close);
+
+  QMenu* settings = menuBar()->addMenu(QStringLiteral("Settings"));
+  settings->addAction(QStringLiteral("Program Settings"), this, [this] {
+    if (services_.showProgramSettings) services_.showProgramSettings(this);
+  });
+  settings->addAction(QStringLiteral("Stop all media sources"), this, &TVantora_Main::Stopallmediasources1Click);
+
+  QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+  help->addAction(QStringLiteral("Keldor Vantora Help"), this, &TVantora_Main::KeldorVantoraHelp1Click);
+  help->addSeparator();
+  help->addAction(QStringLiteral("About..."), this, &TVantora_Main::About1Click);
+}
+
+void TVantora_Main::BuildStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setObjectName(QStringLiteral("StatusBar1"));
+  bar->setFixedHeight(19);
+  bar->setSizeGripEnabled(false);
+  const int widths[] = {100, 150, 200, 50, 50};
+  const QString texts[] = {QStringLiteral("CPU Usage: 100%"), QStringLiteral("Number of Connections: 0"),
+                           QStringLiteral(" Broadcasting from 0 media sources"), QString(), QString()};
+  for (int i = 0; i < 5; ++i) {
+    auto* panel = new QLabel(texts[i], bar);
+    panel->setFixedWidth(widths[i]);
+    if (i < 3) panel->setAlignment(Qt::AlignCenter);
+    bar->addWidget(panel);
+    statusPanels_[i] = panel;
+  }
+}
+
+QString TVantora_Main::StatusPanelText(int panel) const { return statusPanels_.at(panel)->text(); }
+
+MediaSourceFrame* TVantora_Main::MediaSource(int n) const {
+  return n >= 1 && n <= keys::MaxMediaSources ? mediaSources_[n] : nullptr;
+}
+
+void TVantora_Main::LoadMediaSource(int n) {
+  if (n > keys::MaxMediaSources || n < 1 || !services_.createFrame) return;
+  WriteLog(QString(31, QLatin1Char('-')));
+  WriteLog(QStringLiteral("Inf - Loading Media Source: ") + QString::number(n));
+  MediaSourceFrame* frame = services_.createFrame(scrollContent_);
+  mediaSources_[n] = frame;
+  frame->SourceNumber = n;
+  frame->KeyPrefix = keys::SourceKey(n);
+  frame->setParent(scrollContent_);
+  frame->move(FrameLeft(n, frame->width()), kFrameTop);
+  frame->setObjectName(QStringLiteral("Vantora_video") + QString::number(n));
+  // Queued: a frame asking to be reconfigured is deleted by the handler, so
+  // the handler must not run inside the frame's own call.
+  connect(frame, &MediaSourceFrame::OnCommand, this, &TVantora_Main::CommandReceived, Qt::QueuedConnection);
+  const int type = inifile->ReadInteger(frame->KeyPrefix + keys::MediaSourceType, 0);
+  if (type == MediaSourceFrame::MediaFile) frame->SourceType = MediaSourceFrame::MediaFile;
+  frame->show();
+  frame->InitMediaSource();
+  WriteLog(QStringLiteral("Inf - Media Source loaded."));
+}
+
+void TVantora_Main::DeleteMediaSource(int n) {
+  MediaSourceFrame* frame = MediaSource(n);
+  if (!frame) return;
+  WriteLog(QStringLiteral("Inf - DeleteMediaSource: ") + QString::number(n));
+  if (frame->SourceType == MediaSourceFrame::MediaFile) frame->ClearMediaFileGraph();
+  else frame->ClearTVCardGraph();
+  mediaSources_[n] = nullptr;
+  delete frame;
+  WriteLog(QStringLiteral("Inf - DeleteMediaSource Done."));
+}
+
+void TVantora_Main::LoadAllMediaSources() {
+  const int count = inifile->ReadInteger(keys::MediaSourceCount, 0);
+  if (count > 0) {
+    NextSourceNumber = 1;
+    for (int i = 0; i < count; ++i) {
+      addNewSource1_->setEnabled(true);
+      LoadMediaSource(NextSourceNumber);
+      ++NextSourceNumber;
+    }
+  }
+  NextSourceNumber = count + 1;
+  RefreshSkin();
+  if (NextSourceNumber > keys::MaxMediaSources) addNewSource1_->setEnabled(false);
+}
+
+bool TVantora_Main::RunWizard(int n, bool skipWelcome) {
+  return services_.runWizard && services_.runWizard(this, n, skipWelcome);
+}
+
+void TVantora_Main::Addnewsource1Click() {
+  const bool finished = RunWizard(NextSourceNumber, SessionStarted);
+  SessionStarted = true;
+  if (!finished) return;
+  addNewSource1_->setEnabled(true);
+  if (NextSourceNumber <= keys::MaxMediaSources) {
+    LoadMediaSource(NextSourceNumber);
+    ++NextSourceNumber;
+    RefreshSkin();
+    if (NextSourceNumber > keys::MaxMediaSources) addNewSource1_->setEnabled(false);
+  }
+}
+
+void TVantora_Main::ReconfigureMediaSource(int n) {
+  if (services_.prompts->Confirm(QStringLiteral("Do you want to reconfigure current media source ?\r"
+                                                "Note: All settings for this media source will be lost."))) {
+    DeleteMediaSource(n);
+    inifile->DeleteSubTree(keys::SourceKey(n));
+    if (RunWizard(n, false)) LoadMediaSource(n);
+  }
+  RefreshSkin();
+}
+
+void TVantora_Main::CommandReceived(MediaSourceFrame* sender, const QString& command) {
+  if (!sender || std::find(mediaSources_.begin(), mediaSources_.end(), sender) == mediaSources_.end()) return;
+  const QString upper = command.toUpper();
+  WriteLog(QStringLiteral("Inf - CommandReceived: ") + upper);
+  if (upper == QLatin1String("CLOSE")) {
+    sender->hide();
+  } else if (upper == QLatin1String("REFRESH")) {
+    RefreshSkin();
+  } else if (upper.contains(QLatin1String("RECONFIGURE"))) {
+    const QString rest = upper.mid(11);
+    bool ok = false;
+    const int n = rest.toInt(&ok, 10);
+    if (!ok) {
+      services_.prompts->ShowError(QStringLiteral("'%1' is not a valid integer value").arg(rest));
+      return;
+    }
+    ReconfigureMediaSource(n);
+  }
+}
+
+int TVantora_Main::BroadcastingSourceCount() const {
+  int count = 0;
+  for (int n = 1; n <= keys::MaxMediaSources; ++n)
+    if (mediaSources_[n] && mediaSources_[n]->StopBroadcastButtonShown()) ++count;
+  return count;
+}
+
+void TVantora_Main::RefreshSkin() { setStyleSheet(styleSheet()); }
+
+void TVantora_Main::Stopallmediasources1Click() {
+  for (int n = 1; n <= keys::MaxMediaSources; ++n) {
+    try {
+      if (mediaSources_[n]) mediaSources_[n]->HaltBroadcast();
+    } catch (...) {
+      // One failing source must not keep the other broadcasting.
+    }
+  }
+}
+
+void TVantora_Main::Timer1Timer() {
+  // Three independent steps: a failing one leaves the others updated. This
+  // also runs while modal dialogs are open and slots are being rebuilt.
+  try {
+    if (const std::optional<int> load = cpuLoad_.Sample())
+      statusPanels_[0]->setText(QStringLiteral("CPU Usage: %1%").arg(*load));
+  } catch (...) {
+  }
+  try {
+    statusPanels_[2]->setText(QStringLiteral(" Broadcasting from %1 media sources").arg(BroadcastingSourceCount()));
+  } catch (...) {
+  }
+  try {
+    int connections = 0;
+    for (int n = 1; n <= keys::MaxMediaSources; ++n) {
+      try {
+        if (mediaSources_[n]) connections += mediaSources_[n]->SourceConnectionCount();
+      } catch (...) {
+      }
+    }
+    statusPanels_[1]->setText(QStringLiteral("Number of Connections: %1").arg(connections));
+  } catch (...) {
+  }
+}
+
+void TVantora_Main::KeldorVantoraHelp1Click() {
+  const QUrl url = QUrl::fromLocalFile(helpFile_);
+  if (!services_.openUrl || !services_.openUrl(url))
+    services_.prompts->ShowError(QStringLiteral("The help page %1 cannot be opened.").arg(helpFile_));
+}
+
+void TVantora_Main::About1Click() {
+  services_.prompts->ShowMessage(QStringLiteral("Keldor Vantora\nVersion 1.91"));
+}
+
+std::optional<QString> TVantora_Main::ChooseSaveFile(const QString& initial) {
+  const std::optional<QString> chosen =
+      services_.prompts->SaveFileName(SessionDialog(QStringLiteral("Save Keldor Vantora Session"), initial));
+  if (!chosen) return std::nullopt;
+  saveDialogName_ = WithSessionExtension(*chosen);
+  return saveDialogName_;
+}
+
+void TVantora_Main::ExportSessionTo(const QString& path) {
+  try {
+    ExportSession(*inifile, session_inifile, path);
+  } catch (const ConfigStoreError& e) {
+    WriteLog(QStringLiteral("Err - Saving session failed: ") + QString::fromUtf8(e.what()));
+    services_.prompts->ShowError(QString::fromUtf8(e.what()));
+  }
+}
+
+void TVantora_Main::Savesession1Click() {
+  if (!SessionHasFileName) {
+    const std::optional<QString> chosen = ChooseSaveFile(SessionFileName);
+    if (!chosen) return;
+    SessionFileName = *chosen;
+  }
+  SessionHasFileName = true;
+  ExportSessionTo(SessionFileName);
+}
+
+void TVantora_Main::Savesessionas1Click() {
+  const std::optional<QString> chosen = ChooseSaveFile(saveDialogName_);
+  if (!chosen) return;
+  SessionFileName = *chosen;
+  ExportSessionTo(SessionFileName);
+}
+
+void TVantora_Main::Load1Click() {
+  if (SessionStarted &&
+      services_.prompts->Confirm(QStringLiteral("Do you want to save this Keldor Vantora session before continuing ?")))
+    Savesession1Click();
+  DeleteMediaSource(1);
+  DeleteMediaSource(2);
+  const std::optional<QString> chosen =
+      services_.prompts->OpenFileName(SessionDialog(QStringLiteral("Open Keldor Vantora Session"), QString()));
+  if (!chosen) {
+    NextSourceNumber = 1;
+    addNewSource1_->setEnabled(true);
+    return;
+  }
+  const QString path = WithSessionExtension(*chosen);
+  int count = 0;
+  try {
+    count = ImportSession(*inifile, session_inifile, path);
+  } catch (const ConfigStoreError& e) {
+    // The store still holds the previous session; its sources are gone, so
+    // sources can be added again.
+    WriteLog(QStringLiteral("Err - Loading session failed: ") + QString::fromUtf8(e.what()));
+    services_.prompts->ShowError(QString::fromUtf8(e.what()));
+    NextSourceNumber = 1;
+    addNewSource1_->setEnabled(true);
+    return;
+  }
+  SessionFileName = path;
+  SessionStarted = true;
+  SessionHasFileName = true;
+  if (count <= 0) {
+    NextSourceNumber = 1;
+    addNewSource1_->setEnabled(true);
+    return;
+  }
+  LoadAllMediaSources();
+}
+
+void TVantora_Main::FormCloseQuery() {
+  if (SessionStarted &&
+      services_.prompts->Confirm(QStringLiteral("Do you want to save this session before closing Keldor Vantora ?")))
+    Savesession1Click();
+}
+
+void TVantora_Main::FormClose() {
+  DeleteMediaSource(1);
+  DeleteMediaSource(2);
+  try {
+    inifile->DeleteSubTree(keys::Session);
+  } catch (...) {
+    // The next run starts without sources either way.
+  }
+  WriteLog(QStringLiteral("--- Keldor Vantora is closing now ---"));
+}
+
+void TVantora_Main::EndSession(bool askToSave) {
+  if (ended_) return;
+  ended_ = true;
+  Timer1->stop();
+  if (askToSave) FormCloseQuery();
+  FormClose();
+}
+
+void TVantora_Main::closeEvent(QCloseEvent* event) {
+  EndSession(true);
+  event->accept();
 }
 
 void TVantora_Main::BringToFront() {

@@ -3,38 +3,102 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <array>
 #include <memory>
 
+#include "app/MainWindowServices.h"
+#include "common/CpuLoad.h"
 #include "config/ConfigStore.h"
+#include "config/Keys.h"
+#include "config/XmlFileConfigStore.h"
+
+class QAction;
+class QLabel;
+class QScrollArea;
+class QTimer;
 
 namespace vantora {
 
-// The main window. Its creation handler runs the start-up steps; its menus,
-// source frames and status line are built on top of this.
+class MediaSourceFrame;
+
+// The main window: the working session's source slots 1 and 2, the menus,
+// the status line, session files and the end of the run.
 class TVantora_Main : public QMainWindow {
   Q_OBJECT
 
  public:
   // `startSilent`: the program was started with "/SILENT".
-  explicit TVantora_Main(std::unique_ptr<ConfigStore> store, bool startSilent, QWidget* parent = nullptr);
+  TVantora_Main(std::unique_ptr<ConfigStore> store, MainWindowServices services, bool startSilent,
+                QWidget* parent = nullptr);
   ~TVantora_Main() override;
 
   ConfigStore& Store() { return *inifile; }
-  int NextSourceNumber() const { return nextSourceNumber_; }
   bool StartSilent() const { return startSilent_; }
   QString HelpFile() const { return helpFile_; }
+
+  int NextSourceNumber = 1;
+  bool SessionStarted = false;
+  QString SessionFileName = QStringLiteral("Untitled.vsn");
+  bool SessionHasFileName = false;
+
+  MediaSourceFrame* MediaSource(int n) const;
+  QAction* AddNewSourceAction() const { return addNewSource1_; }
+  QString StatusPanelText(int panel) const;
+
+  void LoadMediaSource(int n);
+  void DeleteMediaSource(int n);
+  void LoadAllMediaSources();
+  bool RunWizard(int n, bool skipWelcome);
+  void ReconfigureMediaSource(int n);
+  void CommandReceived(MediaSourceFrame* sender, const QString& command);
+  int BroadcastingSourceCount() const;
+  void RefreshSkin();
+
+  // Menu handlers.
+  void Addnewsource1Click();
+  void Load1Click();
+  void Savesession1Click();
+  void Savesessionas1Click();
+  void Stopallmediasources1Click();
+  void KeldorVantoraHelp1Click();
+  void About1Click();
+  void Timer1Timer();
+
+  // The end of the run: the save question (unless `askToSave` is false),
+  // teardown of the sources, removal of "Session", the closing log line.
+  void EndSession(bool askToSave);
 
   // A second start asked for this window: bring it to the front, unless it
   // is hidden in the notification area.
   void BringToFront();
 
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void FormCreate();
+  void BuildMenus();
+  void BuildStatusBar();
+  void FormCloseQuery();
+  void FormClose();
+  void ExportSessionTo(const QString& path);
+  std::optional<QString> ChooseSaveFile(const QString& initial);
 
   std::unique_ptr<ConfigStore> inifile;
+  XmlFileConfigStore session_inifile;
+  MainWindowServices services_;
   bool startSilent_ = false;
+  bool ended_ = false;
   QString helpFile_;
-  int nextSourceNumber_ = 1;
+  QString saveDialogName_;
+  std::array<MediaSourceFrame*, keys::MaxMediaSources + 1> mediaSources_{};
+  CpuLoadSampler cpuLoad_;
+
+  QScrollArea* ScrollBox1 = nullptr;
+  QWidget* scrollContent_ = nullptr;
+  std::array<QLabel*, 5> statusPanels_{};
+  QAction* addNewSource1_ = nullptr;
+  QTimer* Timer1 = nullptr;
 };
 
 }  // namespace vantora

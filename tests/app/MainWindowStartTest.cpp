@@ -6,43 +6,50 @@
 #include "common/Log.h"
 #include "common/ProgramFolder.h"
 #include "config/RegistryConfigStore.h"
+#include "support/ScriptedPrompts.h"
 
 namespace vantora {
 namespace {
 
-std::unique_ptr<ConfigStore> StoreIn(const QTemporaryDir& dir, bool alwaysOnTop) {
-  auto store = std::make_unique<RegistryConfigStore>(dir.filePath(QStringLiteral("registry.sqlite")));
-  store->WriteBoolean(QStringLiteral("AlwaysOnTop"), alwaysOnTop);
-  return store;
-}
-
-TEST(MainWindowStart, CreationRunsTheStartUpSteps) {
-  QTemporaryDir dir;
-  SetProgramFolder(dir.path());
-  for (bool onTop : {false, true}) {
-    TVantora_Main window(StoreIn(dir, onTop), false);
-    EXPECT_EQ(window.windowTitle(), "Keldor Vantora");
-    EXPECT_EQ(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
-    EXPECT_EQ(window.NextSourceNumber(), 1);
-    EXPECT_EQ(window.HelpFile(), dir.path() + QStringLiteral("/help/splash.html"));
+class MainWindowStart : public ::testing::Test {
+ protected:
+  void SetUp() override { SetProgramFolder(dir_.path()); }
+  void TearDown() override {
+    SetLogEnabled(false);
+    SetProgramFolder(QString());
   }
-  SetLogEnabled(false);
-  SetProgramFolder(QString());
+  std::unique_ptr<TVantora_Main> Create(bool alwaysOnTop, bool silent) {
+    auto store = std::make_unique<RegistryConfigStore>(dir_.filePath(QStringLiteral("registry.sqlite")));
+    store->WriteBoolean(QStringLiteral("AlwaysOnTop"), alwaysOnTop);
+    MainWindowServices services;
+    services.prompts = &prompts_;
+    return std::make_unique<TVantora_Main>(std::move(store), services, silent);
+  }
+
+  QTemporaryDir dir_;
+  test::ScriptedPrompts prompts_;
+};
+
+TEST_F(MainWindowStart, CreationRunsTheStartUpSteps) {
+  for (bool onTop : {false, true}) {
+    auto window = Create(onTop, false);
+    EXPECT_EQ(window->windowTitle(), "Keldor Vantora");
+    EXPECT_EQ(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
+    EXPECT_EQ(window->NextSourceNumber, 1);
+    EXPECT_FALSE(window->SessionStarted);
+    EXPECT_EQ(window->HelpFile(), dir_.path() + QStringLiteral("/help/splash.html"));
+  }
 }
 
-TEST(MainWindowStart, BringToFrontLeavesAHiddenWindowHidden) {
-  QTemporaryDir dir;
-  SetProgramFolder(dir.path());
-  TVantora_Main window(StoreIn(dir, false), true);
-  EXPECT_TRUE(window.StartSilent());
-  window.BringToFront();
-  EXPECT_TRUE(window.isHidden());
-  window.show();
-  window.showMinimized();
-  window.BringToFront();
-  EXPECT_FALSE(window.isMinimized());
-  SetLogEnabled(false);
-  SetProgramFolder(QString());
+TEST_F(MainWindowStart, BringToFrontLeavesAHiddenWindowHidden) {
+  auto window = Create(false, true);
+  EXPECT_TRUE(window->StartSilent());
+  window->BringToFront();
+  EXPECT_TRUE(window->isHidden());
+  window->show();
+  window->showMinimized();
+  window->BringToFront();
+  EXPECT_FALSE(window->isMinimized());
 }
 
 }  // namespace

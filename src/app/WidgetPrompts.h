@@ -1,0 +1,25 @@
+#pragma once
+
+#include "common/UserPrompts.h"
+
+class QWidget;
+
+namespace vantora {
+
+// Message boxes and file choosers of the desktop, titled "Keldor Vantora".
+class WidgetPrompts final : public UserPrompts {
+ public:
+  explicit WidgetPrompts(QWidget* parent = nullptr) : parent_(parent) {}
+  void SetParent(QWidget* parent) { parent_ = parent; }
+
+  bool Confirm(const QString& text) override;
+  void ShowMessage(const QString& text) override;
+  void ShowError(const QString& text) override;
+  std::optional<QString> OpenFileName(const FileDialogSpec& spec) override;
+  std::optional<QString> SaveFileName(const FileDialogSpec& spec) override;
+
+ private:
+  QWidget* parent_;
+};
+
+}  // namespace vantora

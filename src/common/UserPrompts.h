@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace vantora {
+
+// What a file chooser shows: one filter entry, the extension appended to a
+// name typed without one, and whether an existing file is asked about.
+struct FileDialogSpec {
+  QString title;
+  QString filterName;     // "Keldor Vantora Session"
+  QString pattern;        // "*.vsn"
+  QString defaultSuffix;  // "vsn"
+  QString initialPath;
+};
+
+// Every message box, confirmation and file chooser goes through this, so
+// windows can be driven and answered by tests.
+class UserPrompts {
+ public:
+  virtual ~UserPrompts() = default;
+
+  // A question with Yes and No buttons; true for Yes.
+  virtual bool Confirm(const QString& text) = 0;
+  virtual void ShowMessage(const QString& text) = 0;
+  virtual void ShowError(const QString& text) = 0;
+  // The chosen path, or nothing when cancelled. The save chooser asks before
+  // overwriting; the open chooser accepts only existing files.
+  virtual std::optional<QString> OpenFileName(const FileDialogSpec& spec) = 0;
+  virtual std::optional<QString> SaveFileName(const FileDialogSpec& spec) = 0;
+};
+
+}  // namespace vantora

@@ -1,0 +1,7 @@
+#include "source/MediaSourceFrame.h"
+
+namespace vantora {
+
+MediaSourceFrame::~MediaSourceFrame() = default;
+
+}  // namespace vantora

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QFrame>
+#include <QString>
+
+namespace vantora {
+
+// What the main window needs of a media source's frame: its identity, set
+// before InitMediaSource, the operations it calls, and the commands the frame
+// sends ("REFRESH", "RECONFIGURE" + N).
+class MediaSourceFrame : public QFrame {
+  Q_OBJECT
+
+ public:
+  enum SourceKind { CaptureDevice = 0, MediaFile = 1 };
+
+  using QFrame::QFrame;
+  ~MediaSourceFrame() override;
+
+  int SourceNumber = 0;
+  QString KeyPrefix;
+  int SourceType = CaptureDevice;
+
+  // Reads the source's settings and starts its preview or playback.
+  virtual void InitMediaSource() = 0;
+  virtual void HaltBroadcast() = 0;
+  virtual int SourceConnectionCount() = 0;
+  virtual void ClearTVCardGraph() = 0;
+  virtual void ClearMediaFileGraph() = 0;
+  // The Pause/Stop broadcast button is shown exactly while broadcasting.
+  virtual bool StopBroadcastButtonShown() const = 0;
+
+ signals:
+  void OnCommand(vantora::MediaSourceFrame* sender, const QString& command);
+};
+
+}  // namespace vantora

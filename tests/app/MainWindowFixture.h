@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <stdexcept>
+
+#include "app/VantoraMain.h"
+#include "common/Log.h"
+#include "common/ProgramFolder.h"
+#include "config/RegistryConfigStore.h"
+#include "source/MediaSourceFrame.h"
+#include "support/ScriptedPrompts.h"
+
+namespace vantora::test {
+
+// A frame that records what the main window asks of it.
+class RecordingFrame final : public MediaSourceFrame {
+ public:
+  explicit RecordingFrame(QWidget* parent) : MediaSourceFrame(parent) { setFixedSize(209, 226); }
+
+  int inits = 0, halts = 0, tvClears = 0, fileClears = 0;
+  bool broadcasting = false;
+  int connections = 0;
+  bool countFails = false;
+
+  void InitMediaSource() override { ++inits; }
+  void HaltBroadcast() override { ++halts; }
+  int SourceConnectionCount() override {
+    if (countFails) throw std::runtime_error("graph is being rebuilt");
+    return connections;
+  }
+  void ClearTVCardGraph() override { ++tvClears; }
+  void ClearMediaFileGraph() override { ++fileClears; }
+  bool StopBroadcastButtonShown() const override { return broadcasting; }
+
+  void Send(const QString& command) { emit OnCommand(this, command); }
+};
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  struct WizardCall {
+    int source;
+    bool skipWelcome;
+  };
+
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    SetProgramFolder(dir_.path());
+    MainWindowServices services;
+    services.prompts = &prompts_;
+    services.createFrame = [this](QWidget* parent) {
+      auto* frame = new RecordingFrame(parent);
+      frames_.append(frame);
+      return frame;
+    };
+    services.runWizard = [this](QWidget*, int n, bool skipWelcome) {
+      wizardCalls_.push_back({n, skipWelcome});
+      const bool finish = wizardAnswers_.empty() || wizardAnswers_.front();
+      if (!wizardAnswers_.empty()) wizardAnswers_.pop_front();
+      if (finish) {
+        // What the wizard's Finish writes that the main window relies on.
+        store_->WriteInteger(keys::SourceKey(n) + keys::MediaSourceType, 1);
+        store_->WriteString(keys::SourceKey(n) + keys::MediaSourceFile, QStringLiteral("/clip%1.avi").arg(n));
+        store_->WriteInteger(keys::MediaSourceCount, n);
+      }
+      return finish;
+    };
+    services.openUrl = [this](const QUrl& url) {
+      openedUrls_.append(url);
+      return true;
+    };
+    auto store = std::make_unique<RegistryConfigStore>(dir_.filePath(QStringLiteral("registry.sqlite")));
+    store_ = store.get();
+    window_ = std::make_unique<TVantora_Main>(std::move(store), services, false);
+  }
+  void TearDown() override {
+    window_.reset();
+    SetLogEnabled(false);
+    SetProgramFolder(QString());
+  }
+
+  RecordingFrame* Frame(int n) const { return static_cast<RecordingFrame*>(window_->MediaSource(n)); }
+  QByteArray Log() const {
+    QFile f(LogFilePath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+  QTemporaryDir dir_;
+  ScriptedPrompts prompts_;
+  std::deque<bool> wizardAnswers_;
+  std::vector<WizardCall> wizardCalls_;
+  QList<RecordingFrame*> frames_;
+  QList<QUrl> openedUrls_;
+  ConfigStore* store_ = nullptr;
+  std::unique_ptr<TVantora_Main> window_;
+};
+
+}  // namespace vantora::test

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QStringList>
+
+#include <deque>
+
+#include "common/UserPrompts.h"
+
+namespace vantora::test {
+
+// Answers prompts from scripted queues and records what was asked. An
+// unscripted confirmation answers No; an unscripted chooser is cancelled.
+class ScriptedPrompts final : public UserPrompts {
+ public:
+  std::deque<bool> confirmAnswers;
+  std::deque<std::optional<QString>> fileAnswers;
+
+  QStringList confirmations, messages, errors;
+  QList<FileDialogSpec> openDialogs, saveDialogs;
+
+  bool Confirm(const QString& text) override {
+    confirmations.append(text);
+    if (confirmAnswers.empty()) return false;
+    const bool answer = confirmAnswers.front();
+    confirmAnswers.pop_front();
+    return answer;
+  }
+  void ShowMessage(const QString& text) override { messages.append(text); }
+  void ShowError(const QString& text) override { errors.append(text); }
+  std::optional<QString> OpenFileName(const FileDialogSpec& spec) override {
+    openDialogs.append(spec);
+    return NextFile();
+  }
+  std::optional<QString> SaveFileName(const FileDialogSpec& spec) override {
+    saveDialogs.append(spec);
+    return NextFile();
+  }
+
+ private:
+  std::optional<QString> NextFile() {
+    if (fileAnswers.empty()) return std::nullopt;
+    const bool chosen = fileAnswers.front().has_value();
+    const QString path = chosen ? *fileAnswers.front() : QString();
+    fileAnswers.pop_front();
+    if (!chosen) return std::nullopt;
+    return path;
+  }
+};
+
+}  // namespace vantora::test
