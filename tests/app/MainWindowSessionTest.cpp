@@ -41,7 +41,6 @@ TEST_F(MainWindowTest, LoadingASessionReplacesTheSources) {
   store_->WriteInteger(QStringLiteral("Session\\MediaSourceCount"), 5);
   prompts_.fileAnswers = {path};
   window_->Savesessionas1Click();
-  RecordingFrame* before = Frame(1);
 
   prompts_.confirmAnswers = {false};
   prompts_.fileAnswers = {path};
@@ -49,7 +48,7 @@ TEST_F(MainWindowTest, LoadingASessionReplacesTheSources) {
   EXPECT_EQ(prompts_.confirmations.last(), "Do you want to save this Keldor Vantora session before continuing ?");
   EXPECT_EQ(prompts_.openDialogs.last().title, "Open Keldor Vantora Session");
   ASSERT_TRUE(Frame(1) && Frame(2));
-  EXPECT_NE(Frame(1), before);
+  EXPECT_EQ(frames_.size(), 3) << "both sources are created anew";
   EXPECT_EQ(Frame(2)->SourceType, MediaSourceFrame::CaptureDevice);
   EXPECT_EQ(store_->ReadInteger(QStringLiteral("Session\\MediaSourceCount"), 0), 2);
   EXPECT_FALSE(window_->AddNewSourceAction()->isEnabled());
