@@ -205,10 +205,11 @@ struct TASFWriter::Impl {
   std::unique_ptr<wm::StreamServer> server;
   std::unique_ptr<wm::AsfSplitter> splitter;
 
-  // A live muxer that stops producing while its inputs run is reported.
+  // A muxer that gives nothing out while encoded data goes in is reported.
   std::atomic<std::uint64_t> encoded{0};
   std::atomic<std::uint64_t> muxed{0};
-  std::uint64_t lastEncoded = 0, lastMuxed = 0;
+  std::uint64_t lastEncoded = 0;  // at the muxer's last output
+  std::uint64_t lastMuxed = 0;
   int stalledSeconds = 0;
   bool stallReported = false;
   QTimer stallTimer;
@@ -456,18 +457,19 @@ void TASFWriter::Impl::CheckStall() {
   const std::uint64_t encodedNow = encoded.load();
   const std::uint64_t muxedNow = muxed.load();
   const bool hasOutput = fileSinkElement || server;
-  if (hasOutput && encodedNow != lastEncoded && muxedNow == lastMuxed) {
-    if (++stalledSeconds >= kStallSeconds && !stallReported) {
-      WriteLog(QStringLiteral("Err - ASF writer stalled: no muxed data for %1 s while the encoders deliver.")
-                   .arg(stalledSeconds));
-      stallReported = true;
-    }
-  } else if (muxedNow != lastMuxed) {
+  if (muxedNow != lastMuxed) {
     if (stallReported) WriteLog(QStringLiteral("Inf - ASF writer output resumed."));
     stalledSeconds = 0;
     stallReported = false;
+    lastEncoded = encodedNow;
+  } else if (hasOutput && encodedNow != lastEncoded) {
+    // Encoded data went in since the muxer last gave anything out.
+    if (++stalledSeconds >= kStallSeconds && !stallReported) {
+      WriteLog(QStringLiteral("Err - ASF writer stalled: no muxed data for %1 s although the encoders delivered.")
+                   .arg(stalledSeconds));
+      stallReported = true;
+    }
   }
-  lastEncoded = encodedNow;
   lastMuxed = muxedNow;
 }
 

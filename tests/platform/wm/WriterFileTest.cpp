@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 
 #include "WriterHarness.h"
+#include "common/Log.h"
+#include "common/ProgramFolder.h"
+#include "support/WaitFor.h"
 #include "platform/wm/CodecInfo.h"
 
 namespace vantora::test {
@@ -96,6 +99,45 @@ TEST(WriterFile, RemovedFileSinkWritesNothingWhileTheNetworkRuns) {
   ASSERT_TRUE(h.WaitForEos(30));
   h.Stop();
   EXPECT_FALSE(QFile::exists(file));
+}
+
+// Inputs whose segments disagree (a seek on one of them) neither stall the
+// muxer nor shift the streams apart.
+TEST(WriterFile, InputsWithDisagreeingSegmentsStillMux) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("seeked.wmv");
+  WriterHarness h;
+  h.Writer().SetFileName(file);
+  ASSERT_EQ(h.Writer().JoinGraph(h.Graph()), hr::S_OK);
+  h.AddSources({.seconds = 20});
+  ASSERT_TRUE(h.Pause());
+  ASSERT_TRUE(h.SeekVideoSourceAlone(10));
+  ASSERT_TRUE(h.Play());
+  ASSERT_TRUE(h.WaitForEos(60));
+  h.Stop();
+  const QJsonObject probe = Probe(file);
+  EXPECT_NEAR(StreamOf(probe, "video")["start_time"].toString().toDouble(),
+              StreamOf(probe, "audio")["start_time"].toString().toDouble(), 0.2);
+  EXPECT_LT(probe["format"].toObject()["duration"].toString().toDouble(), 21);
+}
+
+// A muxer that waits for a stream that never comes is reported.
+TEST(WriterFile, AStalledMuxerIsLogged) {
+  QTemporaryDir dir;
+  SetProgramFolder(dir.path() + "/");
+  SetLogEnabled(true);
+  WriterHarness h;
+  h.Writer().SetFileName(dir.filePath("stall.wmv"));
+  ASSERT_EQ(h.Writer().JoinGraph(h.Graph()), hr::S_OK);
+  h.AddSources({.live = true, .audio = false});
+  ASSERT_TRUE(h.Play());
+  const auto logged = [] {
+    QFile log(LogFilePath());
+    return log.open(QIODevice::ReadOnly) &&
+           log.readAll().contains("Err - ASF writer stalled: no muxed data for 5 s although the encoders delivered.");
+  };
+  EXPECT_TRUE(WaitFor(logged, std::chrono::seconds(15)));
+  SetLogEnabled(false);
 }
 
 // The rate control holds the configured video rate on a busy picture; frame

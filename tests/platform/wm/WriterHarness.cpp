@@ -25,6 +25,7 @@ void WriterHarness::AddSources(const SourceSpec& spec) {
   gst::ElementRef writer = writer_.Element();
   if (spec.video) {
     GstElement* src = gst_element_factory_make("videotestsrc", nullptr);
+    videoSource_ = gst::ElementRef::Share(src);
     gst_util_set_object_arg(G_OBJECT(src), "pattern", spec.pattern);
     g_object_set(src, "is-live", spec.live, "horizontal-speed", 1, nullptr);
     if (spec.seconds > 0) g_object_set(src, "num-buffers", spec.seconds * spec.fps, nullptr);
@@ -52,6 +53,16 @@ void WriterHarness::AddSources(const SourceSpec& spec) {
 
 bool WriterHarness::Play() {
   return gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+}
+
+bool WriterHarness::Pause() {
+  return gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE &&
+         gst_element_get_state(pipeline_.get(), nullptr, nullptr, 10 * GST_SECOND) != GST_STATE_CHANGE_FAILURE;
+}
+
+bool WriterHarness::SeekVideoSourceAlone(int seconds) {
+  return gst_element_seek_simple(videoSource_.get(), GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH,
+                                 static_cast<gint64>(seconds) * GST_SECOND);
 }
 
 bool WriterHarness::WaitForEos(int timeoutSeconds) {

@@ -37,6 +37,11 @@ class WriterHarness {
   // have joined the graph.
   void AddSources(const SourceSpec& spec);
   bool Play();
+  // Moves the video source alone to `seconds` before it runs, so its
+  // segment and time stamps disagree with the audio's (as after a seek in a
+  // file source); the graph must be paused.
+  bool SeekVideoSourceAlone(int seconds);
+  bool Pause();
   // Waits for the end of finite sources; false on error or timeout.
   bool WaitForEos(int timeoutSeconds);
   // Leaves the graph and stops it.
@@ -45,6 +50,7 @@ class WriterHarness {
  private:
   TASFWriter writer_;
   gst::ElementRef pipeline_;
+  gst::ElementRef videoSource_;
 };
 
 // A port no one listens on right now.
