@@ -22,8 +22,9 @@ struct Graph::Private {
 
 namespace {
 
-// Streaming threads: every message is handed to the GUI thread and dropped
-// from the bus, so nothing piles up there.
+// Streaming threads: errors and warnings are handed to the GUI thread; every
+// message is dropped from the bus, so nothing piles up there. A dropped
+// message is ours to release.
 GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
   auto* graph = static_cast<Graph*>(data);
   const GstMessageType type = GST_MESSAGE_TYPE(message);
@@ -32,6 +33,7 @@ GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
     // Dropped unheard when the graph is gone before the GUI thread gets to it.
     QMetaObject::invokeMethod(graph, [graph, held] { graph->HandleBusMessage(held.get()); }, Qt::QueuedConnection);
   }
+  gst_message_unref(message);
   return GST_BUS_DROP;
 }
 
@@ -109,14 +111,17 @@ HRESULT Graph::AddFilter(const FilterPtr& filter, const QString& name) {
   if (!active_) return hr::VFW_E_WRONG_STATE;
   if (filter->GraphOwner()) return hr::E_INVALIDARG;
   GstElement* element = filter->Element().element.get();
-  if (GST_OBJECT_PARENT(element)) return hr::E_INVALIDARG;
+  // Platform code may have placed the element into this graph's pipeline
+  // already (the media writer does); the graph then takes it over.
+  const bool alreadyHere = GST_OBJECT_PARENT(element) == GST_OBJECT(d_->Bin());
+  if (GST_OBJECT_PARENT(element) && !alreadyHere) return hr::E_INVALIDARG;
   QString unique = name.isEmpty() ? filter->DefaultName() : name;
   HRESULT result = hr::S_OK;
   for (int n = 1; FindFilterByName(unique); ++n) {
     unique = (name.isEmpty() ? filter->DefaultName() : name) + QStringLiteral(" %1").arg(n, 4, 10, QLatin1Char('0'));
     result = hr::VFW_S_DUPLICATE_NAME;
   }
-  if (!gst_bin_add(d_->Bin(), element)) return hr::E_FAIL;
+  if (!alreadyHere && !gst_bin_add(d_->Bin(), element)) return hr::E_FAIL;
   filters_.push_back(filter);
   filter->AttachToGraph(this, unique);
   if (State() != GraphState::Stopped) gst_element_sync_state_with_parent(element);
@@ -130,8 +135,11 @@ HRESULT Graph::RemoveFilter(const FilterPtr& filter) {
   if (State() != GraphState::Stopped) return hr::VFW_E_NOT_STOPPED;
   for (const PinPtr& pin : std::vector<PinPtr>(filter->Pins())) Disconnect(pin);
   GstElement* element = filter->Element().element.get();
-  gst_element_set_state(element, GST_STATE_NULL);
-  gst_bin_remove(d_->Bin(), element);
+  // An element that already left the pipeline on its own is only forgotten.
+  if (GST_OBJECT_PARENT(element) == GST_OBJECT(d_->Bin())) {
+    gst_element_set_state(element, GST_STATE_NULL);
+    gst_bin_remove(d_->Bin(), element);
+  }
   filter->DetachFromGraph();
   filters_.erase(std::remove(filters_.begin(), filters_.end(), filter), filters_.end());
   return hr::S_OK;
