@@ -1,0 +1,144 @@
+#include "broadcast/BroadcastPipeline.h"
+
+#include <QDateTime>
+#include <QDir>
+
+#include "broadcast/WMCodecs.h"
+#include "broadcast/WMProfileBuilder.h"
+#include "broadcast/WriterSetup.h"
+#include "capture/GraphUtils.h"
+#include "common/BroadcastFolder.h"
+#include "common/Log.h"
+#include "common/UserPrompts.h"
+#include "config/ConfigStore.h"
+#include "config/Keys.h"
+#include "platform/WriterInGraph.h"
+#include "platform/graph/CaptureGraphBuilder.h"
+#include "platform/graph/Graph.h"
+#include "platform/wm/ASFWriter.h"
+#include "platform/wm/WMProfile.h"
+
+namespace vantora {
+namespace {
+
+// Characters 1 to 3 and 5 to 7 of "320x240".
+quint16 FrameSizePart(const QString& text, int start) {
+  bool ok = false;
+  const int value = text.mid(start, 3).toInt(&ok);
+  if (!ok || text.size() < start + 3)
+    throw ConfigStoreError(QStringLiteral("'%1' is not a valid frame size").arg(text).toStdString());
+  return static_cast<quint16>(value);
+}
+
+}  // namespace
+
+broadcast_settings ReadBroadcastSettings(const ConfigStore& store, const QString& keyPrefix) {
+  auto key = [&](keys::Key value) { return keyPrefix + keys::BroadcastSettings + value; };
+  broadcast_settings s;
+  encoder_params& e = s.EncoderParams;
+  s.Preset = static_cast<quint8>(store.ReadInteger(key(keys::Preset), 9));
+  s.Customize = store.ReadBoolean(key(keys::Customize), false);
+  s.StreamType = static_cast<quint8>(store.ReadInteger(key(keys::StreamType), 0));
+  s.TVEncode = static_cast<quint8>(store.ReadInteger(key(keys::TVEncode), 0));
+  s.VideoFrameSize = static_cast<quint8>(store.ReadInteger(key(keys::VideoFrameSize), 2));
+  const QString frameSize = store.ReadString(key(keys::VideoFrameSizeTXT), QStringLiteral("320x240"));
+  e.Width = FrameSizePart(frameSize, 0);
+  e.Height = FrameSizePart(frameSize, 4);
+  e.VideoBitrate = store.ReadInteger(key(keys::VideoBitrate), 404);
+  e.AudioBitrate = store.ReadInteger(key(keys::AudioBitrate), 96);
+  e.VideoCodecIndex = static_cast<quint8>(GetWMCodecsIndex(
+      WMStreamType::Video, store.ReadString(key(keys::VideoCodecName), QStringLiteral("Windows Media Video 9"))));
+  e.AudioCodecIndex = static_cast<quint8>(GetWMCodecsIndex(
+      WMStreamType::Audio, store.ReadString(key(keys::AudioCodecName), QStringLiteral("Windows Media Audio 9.2"))));
+  e.AudioFormatIndex = static_cast<quint8>(GetWMCodecsFormatIndex(
+      WMStreamType::Audio, e.AudioCodecIndex,
+      store.ReadString(key(keys::AudioCodecFormat), QStringLiteral("96 kbps, 44 kHz, stereo (A/V) CBR"))));
+  e.Quality = static_cast<quint32>(store.ReadInteger(key(keys::Quality), 100));
+  switch (s.TVEncode) {
+    case 0: e.FrameRate = 25.0; break;
+    case 1: e.FrameRate = 29.97; break;
+    case 2: e.FrameRate = store.ReadFloat(key(keys::FrameRate), 25.0); break;
+    default: e.FrameRate = 0.0; break;
+  }
+  s.SaveBrodcast = store.ReadBoolean(key(keys::SaveBrodcast), false);
+  s.BroadcastFolder = store.ReadString(key(keys::BroadcastFolder), QStringLiteral("C:\\Temp"));
+  s.DisablePreview = store.ReadBoolean(key(keys::DisablePreview), false);
+  s.BrodcastPort = store.ReadInteger(key(keys::BrodcastPort), 80);
+  s.MaxClients = static_cast<quint8>(store.ReadInteger(key(keys::MaxClients), 5));
+  s.Title = store.ReadString(key(keys::Title), QStringLiteral("Broadcast powered by Keldor Vantora"));
+  s.Author = store.ReadString(key(keys::Author), QStringLiteral("Keldor Vantora"));
+  s.Copyright = store.ReadString(key(keys::Copyright), QString());
+  s.Description = store.ReadString(key(keys::Description), QStringLiteral("Keldor Vantora Broadcast"));
+  return s;
+}
+
+QString IncludeBackslash(const QString& path) {
+  return path.size() > 1 && !path.endsWith(QLatin1Char('/')) ? path + QLatin1Char('/') : path;
+}
+
+QString ExcludeBackslash(const QString& path) {
+  return path.size() > 1 && path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path;
+}
+
+void PrepareASFWriter(std::unique_ptr<TASFWriter>& writer, const broadcast_settings& settings,
+                      const ConfigStore& store, const QString& keyPrefix, int sourceNumber, UserPrompts* prompts) {
+  WriteLog(QStringLiteral("Inf - Loading broadcast settings."));
+  if (!writer) {
+    try {
+      writer = std::make_unique<TASFWriter>();
+    } catch (const std::exception&) {
+      WriteLog(QStringLiteral("Err - ASFWriter Filter Add Failed."));
+      if (prompts)
+        prompts->ShowMessage(QStringLiteral("Please make sure that you have latest DirectX version installed on your computer."));
+      return;
+    }
+  }
+  const QString folder = IncludeBackslash(EffectiveBroadcastFolder(settings.BroadcastFolder));
+  QDir().mkpath(folder);
+  QString file;
+  if (settings.SaveBrodcast) {
+    const int mode = store.ReadInteger(keyPrefix + keys::FilenameMode, 0);
+    file = MakeBroadcastFileName(folder, mode, QStringLiteral("MediaSource") + QString::number(sourceNumber),
+                                 QDateTime::currentDateTime()) +
+           QStringLiteral(".wmv");
+  } else {
+    file = folder + QStringLiteral("vtr_temp.asf");
+  }
+  SetUpASFWriter(*writer, settings, file);
+}
+
+HRESULT ConnectASFWriter(BroadcastJoin& join) {
+  const int streamType = join.settings.StreamType;
+  const HRESULT joined = JoinWriterToGraph(join.writer, join.graph, join.writerFilter);
+  if (Failed(joined)) return joined;
+  ConfigureWMProfile(&join.writer, join.settings.EncoderParams);
+  if (join.settings.DisablePreview) {
+    if (join.videoTee) {
+      RemoveDownstream(&join.graph, join.videoTee);
+      if (join.detachVideoWindow) join.detachVideoWindow();
+    }
+    if (join.audioTee) RemoveDownstream(&join.graph, join.audioTee);
+  }
+  if (streamType != 2) {
+    PinPtr free;
+    FindUnconnectedPin(&join.graph, QStringLiteral("InfTeeV"), PinDirection::Output, free);
+    if (free) {
+      const HRESULT r = join.graph.Render(free);
+      if (r != hr::S_OK) {
+        WriteLog(QStringLiteral("Err - Failed Rendering : InfTeeV->ASFW ; Error: ") + ErrorText(r));
+        return r;
+      }
+    }
+  }
+  if (streamType != 1) {
+    const HRESULT r = join.builder.RenderStream({}, MajorType::Any, join.audioTee, nullptr, join.writerFilter);
+    if (r != hr::S_OK) {
+      WriteLog(QStringLiteral("Err - Failed Rendering : InfTeeA->ASFW ; Error: ") + ErrorText(r));
+      return r;
+    }
+  }
+  AddHeadersAndDropFile(join.writer, join.settings);
+  return hr::S_OK;
+}
+
+}  // namespace vantora

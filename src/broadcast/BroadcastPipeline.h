@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "broadcast/BroadcastSettings.h"
+#include "platform/Result.h"
+#include "platform/graph/Filter.h"
+
+namespace vantora {
+
+class CaptureGraphBuilder;
+class ConfigStore;
+class Graph;
+class TASFWriter;
+class UserPrompts;
+
+// A source's broadcast settings as stored below key prefix +
+// "\BroadcastSettings", with the codec names turned into list positions (the
+// name fields stay empty) and the frame rate following the video format.
+broadcast_settings ReadBroadcastSettings(const ConfigStore& store, const QString& keyPrefix);
+
+// A folder path with one trailing separator; a path of one character or
+// less is left as it is.
+QString IncludeBackslash(const QString& path);
+// A folder path without its trailing separator, unless it is the root.
+QString ExcludeBackslash(const QString& path);
+
+// Makes sure `writer` exists and sets it up for the settings: port, client
+// limit, the saved file's name (or a temporary name when nothing is saved)
+// and the placeholder profile of the stream type.
+void PrepareASFWriter(std::unique_ptr<TASFWriter>& writer, const broadcast_settings& settings,
+                      const ConfigStore& store, const QString& keyPrefix, int sourceNumber, UserPrompts* prompts);
+
+// What joining a writer to a source's graph works on.
+struct BroadcastJoin {
+  Graph& graph;
+  CaptureGraphBuilder& builder;
+  const broadcast_settings& settings;
+  const FilterPtr& videoTee;
+  const FilterPtr& audioTee;
+  TASFWriter& writer;
+  FilterPtr& writerFilter;
+  std::function<void()> detachVideoWindow;
+};
+
+// Puts the writer into the graph, configures its profile, joins the tees'
+// free outputs to it, adds the header attributes and drops the file output
+// when nothing is saved. 0 is success.
+HRESULT ConnectASFWriter(BroadcastJoin& join);
+
+}  // namespace vantora

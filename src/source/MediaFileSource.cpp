@@ -1,0 +1,285 @@
+#include "source/MediaFileSource.h"
+
+#include <QTime>
+
+#include <stdexcept>
+
+#include "capture/GraphUtils.h"
+#include "common/Log.h"
+#include "config/ConfigStore.h"
+#include "config/Keys.h"
+#include "platform/Result.h"
+#include "platform/WriterInGraph.h"
+#include "platform/graph/ControlInterfaces.h"
+#include "platform/graph/FilterRegistry.h"
+#include "platform/graph/VideoRenderer.h"
+#include "platform/wm/ASFWriter.h"
+
+namespace vantora {
+namespace {
+
+const QString kVideoWindow = QStringLiteral("VideoWindow1");
+
+QString TimeOfDayText(qint64 milliseconds) {
+  const QTime t = QTime(0, 0).addMSecs(milliseconds % (24LL * 3600 * 1000));
+  return QStringLiteral("%1:%2:%3")
+      .arg(t.hour(), 2, 10, QLatin1Char('0'))
+      .arg(t.minute(), 2, 10, QLatin1Char('0'))
+      .arg(t.second(), 2, 10, QLatin1Char('0'));
+}
+
+struct StepFailed : std::runtime_error {
+  StepFailed() : std::runtime_error("step failed") {}
+};
+
+}  // namespace
+
+TMediaFile_Source::TMediaFile_Source() = default;
+TMediaFile_Source::~TMediaFile_Source() = default;
+
+MediaFileSource::MediaFileSource(ConfigStore& store, QString keyPrefix, MediaFileView& view)
+    : store_(store), keyPrefix_(std::move(keyPrefix)), view_(view) {
+  record_.MediaFileName = store_.ReadString(keyPrefix_ + keys::MediaSourceFile, QString());
+}
+
+MediaFileSource::~MediaFileSource() = default;
+
+bool MediaFileSource::IsAudioOnlyFile(const QString& fileName) {
+  const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+  if (dot < 0) return false;
+  const QString ext = fileName.mid(dot).toUpper();
+  return ext == QLatin1String(".WAV") || ext == QLatin1String(".MP3") || ext == QLatin1String(".OGG") ||
+         ext == QLatin1String(".WMA");
+}
+
+void MediaFileSource::NewGraph() {
+  record_.SourceFilter.reset();
+  record_.FileGraph = std::make_unique<Graph>();
+  record_.FileGraph->SetLinearVolume(false);
+  record_.FileGraph->SetGraphEdit(store_.ReadBoolean(keys::DisplaySettings, false));
+  record_.GraphBuilder = std::make_unique<CaptureGraphBuilder>(*record_.FileGraph);
+}
+
+void MediaFileSource::Play1Click() {
+  if (record_.AsfWriter) ClearMediaFileGraph();
+  if (!record_.FileGraph) {
+    WriteLog(QStringLiteral("Inf - Play MediaFile: ") + record_.MediaFileName);
+    try {
+      NewGraph();
+      Graph& graph = *record_.FileGraph;
+      if (IsAudioOnlyFile(record_.MediaFileName)) view_.DetachVideoWindow();
+      else graph.AddFilter(view_.AttachVideoWindow(), kVideoWindow);
+      const HRESULT rendered = graph.RenderFile(record_.MediaFileName);
+      if (Succeeded(rendered)) WriteLog(QStringLiteral("Inf - MediaFile rendered OK."));
+      else WriteLog(QStringLiteral("Err - Failed MediaFile render: ") + ErrorText(rendered));
+      view_.ApplyVolume();
+      // A graph that rendered nothing still runs, as the caption says.
+      graph.Run();
+      if (Succeeded(rendered)) view_.SetPositionTimerEnabled(true);
+      view_.SetCaptionSuffix(QStringLiteral(" - Playing"));
+      view_.ShowPlaybackItems(true);
+    } catch (const std::exception&) {
+      WriteLog(QStringLiteral("Err - PlayGraph Init ERROR."));
+    }
+    return;
+  }
+  if (record_.FileGraph->State() == GraphState::Stopped) {
+    record_.FileGraph->Run();
+    view_.ShowPlaybackItems(true);
+    view_.SetCaptionSuffix(QStringLiteral(" - Playing"));
+  }
+}
+
+void MediaFileSource::Stopplayback1Click() {
+  if (!record_.FileGraph) return;
+  record_.FileGraph->Stop();
+  view_.ShowPlaybackItems(false);
+  view_.SetCaptionSuffix(QStringLiteral(" - Stopped"));
+}
+
+void MediaFileSource::ChangeFile(const QString& path) {
+  ClearMediaFileGraph();
+  record_.MediaFileName = path;
+  store_.WriteString(keyPrefix_ + keys::MediaSourceFile, path);
+  Play1Click();
+}
+
+void MediaFileSource::ClearMediaFileGraph() {
+  WriteLog(QStringLiteral("Inf - Clear MediaFileGraph..."));
+  if (record_.FileGraph) {
+    if (record_.AsfWriter) LeaveWriterFromGraph(*record_.AsfWriter, *record_.FileGraph, record_.AsfWriterFilter);
+    record_.FileGraph->Stop();
+    record_.FileGraph->ClearGraph();
+    record_.FileGraph->SetActive(false);
+    view_.DetachVideoWindow();
+    record_.SourceFilter.reset();
+    record_.VideoTee.reset();
+    record_.AudioTee.reset();
+    record_.AudioRenderer.reset();
+    record_.AsfWriterFilter.reset();
+    record_.AsfWriter.reset();
+    record_.GraphBuilder.reset();
+    record_.FileGraph.reset();
+    record_.BroadcastSettings = broadcast_settings{};
+    view_.ShowPlaybackItems(false);
+    record_.MediaFileName = store_.ReadString(keyPrefix_ + keys::MediaSourceFile, QString());
+    view_.MediaFileGraphCleared();
+  }
+  WriteLog(QStringLiteral("Inf - Done."));
+}
+
+void MediaFileSource::Timer1Timer() {
+  if (!record_.FileGraph) return;
+  qint64 duration = 0;
+  qint64 position = 0;
+  if (Failed(record_.FileGraph->GetDuration(duration)) || Failed(record_.FileGraph->GetCurrentPosition(position)) ||
+      duration / 10000 <= 0) {
+    WriteLog(QStringLiteral("Err - Failed Timer1."));
+    return;
+  }
+  const qint64 durationMs = duration / 10000;
+  const qint64 positionMs = position / 10000;
+  view_.ShowPosition(static_cast<int>(positionMs * 200 / durationMs),
+                     TimeOfDayText(positionMs) + QStringLiteral(" / ") + TimeOfDayText(durationMs));
+}
+
+void MediaFileSource::SeekTo(int seekBarPosition) {
+  if (!record_.FileGraph) return;
+  qint64 duration = 0;
+  if (Failed(record_.FileGraph->GetDuration(duration))) return;
+  record_.FileGraph->SetPositions(seekBarPosition * duration / 200, duration);
+}
+
+void MediaFileSource::CreateGraphMediaFile() {
+  const int streamType = record_.BroadcastSettings.StreamType;
+  WriteLog(QStringLiteral("Inf - Start CreateGraphMediaFile."));
+  ClearMediaFileGraph();
+  try {
+    NewGraph();
+    Graph& graph = *record_.FileGraph;
+    WriteLog(QStringLiteral("Inf - Loading filters."));
+    if (streamType != 2) CreateFilterByClsid(clsid::InfTee, record_.VideoTee);
+    if (streamType != 1) CreateFilterByClsid(clsid::InfTee, record_.AudioTee);
+
+    FilterPtr source;
+    const HRESULT added = graph.AddSourceFilter(record_.MediaFileName, QStringLiteral("Media File"), source);
+    record_.SourceFilter = source;
+    if (Succeeded(added)) WriteLog(QStringLiteral("Inf - MediaFileFilter added."));
+    else WriteLog(QStringLiteral("Err - Failed to add MediaFileFilter: ") + ErrorText(added));
+
+    FilterPtr renderer;
+    if (streamType == 2) {
+      view_.DetachVideoWindow();
+    } else {
+      renderer = view_.AttachVideoWindow();
+      graph.AddFilter(renderer, kVideoWindow);
+    }
+
+    bool videoFailed = false;
+    if (streamType != 2) {
+      const HRESULT r = record_.GraphBuilder->RenderStream({}, MajorType::Any, source, nullptr, renderer);
+      videoFailed = Failed(r);
+      if (videoFailed) WriteLog(QStringLiteral("Err - Failed Rendering video: ") + ErrorText(r));
+      else WriteLog(QStringLiteral("Inf - Rendering video OK."));
+    }
+
+    if (streamType == 0) {
+      const HRESULT r = record_.GraphBuilder->RenderStream({}, MajorType::Audio, source, nullptr, nullptr);
+      if (Failed(r)) WriteLog(QStringLiteral("Err - Failed Rendering audio: ") + ErrorText(r));
+      else WriteLog(QStringLiteral("Inf - Rendering audio OK."));
+      if (Failed(r) && videoFailed) {
+        PinPtr first;
+        FindPinByDirection(&graph, QStringLiteral("Media File"), PinDirection::Output, first);
+        const HRESULT second = first ? graph.Render(first) : hr::E_POINTER;
+        WriteLog(QStringLiteral("Inf - Rendering audio 2nd attempt: ") + ErrorText(second));
+      }
+    } else if (streamType == 2) {
+      PinPtr first;
+      FindPinByDirection(&graph, QStringLiteral("Media File"), PinDirection::Output, first);
+      const HRESULT r = first ? graph.Render(first) : hr::E_POINTER;
+      if (Failed(r)) WriteLog(QStringLiteral("Err - Failed Rendering audio: ") + ErrorText(r));
+      else WriteLog(QStringLiteral("Inf - Rendering audio OK."));
+    }
+
+    if (streamType != 2) AddVideoTee();
+    if (streamType != 1) AddAudioTee();
+  } catch (const std::exception&) {
+    WriteLog(QStringLiteral("Err - CreateGraphMediaFile Init ERROR."));
+  }
+  WriteLog(QStringLiteral("Inf - Done."));
+}
+
+void MediaFileSource::AddVideoTee() {
+  Graph& graph = *record_.FileGraph;
+  try {
+    PinPtr rendererPin;
+    const HRESULT found = FindConnectedPin(&graph, kVideoWindow, PinDirection::Input, rendererPin);
+    const PinPtr upstreamPin = rendererPin ? rendererPin->ConnectedTo() : nullptr;
+    WriteLog(QStringLiteral("Hr : ") + ErrorText(upstreamPin ? hr::S_OK : found));
+    if (!rendererPin) throw StepFailed();
+    if (upstreamPin) graph.Disconnect(upstreamPin);
+    graph.Disconnect(rendererPin);
+    if (Succeeded(graph.AddFilter(record_.VideoTee, QStringLiteral("InfTeeV"))))
+      WriteLog(QStringLiteral("Inf - InfTeeV Filter added to the graph."));
+    else
+      WriteLog(QStringLiteral("Err - InfteeV add Failed."));
+    PinPtr teeIn;
+    FindPinByDirection(&graph, QStringLiteral("InfTeeV"), PinDirection::Input, teeIn);
+    if (teeIn) {
+      const HRESULT r = graph.Connect(upstreamPin, teeIn);
+      if (Succeeded(r)) WriteLog(QStringLiteral("Inf - InfTeeV input pin connected."));
+      else WriteLog(QStringLiteral("Err - InfTeeV input connect failed: ") + ErrorText(r));
+    }
+    const HRESULT r = record_.GraphBuilder->RenderStream({}, MajorType::Any, record_.VideoTee, nullptr,
+                                                         graph.FindFilterByName(kVideoWindow));
+    if (Failed(r))
+      WriteLog(QStringLiteral("Err - Failed Rendering : CaptureF->InfTeeV->VideoWindow1 ; Error: ") + ErrorText(r));
+  } catch (const std::exception&) {
+    WriteLog(QStringLiteral("Err - Error adding InfTeeV."));
+  }
+}
+
+void MediaFileSource::AddAudioTee() {
+  Graph& graph = *record_.FileGraph;
+  try {
+    std::shared_ptr<AudioRendererControl> sound;
+    const HRESULT found =
+        record_.GraphBuilder->FindInterface(SearchDirection::DownstreamOnly, record_.SourceFilter, sound);
+    if (Failed(found) || !sound) {
+      WriteLog(QStringLiteral("Err - Could not find DirectSound Interface : ") + ErrorText(found));
+      return;
+    }
+    record_.AudioRenderer = sound->OwnerFilter();
+    if (!record_.AudioRenderer) {
+      WriteLog(QStringLiteral("Err - Could not find Audio Renderer : ") + ErrorText(hr::E_NOINTERFACE));
+      return;
+    }
+    const QString rendererName = record_.AudioRenderer->Name().left(128);
+    PinPtr rendererPin;
+    const HRESULT pinFound = FindConnectedPin(&graph, rendererName, PinDirection::Input, rendererPin);
+    if (!rendererPin) throw StepFailed();
+    const PinPtr upstreamPin = rendererPin->ConnectedTo();
+    WriteLog(QStringLiteral("Inf - Pin connection result: ") + ErrorText(pinFound));
+    if (upstreamPin) graph.Disconnect(upstreamPin);
+    graph.Disconnect(rendererPin);
+    if (Succeeded(graph.AddFilter(record_.AudioTee, QStringLiteral("InfTeeA"))))
+      WriteLog(QStringLiteral("Inf - InfTeeA Filter added to the graph."));
+    else
+      WriteLog(QStringLiteral("Err - InfteeA add Failed."));
+    PinPtr teeIn;
+    FindPinByDirection(&graph, QStringLiteral("InfTeeA"), PinDirection::Input, teeIn);
+    if (teeIn) {
+      const HRESULT r = graph.Connect(upstreamPin, teeIn);
+      if (Succeeded(r)) WriteLog(QStringLiteral("Inf - InfTeeA input pin connected."));
+      else WriteLog(QStringLiteral("Err - InfTeeA input connect failed: ") + ErrorText(r));
+    }
+    const HRESULT r =
+        record_.GraphBuilder->RenderStream({}, MajorType::Any, record_.AudioTee, nullptr, record_.AudioRenderer);
+    if (Failed(r))
+      WriteLog(QStringLiteral("Err - Failed Rendering : CaptureF->InfTeeA->AudioRenderer ; Error: ") + ErrorText(r));
+  } catch (const std::exception&) {
+    WriteLog(QStringLiteral("Err - Error adding InfTeeA."));
+  }
+}
+
+}  // namespace vantora

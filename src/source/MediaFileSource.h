@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+#include "broadcast/BroadcastSettings.h"
+#include "platform/graph/CaptureGraphBuilder.h"
+#include "platform/graph/Graph.h"
+
+namespace vantora {
+
+class ConfigStore;
+class TASFWriter;
+class VideoRenderer;
+
+// The record of a media-file source: its current graph (playback or
+// broadcast) and the parts a broadcast adds to it.
+struct TMediaFile_Source {
+  TMediaFile_Source();
+  ~TMediaFile_Source();
+
+  QString MediaFileName;
+  // Declared before the filters that live in it, so it is destroyed last.
+  std::unique_ptr<Graph> FileGraph;
+  std::unique_ptr<CaptureGraphBuilder> GraphBuilder;
+  broadcast_settings BroadcastSettings;
+  FilterPtr VideoTee;
+  FilterPtr AudioTee;
+  FilterPtr SourceFilter;
+  FilterPtr AudioRenderer;
+  std::unique_ptr<TASFWriter> AsfWriter;
+  FilterPtr AsfWriterFilter;
+};
+
+// What the media-file source needs of its frame.
+class MediaFileView {
+ public:
+  virtual ~MediaFileView() = default;
+  virtual void SetCaptionSuffix(const QString& suffix) = 0;
+  // Playing: "Stop playback" offered; otherwise "Play media file".
+  virtual void ShowPlaybackItems(bool playing) = 0;
+  virtual std::shared_ptr<VideoRenderer> AttachVideoWindow() = 0;
+  virtual void DetachVideoWindow() = 0;
+  // The volume steps of the frame, once a graph is built.
+  virtual void ApplyVolume() = 0;
+  virtual void SetPositionTimerEnabled(bool enabled) = 0;
+  virtual void ShowPosition(int seekBarPosition, const QString& hint) = 0;
+  // The graph is gone: plain caption, seek bar at 0, no position timer.
+  virtual void MediaFileGraphCleared() = 0;
+};
+
+// Plays a media file in its frame and builds its broadcast graph with the
+// two tees in front of the renderers.
+class MediaFileSource {
+ public:
+  MediaFileSource(ConfigStore& store, QString keyPrefix, MediaFileView& view);
+  ~MediaFileSource();
+
+  TMediaFile_Source& Record() { return record_; }
+
+  void Play1Click();
+  void Stopplayback1Click();
+  void ChangeFile(const QString& path);
+  void CreateGraphMediaFile();
+  void ClearMediaFileGraph();
+  void Timer1Timer();
+  void SeekTo(int seekBarPosition);
+
+  // ".WAV", ".MP3", ".OGG" or ".WMA", in any letter case.
+  static bool IsAudioOnlyFile(const QString& fileName);
+
+ private:
+  void NewGraph();
+  void AddVideoTee();
+  void AddAudioTee();
+
+  ConfigStore& store_;
+  QString keyPrefix_;
+  MediaFileView& view_;
+  TMediaFile_Source record_;
+};
+
+}  // namespace vantora

@@ -1,0 +1,473 @@
+#include "source/TVantora_video.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QSlider>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+
+#include "broadcast/BroadcastPipeline.h"
+#include "broadcast/WriterSetup.h"
+#include "common/Log.h"
+#include "common/UserPrompts.h"
+#include "config/Keys.h"
+#include "platform/wm/ASFWriter.h"
+#include "source/VideoWindow.h"
+#include "source/VolumeLevel.h"
+
+namespace vantora {
+namespace {
+
+QToolButton* MakeButton(QWidget* parent, const QRect& geometry, const QString& hint, QStyle::StandardPixmap glyph) {
+  auto* button = new QToolButton(parent);
+  button->setGeometry(geometry);
+  button->setToolTip(hint);
+  button->setIcon(parent->style()->standardIcon(glyph));
+  button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  return button;
+}
+
+void PopUpBelow(QMenu* menu, QWidget* button, const QPoint& offset) { menu->popup(button->mapToGlobal(offset)); }
+
+}  // namespace
+
+TVantora_video::TVantora_video(std::unique_ptr<ConfigStore> store, FrameServices services, QWidget* parent)
+    : MediaSourceFrame(parent), inifile(std::move(store)), services_(std::move(services)) {
+  setFixedSize(209, 226);
+  setFrameShape(QFrame::StyledPanel);
+  BuildControls();
+  BuildMenus();
+}
+
+TVantora_video::~TVantora_video() {
+  // The graph goes before the widgets its renderer reports to.
+  if (mediaFile_) mediaFile_.reset();
+}
+
+void TVantora_video::BuildControls() {
+  Panel2 = new QFrame(this);
+  static_cast<QFrame*>(Panel2)->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  Panel2->setGeometry(2, 2, 205, 22);
+  // The title strip keeps its own look whatever the skin.
+  Panel2->setProperty("skinTag", 999);
+  Label3 = new QLabel(Panel2);
+  Label3->move(8, 4);
+  Label3->setFont(QFont(QStringLiteral("Arial"), 8, QFont::Bold));
+  SpeedButton1 = new QToolButton(Panel2);
+  SpeedButton1->setGeometry(186, 3, 16, 16);
+  SpeedButton1->setText(QStringLiteral("X"));
+  SpeedButton1->setAutoRaise(true);
+  SpeedButton1->setToolTip(QStringLiteral("Disable Media Source"));
+
+  VideoWindow1 = new VideoWindow(this);
+  VideoWindow1->setGeometry(8, 27, 193, 135);
+  VideoWindow1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(VideoWindow1, &VideoWindow::doubleClicked, this, &TVantora_video::ToggleFullScreen);
+  connect(VideoWindow1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { PopupMenu1->popup(VideoWindow1->mapToGlobal(at)); });
+
+  auto* bevel = new QFrame(this);
+  bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
+  bevel->setGeometry(8, 165, 193, 19);
+  Label1 = new QLabel(QStringLiteral("Source:"), this);
+  Label1->setGeometry(12, 167, 185, 14);
+  Label1->setFont(QFont(QStringLiteral("Arial"), 8, QFont::Bold));
+  TrackBar1 = new QSlider(Qt::Horizontal, this);
+  TrackBar1->setGeometry(10, 166, 190, 17);
+  TrackBar1->setRange(0, 200);
+  TrackBar1->setTickInterval(15);
+  TrackBar1->hide();
+  connect(TrackBar1, &QSlider::valueChanged, this, [this](int value) {
+    if (!positionUpdating_ && mediaFile_) mediaFile_->SeekTo(value);
+  });
+
+  BitBtn2 = MakeButton(this, {11, 190, 35, 30}, QStringLiteral("Capture Device Settings"), QStyle::SP_ComputerIcon);
+  BitBtn3 = MakeButton(this, {11, 190, 35, 30}, QStringLiteral("Media Source Settings"), QStyle::SP_FileIcon);
+  BitBtn1 = MakeButton(this, {53, 190, 35, 30}, QStringLiteral("Broadcast Settings"),
+                       QStyle::SP_FileDialogDetailedView);
+  start_brod = MakeButton(this, {95, 190, 35, 30}, QStringLiteral("Start Broadcast"), QStyle::SP_MediaPlay);
+  stop_brod = MakeButton(this, {95, 190, 35, 30}, QStringLiteral("Pause/Stop Broadcast"), QStyle::SP_MediaPause);
+  stop_brod->hide();
+  BitBtn4 = MakeButton(this, {137, 190, 35, 30}, QStringLiteral("Volume control"), QStyle::SP_MediaVolume);
+  connect(BitBtn2, &QToolButton::clicked, this, &TVantora_video::BitBtn2Click);
+  connect(BitBtn3, &QToolButton::clicked, this, &TVantora_video::BitBtn2Click);
+  connect(BitBtn1, &QToolButton::clicked, this, &TVantora_video::BitBtn1Click);
+  connect(start_brod, &QToolButton::clicked, this, &TVantora_video::start_brodClick);
+  connect(stop_brod, &QToolButton::clicked, this, [this] { PopUpBelow(PopupMenu4, stop_brod, {1, 28}); });
+  connect(BitBtn4, &QToolButton::clicked, this, &TVantora_video::BitBtn4Click);
+
+  Panel3 = new QFrame(this);
+  static_cast<QFrame*>(Panel3)->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  Panel3->setAutoFillBackground(true);
+  Panel3->setGeometry(138, 83, 32, 106);
+  Panel3->hide();
+  TrackBar2 = new QSlider(Qt::Vertical, Panel3);
+  TrackBar2->setGeometry(5, 2, 21, 83);
+  TrackBar2->setRange(0, 150);
+  TrackBar2->setInvertedAppearance(true);  // 0 at the top: loudest
+  TrackBar2->setTickPosition(QSlider::NoTicks);
+  TrackBar2->setValue(75);
+  connect(TrackBar2, &QSlider::valueChanged, this, &TVantora_video::TrackBar2Change);
+  UnMuteBut = MakeButton(Panel3, {4, 83, 24, 19}, QStringLiteral("Mute"), QStyle::SP_MediaVolume);
+  MuteBut = MakeButton(Panel3, {4, 83, 24, 19}, QStringLiteral("Unmute"), QStyle::SP_MediaVolumeMuted);
+  connect(UnMuteBut, &QToolButton::clicked, this, &TVantora_video::UnMuteButClick);
+  connect(MuteBut, &QToolButton::clicked, this, &TVantora_video::MuteButClick);
+
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(1000);
+  connect(Timer1, &QTimer::timeout, this, [this] {
+    if (mediaFile_) mediaFile_->Timer1Timer();
+  });
+  Timer_panel = new QTimer(this);
+  Timer_panel->setInterval(2300);
+  connect(Timer_panel, &QTimer::timeout, this, [this] {
+    Timer_panel->stop();
+    Panel3->hide();
+  });
+}
+
+void TVantora_video::BuildMenus() {
+  PopupMenu1 = new QMenu(this);
+  QMenu* broadcast = PopupMenu1->addMenu(QStringLiteral("Broadcast"));
+  startItem_ = broadcast->addAction(QStringLiteral("Start"), this, &TVantora_video::start_brodClick);
+  // The item is enabled while broadcasting; it stops the broadcast.
+  stopItem_ = broadcast->addAction(QStringLiteral("Stop"), this, &TVantora_video::Stopbroadcast1Click);
+  stopItem_->setEnabled(false);
+  broadcast->addSeparator();
+  broadcast->addAction(QStringLiteral("Settings"), this, &TVantora_video::BitBtn1Click);
+  PopupMenu1->addSeparator();
+  PopupMenu1->addAction(QStringLiteral("Fullscreen"), this, &TVantora_video::ToggleFullScreen);
+  PopupMenu1->addSeparator();
+  captureSettingsItem_ = PopupMenu1->addAction(QStringLiteral("Capture Device Settings"), this,
+                                               &TVantora_video::BitBtn2Click);
+  mediaSourceMenu_ = PopupMenu1->addMenu(QStringLiteral("Media Source"));
+  PopupMenu2 = new QMenu(this);
+  QMenu* fileMenus[2] = {mediaSourceMenu_, PopupMenu2};
+  for (int i = 0; i < 2; ++i) {
+    playItems_[i] = fileMenus[i]->addAction(QStringLiteral("Play media file"), this, [this] {
+      if (mediaFile_) mediaFile_->Play1Click();
+    });
+    stopPlaybackItems_[i] = fileMenus[i]->addAction(QStringLiteral("Stop playback"), this, [this] {
+      if (mediaFile_) mediaFile_->Stopplayback1Click();
+    });
+    fileMenus[i]->addAction(QStringLiteral("Change media file..."), this, &TVantora_video::Changesourcefile1Click);
+  }
+  PopupMenu1->addSeparator();
+  PopupMenu1->addAction(QStringLiteral("Reconfigure Source"), this, &TVantora_video::reconfiguremediasourceClick);
+
+  PopupMenu3 = new QMenu(this);
+  disableItem_ = PopupMenu3->addAction(QStringLiteral("Disable media source"), this,
+                                       &TVantora_video::StopMediasource1Click);
+  enableItem_ = PopupMenu3->addAction(QStringLiteral("Enable media source"), this,
+                                      &TVantora_video::Startmediasource1Click);
+  enableItem_->setVisible(false);
+  PopupMenu3->addAction(QStringLiteral("Reconfigure source"), this, &TVantora_video::reconfiguremediasourceClick);
+  connect(SpeedButton1, &QToolButton::clicked, this, [this] { PopUpBelow(PopupMenu3, SpeedButton1, {1, 16}); });
+
+  PopupMenu4 = new QMenu(this);
+  PopupMenu4->addAction(QStringLiteral("Pause broadcast"), this, &TVantora_video::Pausebroadcast1Click);
+  PopupMenu4->addAction(QStringLiteral("Stop broadcast"), this, &TVantora_video::Stopbroadcast1Click);
+}
+
+QString TVantora_video::Caption() const { return Label3->text(); }
+
+void TVantora_video::SetCaptionSuffix(const QString& suffix) {
+  captionSuffix_ = suffix;
+  Label3->setText(QStringLiteral("Media Source ") + QString::number(SourceNumber) + suffix);
+  Label3->adjustSize();
+}
+
+void TVantora_video::InitMediaSource() {
+  SetCaptionSuffix(QString());
+  VideoWindow1->SetFullScreenOnTop(inifile->ReadBoolean(keys::AlwaysOnTop, false));
+  muted_ = inifile->ReadBoolean(KeyPrefix + keys::SoundMute, false);
+  UnMuteBut->setVisible(!muted_);
+  MuteBut->setVisible(muted_);
+  {
+    const QSignalBlocker block(TrackBar2);
+    TrackBar2->setValue(inifile->ReadInteger(KeyPrefix + keys::Soundlevel, 70));
+  }
+  broadcastState_ = bsNone;
+  SetBroadcastingButtons(false);
+  const bool file = SourceType == MediaFile;
+  TrackBar1->setVisible(file);
+  BitBtn2->setVisible(!file);
+  BitBtn3->setVisible(file);
+  captureSettingsItem_->setVisible(!file);
+  mediaSourceMenu_->menuAction()->setVisible(file);
+  if (!file) {
+    Label1->setText(QStringLiteral("Source: ") +
+                    inifile->ReadString(KeyPrefix + keys::DeviceName,
+                                        QStringLiteral("Capture Device ") + QString::number(SourceNumber)));
+    Label1->show();
+    return;
+  }
+  Label1->hide();
+  Label1->clear();
+  MediaFileView& view = *this;
+  mediaFile_ = std::make_unique<MediaFileSource>(*inifile, KeyPrefix, view);
+  fileVolumeLevel_ = VolumeLevelForPosition(TrackBar2->value());
+  mediaFile_->Play1Click();
+}
+
+void TVantora_video::ShowPlaybackItems(bool playing) {
+  for (int i = 0; i < 2; ++i) {
+    playItems_[i]->setVisible(!playing);
+    stopPlaybackItems_[i]->setVisible(playing);
+  }
+}
+
+std::shared_ptr<VideoRenderer> TVantora_video::AttachVideoWindow() { return VideoWindow1->Attach(); }
+
+void TVantora_video::DetachVideoWindow() { VideoWindow1->Detach(); }
+
+Graph* TVantora_video::CurrentGraph() const {
+  return mediaFile_ ? mediaFile_->Record().FileGraph.get() : nullptr;
+}
+
+void TVantora_video::ApplyVolume() { TrackBar2Change(); }
+
+void TVantora_video::SetPositionTimerEnabled(bool enabled) {
+  if (enabled) Timer1->start();
+  else Timer1->stop();
+}
+
+void TVantora_video::ShowPosition(int seekBarPosition, const QString& hint) {
+  positionUpdating_ = true;
+  TrackBar1->setValue(seekBarPosition);
+  positionUpdating_ = false;
+  TrackBar1->setToolTip(hint);
+}
+
+void TVantora_video::MediaFileGraphCleared() {
+  SetCaptionSuffix(QString());
+  fileVolumeLevel_ = VolumeLevelForPosition(TrackBar2->value());
+  positionUpdating_ = true;
+  TrackBar1->setValue(0);
+  positionUpdating_ = false;
+  Timer1->stop();
+}
+
+void TVantora_video::SetVolumePosition(int position) { TrackBar2->setValue(position); }
+
+void TVantora_video::TrackBar2Change() {
+  Timer_panel->stop();
+  Timer_panel->start();
+  try {
+    inifile->WriteInteger(KeyPrefix + keys::Soundlevel, TrackBar2->value());
+  } catch (const ConfigStoreError&) {
+    // The position still applies to the running graph.
+  }
+  if (muted_) {
+    SetSoundMute(true);
+    return;
+  }
+  if (Graph* graph = CurrentGraph()) {
+    fileVolumeLevel_ = VolumeLevelForPosition(TrackBar2->value());
+    graph->SetVolume(fileVolumeLevel_);
+  }
+}
+
+void TVantora_video::SetSoundMute(bool muted) {
+  muted_ = muted;
+  try {
+    inifile->WriteBoolean(KeyPrefix + keys::SoundMute, muted);
+    if (Graph* graph = CurrentGraph()) graph->SetVolume(muted ? 0 : fileVolumeLevel_);
+  } catch (const std::exception&) {
+    WriteLog(QStringLiteral("Err - SoundMute error."));
+  }
+}
+
+void TVantora_video::BitBtn4Click() {
+  Panel3->setVisible(!Panel3->isVisible());
+  if (Panel3->isVisible()) {
+    Panel3->raise();
+    Timer_panel->start();
+  }
+}
+
+void TVantora_video::UnMuteButClick() {
+  UnMuteBut->hide();
+  MuteBut->show();
+  Timer_panel->stop();
+  Timer_panel->start();
+  SetSoundMute(true);
+}
+
+void TVantora_video::MuteButClick() {
+  MuteBut->hide();
+  UnMuteBut->show();
+  Timer_panel->stop();
+  Timer_panel->start();
+  SetSoundMute(false);
+}
+
+void TVantora_video::ToggleFullScreen() { VideoWindow1->SetFullScreen(!VideoWindow1->FullScreen()); }
+
+void TVantora_video::RestoreFullScreenOnTop() {
+  VideoWindow1->SetFullScreenOnTop(inifile->ReadBoolean(keys::AlwaysOnTop, false));
+}
+
+void TVantora_video::SendCommand(const QString& command) { emit OnCommand(this, command); }
+
+void TVantora_video::reconfiguremediasourceClick() {
+  SendCommand(QStringLiteral("RECONFIGURE") + QString::number(SourceNumber));
+}
+
+void TVantora_video::SetBroadcastingButtons(bool broadcasting) {
+  start_brod->setVisible(!broadcasting);
+  stop_brod->setVisible(broadcasting);
+  startItem_->setEnabled(!broadcasting);
+  stopItem_->setEnabled(broadcasting);
+}
+
+bool TVantora_video::StopBroadcastButtonShown() const { return !stop_brod->isHidden(); }
+
+bool TVantora_video::IsBroadcasting() const {
+  return start_brod->isHidden() && !stop_brod->isHidden() && broadcastState_ != bsNone;
+}
+
+int TVantora_video::SourceConnectionCount() {
+  try {
+    if (mediaFile_ && mediaFile_->Record().AsfWriter) return GetConnectionCount(mediaFile_->Record().AsfWriter.get());
+  } catch (...) {
+  }
+  return 0;
+}
+
+void TVantora_video::start_brodClick() {
+  SetBroadcastingButtons(true);
+  if (SourceType != MediaFile || !mediaFile_) return;
+  TMediaFile_Source& record = mediaFile_->Record();
+  if (record.FileGraph && broadcastState_ == bsPaused) {
+    record.FileGraph->Run();
+    broadcastState_ = bsOn;
+    SetCaptionSuffix(QStringLiteral(" - Broadcast ON"));
+    return;
+  }
+  StartMediaFileBroadcast();
+}
+
+bool TVantora_video::StartMediaFileBroadcast() {
+  TMediaFile_Source& record = mediaFile_->Record();
+  const QString failed =
+      QStringLiteral("The media file broadcast failed to start. Please adjust the broadcast settings and try again.");
+  mediaFile_->ClearMediaFileGraph();
+  SetCaptionSuffix(QStringLiteral(" - Broadcast ON"));
+  record.BroadcastSettings = ReadBroadcastSettings(*inifile, KeyPrefix);
+  if (MediaFileSource::IsAudioOnlyFile(record.MediaFileName)) record.BroadcastSettings.StreamType = 2;
+  mediaFile_->CreateGraphMediaFile();
+  PrepareASFWriter(record.AsfWriter, record.BroadcastSettings, *inifile, KeyPrefix, SourceNumber, services_.prompts);
+  if (!record.AsfWriter) {
+    WriteLog(QStringLiteral("Err - Failed broadcast start."));
+    services_.prompts->ShowMessage(failed);
+    SetBroadcastingButtons(false);
+    broadcastState_ = bsNone;
+    return false;
+  }
+  BroadcastJoin join{*record.FileGraph,  *record.GraphBuilder, record.BroadcastSettings,
+                     record.VideoTee,    record.AudioTee,      *record.AsfWriter,
+                     record.AsfWriterFilter, [this] { VideoWindow1->Detach(); }};
+  const HRESULT r = ConnectASFWriter(join);
+  if (r != hr::S_OK) {
+    WriteLog(QStringLiteral("Err - Failed broadcast start; Error: ") + ErrorText(r));
+    broadcastState_ = bsNone;
+    WriteLog(QStringLiteral("Err - ConnectASFWriter Failed."));
+    services_.prompts->ShowMessage(failed);
+    SetBroadcastingButtons(false);
+    mediaFile_->Play1Click();
+    return false;
+  }
+  record.FileGraph->Run();
+  broadcastState_ = bsOn;
+  Timer1->start();
+  TrackBar2Change();
+  return true;
+}
+
+void TVantora_video::Pausebroadcast1Click() {
+  WriteLog(QStringLiteral("Inf - Broadcast Paused."));
+  if (Graph* graph = CurrentGraph()) graph->Pause();
+  SetBroadcastingButtons(false);
+  broadcastState_ = bsPaused;
+  SetCaptionSuffix(QStringLiteral(" - Broadcast OFF"));
+}
+
+void TVantora_video::Stopbroadcast1Click() {
+  WriteLog(QStringLiteral("Inf - Broadcast Stopped."));
+  SetBroadcastingButtons(false);
+  broadcastState_ = bsStopped;
+  SetCaptionSuffix(QStringLiteral(" - Broadcast OFF"));
+  if (SourceType == MediaFile && mediaFile_) mediaFile_->Play1Click();
+}
+
+void TVantora_video::HaltBroadcast() {
+  WriteLog(QStringLiteral("Inf - Broadcast Stopped."));
+  SetBroadcastingButtons(false);
+  broadcastState_ = bsStopped;
+  SetCaptionSuffix(QStringLiteral(" - Broadcast OFF"));
+  if (Graph* graph = CurrentGraph()) graph->Stop();
+}
+
+void TVantora_video::BitBtn1Click() {
+  VideoWindow1->SetFullScreenOnTop(false);
+  if (services_.runBroadcastSettings) {
+    // The main window re-applies the skin before the dialog shows.
+    SendCommand(QStringLiteral("REFRESH"));
+    const bool saved = services_.runBroadcastSettings(this, SourceNumber, KeyPrefix);
+    if (saved && IsBroadcasting() &&
+        services_.prompts->Confirm(QStringLiteral("Do you want to apply the new broadcasting settings ?\r"
+                                                  "Note: The current broadcast will be stopped."))) {
+      Stopbroadcast1Click();
+      start_brodClick();
+    }
+  }
+  RestoreFullScreenOnTop();
+}
+
+void TVantora_video::BitBtn2Click() {
+  if (SourceType == MediaFile && !IsBroadcasting()) PopUpBelow(PopupMenu2, BitBtn2, {1, 28});
+}
+
+void TVantora_video::Changesourcefile1Click() {
+  VideoWindow1->SetFullScreenOnTop(false);
+  if (services_.chooseMediaFile && mediaFile_)
+    if (const std::optional<QString> path = services_.chooseMediaFile(this)) mediaFile_->ChangeFile(*path);
+  RestoreFullScreenOnTop();
+}
+
+void TVantora_video::SetControlsEnabled(bool enabled) {
+  for (QWidget* w : std::initializer_list<QWidget*>{Label3, BitBtn2, BitBtn1, BitBtn3, BitBtn4, start_brod, stop_brod,
+                                                    TrackBar1})
+    w->setEnabled(enabled);
+  disableItem_->setVisible(enabled);
+  enableItem_->setVisible(!enabled);
+  SpeedButton1->setToolTip(enabled ? QStringLiteral("Disable Media Source") : QStringLiteral("Enable media source"));
+}
+
+void TVantora_video::StopMediasource1Click() {
+  if (Graph* graph = CurrentGraph()) graph->Stop();
+  SetControlsEnabled(false);
+}
+
+void TVantora_video::Startmediasource1Click() {
+  if (Graph* graph = CurrentGraph()) graph->Run();
+  SetControlsEnabled(true);
+}
+
+void TVantora_video::ClearMediaFileGraph() {
+  if (mediaFile_) {
+    mediaFile_->ClearMediaFileGraph();
+    return;
+  }
+  WriteLog(QStringLiteral("Inf - Clear MediaFileGraph..."));
+  WriteLog(QStringLiteral("Inf - Done."));
+}
+
+void TVantora_video::ClearTVCardGraph() {
+  WriteLog(QStringLiteral("Inf - Clear TVCardGraph..."));
+  WriteLog(QStringLiteral("Inf - Done."));
+}
+
+}  // namespace vantora

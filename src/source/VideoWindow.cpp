@@ -1,0 +1,100 @@
+#include "source/VideoWindow.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+#include "platform/graph/VideoRenderer.h"
+
+namespace vantora {
+
+void PaintPictureKeepingAspect(QPainter& painter, const QRect& area, const QImage& picture) {
+  painter.fillRect(area, Qt::black);
+  if (picture.isNull()) return;
+  const QSize size = picture.size().scaled(area.size(), Qt::KeepAspectRatio);
+  const QRect target(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2,
+                     size.width(), size.height());
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, size.width() <= picture.width());
+  painter.drawImage(target, picture);
+}
+
+class VideoWindow::FullScreenView : public QWidget {
+ public:
+  explicit FullScreenView(VideoWindow& owner) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), owner_(owner) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setCursor(Qt::BlankCursor);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    PaintPictureKeepingAspect(painter, rect(), owner_.picture_);
+  }
+  void mouseDoubleClickEvent(QMouseEvent*) override { owner_.SetFullScreen(false); }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Escape) owner_.SetFullScreen(false);
+    else QWidget::keyPressEvent(event);
+  }
+
+ private:
+  VideoWindow& owner_;
+};
+
+VideoWindow::VideoWindow(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setObjectName(QStringLiteral("VideoWindow1"));
+}
+
+VideoWindow::~VideoWindow() { Detach(); }
+
+std::shared_ptr<VideoRenderer> VideoWindow::Attach() {
+  Detach();
+  renderer_ = VideoRenderer::Create();
+  connect(renderer_->Notifier(), &FrameNotifier::frameReady, this, &VideoWindow::ShowPicture);
+  return renderer_;
+}
+
+void VideoWindow::Detach() {
+  if (renderer_) disconnect(renderer_->Notifier(), nullptr, this, nullptr);
+  renderer_.reset();
+  picture_ = QImage();
+  update();
+  if (fullScreen_) fullScreen_->update();
+}
+
+void VideoWindow::ShowPicture(const QImage& picture) {
+  picture_ = picture;
+  ++picturesShown_;
+  update();
+  if (fullScreen_ && fullScreen_->isVisible()) fullScreen_->update();
+}
+
+void VideoWindow::SetFullScreen(bool on) {
+  if (on == FullScreen()) return;
+  if (!on) {
+    fullScreen_->hide();
+    return;
+  }
+  if (!fullScreen_) fullScreen_ = std::make_unique<FullScreenView>(*this);
+  fullScreen_->setWindowFlag(Qt::WindowStaysOnTopHint, fullScreenOnTop_);
+  fullScreen_->showFullScreen();
+  fullScreen_->activateWindow();
+}
+
+bool VideoWindow::FullScreen() const { return fullScreen_ && fullScreen_->isVisible(); }
+
+void VideoWindow::SetFullScreenOnTop(bool onTop) {
+  fullScreenOnTop_ = onTop;
+  if (FullScreen()) {
+    fullScreen_->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    fullScreen_->showFullScreen();
+  }
+}
+
+void VideoWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  PaintPictureKeepingAspect(painter, rect(), picture_);
+}
+
+void VideoWindow::mouseDoubleClickEvent(QMouseEvent*) { emit doubleClicked(); }
+
+}  // namespace vantora

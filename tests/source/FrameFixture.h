@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "MediaFixtures.h"
+#include "config/Keys.h"
+#include "config/RegistryConfigStore.h"
+#include "source/TVantora_video.h"
+#include "support/ScriptedPrompts.h"
+
+namespace vantora::test {
+
+// A media-file frame for source 1 on a settings file of its own, headless.
+class FrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Creates the frame for `file` and lets it start playing.
+  TVantora_video& CreateFrame(const QString& file, int sourceNumber = 1);
+  QString Key(keys::Key value) const { return keys::SourceKey(1) + value; }
+
+  LogCapture log_;
+  QTemporaryDir dir_;
+  std::unique_ptr<RegistryConfigStore> store_;
+  ScriptedPrompts prompts_;
+  std::unique_ptr<QWidget> parent_;
+  TVantora_video* frame_ = nullptr;
+  QStringList commands_;
+};
+
+}  // namespace vantora::test

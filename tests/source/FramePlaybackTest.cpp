@@ -1,0 +1,106 @@
+#include <QFile>
+#include <QSlider>
+#include <QToolButton>
+
+#include "FrameFixture.h"
+#include "config/Keys.h"
+#include "platform/graph/Graph.h"
+#include "source/VideoWindow.h"
+#include "support/WaitFor.h"
+
+namespace vantora::test {
+namespace {
+
+Graph* GraphOf(TVantora_video& frame) { return frame.FileSource()->Record().FileGraph.get(); }
+
+TEST_F(FrameTest, PlaysAVideoFileIntoItsWindow) {
+  TVantora_video& frame = CreateFrame(MakeVideoFile(dir_.path()));
+  EXPECT_EQ(frame.Caption(), "Media Source 1 - Playing");
+  ASSERT_TRUE(WaitFor([&] { return frame.Video().PicturesShown() >= 5; })) << log_.Lines().join('\n').toStdString();
+  EXPECT_TRUE(log_.Contains(QStringLiteral("Inf - MediaFile rendered OK.")));
+  EXPECT_TRUE(frame.SeekBar()->isVisibleTo(parent_.get()));
+  EXPECT_FALSE(frame.IsBroadcasting());
+  EXPECT_EQ(frame.State(), bsNone);
+
+  ASSERT_TRUE(WaitFor([&] { return !frame.SeekBar()->toolTip().isEmpty(); }, std::chrono::seconds(5)));
+  EXPECT_TRUE(frame.SeekBar()->toolTip().endsWith(QStringLiteral(" / 00:00:02"))) << frame.SeekBar()->toolTip().toStdString();
+
+  frame.FileSource()->Stopplayback1Click();
+  EXPECT_EQ(frame.Caption(), "Media Source 1 - Stopped");
+  EXPECT_EQ(GraphOf(frame)->State(), GraphState::Stopped);
+  frame.FileSource()->Play1Click();
+  EXPECT_EQ(frame.Caption(), "Media Source 1 - Playing");
+}
+
+TEST_F(FrameTest, AudioOnlyFilePlaysWithoutTheVideoWindow) {
+  const QString wav = MakeAudioFile(dir_.path());
+  const QString mixedCase = dir_.filePath(QStringLiteral("tone.Mp3"));
+  EXPECT_TRUE(MediaFileSource::IsAudioOnlyFile(mixedCase));
+  EXPECT_FALSE(MediaFileSource::IsAudioOnlyFile(QStringLiteral("/music/noextension")));
+  TVantora_video& frame = CreateFrame(wav);
+  EXPECT_EQ(frame.Caption(), "Media Source 1 - Playing");
+  EXPECT_FALSE(frame.Video().Attached());
+  EXPECT_EQ(GraphOf(frame)->State(), GraphState::Running);
+}
+
+TEST_F(FrameTest, FileThatCannotBeRenderedStillRunsItsGraph) {
+  const QString junk = dir_.filePath(QStringLiteral("junk.avi"));
+  {
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'j'));
+  }
+  TVantora_video& frame = CreateFrame(junk);
+  EXPECT_EQ(frame.Caption(), "Media Source 1 - Playing");
+  EXPECT_EQ(log_.Lines().filter(QStringLiteral("Err - Failed MediaFile render: ")).size(), 1);
+  EXPECT_TRUE(GraphOf(frame));
+}
+
+TEST_F(FrameTest, VolumeAndMute) {
+  TVantora_video& frame = CreateFrame(MakeVideoFile(dir_.path()));
+  Graph* graph = GraphOf(frame);
+  EXPECT_EQ(graph->Volume(), 9449) << "the default position 70";
+
+  frame.SetVolumePosition(0);
+  EXPECT_EQ(graph->Volume(), 10000);
+  EXPECT_EQ(store_->ReadInteger(Key(keys::Soundlevel), -1), 0);
+
+  frame.UnMuteButClick();
+  EXPECT_TRUE(frame.Muted());
+  EXPECT_EQ(graph->Volume(), 0);
+  EXPECT_TRUE(store_->ReadBoolean(Key(keys::SoundMute), false));
+  frame.SetVolumePosition(75);
+  EXPECT_EQ(graph->Volume(), 0) << "a move while muted stays silent";
+  EXPECT_EQ(store_->ReadInteger(Key(keys::Soundlevel), -1), 75);
+  frame.MuteButClick();
+  EXPECT_EQ(graph->Volume(), 10000) << "unmuting applies the level kept before the move";
+}
+
+TEST_F(FrameTest, MutedSourceStartsSilent) {
+  store_->WriteBoolean(Key(keys::SoundMute), true);
+  TVantora_video& frame = CreateFrame(MakeVideoFile(dir_.path()));
+  EXPECT_EQ(GraphOf(frame)->Volume(), 0);
+}
+
+TEST_F(FrameTest, DisableStopsTheGraphAndEnableRunsItAgain) {
+  TVantora_video& frame = CreateFrame(MakeVideoFile(dir_.path()));
+  frame.StopMediasource1Click();
+  EXPECT_EQ(GraphOf(frame)->State(), GraphState::Stopped);
+  EXPECT_FALSE(frame.StartButton()->isEnabled());
+  frame.Startmediasource1Click();
+  EXPECT_EQ(GraphOf(frame)->State(), GraphState::Running);
+  EXPECT_TRUE(frame.StartButton()->isEnabled());
+}
+
+TEST_F(FrameTest, CommandsAndClearing) {
+  TVantora_video& frame = CreateFrame(MakeVideoFile(dir_.path()), 2);
+  frame.reconfiguremediasourceClick();
+  EXPECT_EQ(commands_, QStringList{QStringLiteral("RECONFIGURE2")});
+  frame.ClearMediaFileGraph();
+  EXPECT_EQ(frame.Caption(), "Media Source 2");
+  EXPECT_EQ(GraphOf(frame), nullptr);
+  EXPECT_EQ(frame.SeekBar()->value(), 0);
+}
+
+}  // namespace
+}  // namespace vantora::test
