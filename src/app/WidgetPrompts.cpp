@@ -38,4 +38,10 @@ std::optional<QString> WidgetPrompts::SaveFileName(const FileDialogSpec& spec) {
   return RunFileDialog(parent_, spec, QFileDialog::AcceptSave);
 }
 
+std::optional<QString> WidgetPrompts::ChooseFolder(const QString& title, const QString& initialPath) {
+  const QString folder = QFileDialog::getExistingDirectory(parent_, title, initialPath);
+  if (folder.isEmpty()) return std::nullopt;
+  return folder;
+}
+
 }  // namespace vantora

@@ -17,6 +17,7 @@ class WidgetPrompts final : public UserPrompts {
   void ShowError(const QString& text) override;
   std::optional<QString> OpenFileName(const FileDialogSpec& spec) override;
   std::optional<QString> SaveFileName(const FileDialogSpec& spec) override;
+  std::optional<QString> ChooseFolder(const QString& title, const QString& initialPath) override;
 
  private:
   QWidget* parent_;

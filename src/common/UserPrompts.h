@@ -30,6 +30,8 @@ class UserPrompts {
   // overwriting; the open chooser accepts only existing files.
   virtual std::optional<QString> OpenFileName(const FileDialogSpec& spec) = 0;
   virtual std::optional<QString> SaveFileName(const FileDialogSpec& spec) = 0;
+  // An existing folder, or nothing when cancelled.
+  virtual std::optional<QString> ChooseFolder(const QString& title, const QString& initialPath) = 0;
 };
 
 }  // namespace vantora

@@ -17,6 +17,7 @@ class ScriptedPrompts final : public UserPrompts {
 
   QStringList confirmations, messages, errors;
   QList<FileDialogSpec> openDialogs, saveDialogs;
+  QStringList folderDialogs;  // "title|initial path"
 
   bool Confirm(const QString& text) override {
     confirmations.append(text);
@@ -33,6 +34,11 @@ class ScriptedPrompts final : public UserPrompts {
   }
   std::optional<QString> SaveFileName(const FileDialogSpec& spec) override {
     saveDialogs.append(spec);
+    return NextFile();
+  }
+  // Folder choosers take their answers from the same queue as file choosers.
+  std::optional<QString> ChooseFolder(const QString& title, const QString& initialPath) override {
+    folderDialogs.append(title + QLatin1Char('|') + initialPath);
     return NextFile();
   }
 
