@@ -22,12 +22,14 @@ struct Graph::Private {
 
 namespace {
 
-// Streaming threads: errors and warnings are handed to the GUI thread; every
+// Streaming threads: errors, warnings and the end of the streams are handed
+// to the GUI thread; every
 // message is dropped from the bus, so nothing piles up there. A dropped
 // message is ours to release.
 GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
   auto* graph = static_cast<Graph*>(data);
   const GstMessageType type = GST_MESSAGE_TYPE(message);
+  if (type == GST_MESSAGE_EOS) QMetaObject::invokeMethod(graph, &Graph::complete, Qt::QueuedConnection);
   if (type == GST_MESSAGE_ERROR || type == GST_MESSAGE_WARNING) {
     std::shared_ptr<GstMessage> held(gst_message_ref(message), [](GstMessage* m) { gst_message_unref(m); });
     // Dropped unheard when the graph is gone before the GUI thread gets to it.

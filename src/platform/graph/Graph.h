@@ -84,6 +84,8 @@ class Graph : public QObject {
  signals:
   // A bus error stopped the graph; the text is already logged.
   void errorStopped(const QString& text);
+  // Every stream of the running graph has ended (a media file played out).
+  void complete();
 
  private:
   struct Private;
