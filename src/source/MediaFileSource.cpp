@@ -58,6 +58,7 @@ void MediaFileSource::NewGraph() {
   record_.FileGraph->SetLinearVolume(false);
   record_.FileGraph->SetGraphEdit(store_.ReadBoolean(keys::DisplaySettings, false));
   record_.GraphBuilder = std::make_unique<CaptureGraphBuilder>(*record_.FileGraph);
+  QObject::connect(record_.FileGraph.get(), &Graph::complete, [this] { view_.MediaFileComplete(); });
 }
 
 void MediaFileSource::Play1Click() {
@@ -148,6 +149,12 @@ void MediaFileSource::SeekTo(int seekBarPosition) {
   qint64 duration = 0;
   if (Failed(record_.FileGraph->GetDuration(duration))) return;
   record_.FileGraph->SetPositions(seekBarPosition * duration / 200, duration);
+}
+
+void MediaFileSource::Rewind() {
+  qint64 duration = 0;
+  if (record_.FileGraph && Succeeded(record_.FileGraph->GetDuration(duration)))
+    record_.FileGraph->SetPositions(0, duration);
 }
 
 void MediaFileSource::CreateGraphMediaFile() {

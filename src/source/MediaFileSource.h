@@ -48,6 +48,8 @@ class MediaFileView {
   virtual void ShowPosition(int seekBarPosition, const QString& hint) = 0;
   // The graph is gone: plain caption, seek bar at 0, no position timer.
   virtual void MediaFileGraphCleared() = 0;
+  // The file has played out.
+  virtual void MediaFileComplete() = 0;
 };
 
 // Plays a media file in its frame and builds its broadcast graph with the
@@ -66,6 +68,8 @@ class MediaFileSource {
   void ClearMediaFileGraph();
   void Timer1Timer();
   void SeekTo(int seekBarPosition);
+  // Plays the file again from its start.
+  void Rewind();
 
   // ".WAV", ".MP3", ".OGG" or ".WMA", in any letter case.
   static bool IsAudioOnlyFile(const QString& fileName);

@@ -249,6 +249,14 @@ void TVantora_video::MediaFileGraphCleared() {
   Timer1->stop();
 }
 
+void TVantora_video::MediaFileComplete() {
+  // A broadcast ends with its file: the saved copy is finished, the clients
+  // are told the stream ended, and the frame plays the file again. Plain
+  // playback starts over.
+  if (broadcastState_ == bsOn) Stopbroadcast1Click();
+  else if (mediaFile_) mediaFile_->Rewind();
+}
+
 void TVantora_video::SetVolumePosition(int position) { TrackBar2->setValue(position); }
 
 void TVantora_video::TrackBar2Change() {

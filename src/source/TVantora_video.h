@@ -92,6 +92,7 @@ class TVantora_video final : public MediaSourceFrame, private MediaFileView {
   void SetPositionTimerEnabled(bool enabled) override;
   void ShowPosition(int seekBarPosition, const QString& hint) override;
   void MediaFileGraphCleared() override;
+  void MediaFileComplete() override;
   void SetBroadcastingButtons(bool broadcasting);
   void SetSoundMute(bool muted);
   void SetControlsEnabled(bool enabled);

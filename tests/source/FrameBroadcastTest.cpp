@@ -164,6 +164,18 @@ TEST_F(FrameBroadcastTest, SavedBroadcastPlaysToItsEnd) {
   EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("saved/vtr_temp.asf"))));
 }
 
+TEST_F(FrameBroadcastTest, BroadcastEndsWithItsFile) {
+  TVantora_video& frame = CreateFrame(MakeVideoFile(dir_.path()));
+  frame.start_brodClick();
+  ASSERT_EQ(frame.State(), bsOn);
+  Listener client(port_);
+  ASSERT_TRUE(WaitFor([&] { return client.Closed(); }, std::chrono::seconds(20))) << "the two-second clip ended";
+  EXPECT_GT(client.Received().size(), 1000);
+  EXPECT_TRUE(WaitFor([&] { return frame.State() == bsStopped; }));
+  EXPECT_EQ(frame.Caption(), "Media Source 1 - Playing");
+  EXPECT_FALSE(frame.IsBroadcasting());
+}
+
 TEST_F(FrameBroadcastTest, PortInUseFailsTheStartCleanly) {
   QTcpServer squatter;
   ASSERT_TRUE(squatter.listen(QHostAddress::Any, port_));

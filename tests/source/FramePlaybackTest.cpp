@@ -32,6 +32,13 @@ TEST_F(FrameTest, PlaysAVideoFileIntoItsWindow) {
   EXPECT_EQ(frame.Caption(), "Media Source 1 - Playing");
 }
 
+TEST_F(FrameTest, PlaybackStartsOverAtTheEndOfTheFile) {
+  TVantora_video& frame = CreateFrame(MakeVideoFile(dir_.path()));
+  // The clip has 50 pictures.
+  EXPECT_TRUE(WaitFor([&] { return frame.Video().PicturesShown() > 70; }, std::chrono::seconds(15)));
+  EXPECT_EQ(frame.Caption(), "Media Source 1 - Playing");
+}
+
 TEST_F(FrameTest, AudioOnlyFilePlaysWithoutTheVideoWindow) {
   const QString wav = MakeAudioFile(dir_.path());
   const QString mixedCase = dir_.filePath(QStringLiteral("tone.Mp3"));
