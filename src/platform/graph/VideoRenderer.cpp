@@ -12,19 +12,25 @@ namespace vantora {
 namespace {
 
 GstFlowReturn OnNewSample(GstAppSink* sink, gpointer data) {
-  gst::SamplePtr sample(gst_app_sink_pull_sample(sink));
-  if (!sample) return GST_FLOW_OK;
+  GstSample* sample = gst_app_sink_pull_sample(sink);
+  if (sample) static_cast<VideoRenderer*>(data)->Deliver(std::shared_ptr<void>(sample, [](void* s) {
+    gst_sample_unref(static_cast<GstSample*>(s));
+  }));
+  return GST_FLOW_OK;
+}
+
+QImage ToImage(GstSample* sample) {
   GstVideoInfo info;
   GstMapInfo map;
-  GstBuffer* buffer = gst_sample_get_buffer(sample.get());
-  if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample.get())) || !buffer ||
+  GstBuffer* buffer = gst_sample_get_buffer(sample);
+  if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) || !buffer ||
       !gst_buffer_map(buffer, &map, GST_MAP_READ))
-    return GST_FLOW_OK;
-  QImage frame(map.data, GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
-               static_cast<qsizetype>(GST_VIDEO_INFO_PLANE_STRIDE(&info, 0)), QImage::Format_RGB32);
-  static_cast<VideoRenderer*>(data)->Deliver(frame.copy());
+    return {};
+  QImage frame = QImage(map.data, GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
+                        static_cast<qsizetype>(GST_VIDEO_INFO_PLANE_STRIDE(&info, 0)), QImage::Format_RGB32)
+                     .copy();
   gst_buffer_unmap(buffer, &map);
-  return GST_FLOW_OK;
+  return frame;
 }
 
 }  // namespace
@@ -63,10 +69,10 @@ void VideoRenderer::Build() {
          std::move(pad));
 }
 
-void VideoRenderer::Deliver(QImage frame) {
+void VideoRenderer::Deliver(std::shared_ptr<void> sample) {
   {
     QMutexLocker lock(&mutex_);
-    latest_ = std::move(frame);
+    latest_ = std::move(sample);
   }
   frames_.fetch_add(1);
   if (deliveryPending_.exchange(true)) return;
@@ -82,8 +88,12 @@ void VideoRenderer::Deliver(QImage frame) {
 }
 
 QImage VideoRenderer::LatestFrame() const {
-  QMutexLocker lock(&mutex_);
-  return latest_;
+  std::shared_ptr<void> sample;
+  {
+    QMutexLocker lock(&mutex_);
+    sample = latest_;
+  }
+  return sample ? ToImage(static_cast<GstSample*>(sample.get())) : QImage();
 }
 
 }  // namespace vantora

@@ -31,8 +31,9 @@ class VideoRenderer : public Filter {
   // delivered picture and never queued up behind a busy GUI.
   FrameNotifier* Notifier() const { return notifier_.get(); }
 
-  // Streaming thread: stores the picture and schedules its delivery.
-  void Deliver(QImage frame);
+  // Streaming thread: keeps the picture (a framework sample, held without
+  // conversion so the stream is not slowed) and schedules its delivery.
+  void Deliver(std::shared_ptr<void> sample);
 
  private:
   template <typename F, typename... Args>
@@ -43,7 +44,7 @@ class VideoRenderer : public Filter {
   std::atomic<int> frames_{0};
   std::atomic<bool> deliveryPending_{false};
   mutable QMutex mutex_;
-  QImage latest_;
+  std::shared_ptr<void> latest_;
   std::unique_ptr<FrameNotifier> notifier_;
 };
 
