@@ -68,6 +68,9 @@ void MediaFileSource::Play1Click() {
     try {
       NewGraph();
       Graph& graph = *record_.FileGraph;
+      // Plain playback starts over at the end; a broadcast graph ends with
+      // its file instead (see the frame).
+      graph.SetLooping(true);
       if (IsAudioOnlyFile(record_.MediaFileName)) view_.DetachVideoWindow();
       else graph.AddFilter(view_.AttachVideoWindow(), kVideoWindow);
       const HRESULT rendered = graph.RenderFile(record_.MediaFileName);

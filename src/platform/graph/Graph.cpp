@@ -17,19 +17,25 @@ namespace vantora {
 
 struct Graph::Private {
   gst::ElementRef pipeline;
+  bool looping = false;
+  bool loopArmed = false;  // the running segment ends in SEGMENT_DONE, not EOS
   GstBin* Bin() const { return GST_BIN(pipeline.get()); }
 };
 
 namespace {
 
-// Streaming threads: errors, warnings and the end of the streams are handed
-// to the GUI thread; every
+// Streaming threads: errors, warnings, the end of the streams and the points
+// where a looping graph starts over are handed to the GUI thread; every
 // message is dropped from the bus, so nothing piles up there. A dropped
 // message is ours to release.
 GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
   auto* graph = static_cast<Graph*>(data);
   const GstMessageType type = GST_MESSAGE_TYPE(message);
   if (type == GST_MESSAGE_EOS) QMetaObject::invokeMethod(graph, &Graph::complete, Qt::QueuedConnection);
+  if (type == GST_MESSAGE_SEGMENT_DONE || (type == GST_MESSAGE_ASYNC_DONE && GST_MESSAGE_SRC(message) == GST_OBJECT(graph->PipelineHandle()))) {
+    const bool segmentDone = type == GST_MESSAGE_SEGMENT_DONE;
+    QMetaObject::invokeMethod(graph, [graph, segmentDone] { graph->ContinueLoop(segmentDone); }, Qt::QueuedConnection);
+  }
   if (type == GST_MESSAGE_ERROR || type == GST_MESSAGE_WARNING) {
     std::shared_ptr<GstMessage> held(gst_message_ref(message), [](GstMessage* m) { gst_message_unref(m); });
     // Dropped unheard when the graph is gone before the GUI thread gets to it.
@@ -90,7 +96,22 @@ HRESULT Graph::Pause() {
   return result == GST_STATE_CHANGE_ASYNC ? hr::S_FALSE : hr::S_OK;
 }
 
+void Graph::SetLooping(bool looping) { d_->looping = looping; }
+
+void Graph::ContinueLoop(bool segmentDone) {
+  if (!d_->looping || State() == GraphState::Stopped) return;
+  if (!segmentDone && d_->loopArmed) return;
+  // The first seek, once prerolled, flushes and puts the sources into segment
+  // mode; each later one starts the file over without a flush, so running
+  // time goes on and downstream never sees the end of the streams.
+  const auto flags = segmentDone ? GST_SEEK_FLAG_SEGMENT
+                                 : static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_SEGMENT);
+  d_->loopArmed = gst_element_seek(d_->pipeline.get(), 1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, 0,
+                                   GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+}
+
 HRESULT Graph::Stop() {
+  d_->loopArmed = false;
   gst_element_set_state(d_->pipeline.get(), GST_STATE_NULL);
   return hr::S_OK;
 }
@@ -206,8 +227,9 @@ HRESULT Graph::GetCurrentPosition(qint64& position) const {
 
 HRESULT Graph::SetPositions(qint64 current, qint64 stop) {
   if (State() == GraphState::Stopped) return hr::VFW_E_WRONG_STATE;
+  const int segment = d_->looping ? GST_SEEK_FLAG_SEGMENT : 0;
   const gboolean ok = gst_element_seek(d_->pipeline.get(), 1.0, GST_FORMAT_TIME,
-                                       static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                       static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE | segment),
                                        GST_SEEK_TYPE_SET, current * 100, GST_SEEK_TYPE_SET, stop * 100);
   return ok ? hr::S_OK : hr::E_FAIL;
 }

@@ -41,6 +41,10 @@ class Graph : public QObject {
   void SetLinearVolume(bool linear) { linearVolume_ = linear; }
   bool LinearVolume() const { return linearVolume_; }
 
+  // A looping graph starts its sources over at their end instead of ending
+  // its streams: time runs on, so a broadcast fed by a file never ends.
+  void SetLooping(bool looping);
+
   HRESULT Run();
   HRESULT Pause();
   HRESULT Stop();
@@ -80,6 +84,7 @@ class Graph : public QObject {
   // framework's error and warning messages.
   void* PipelineHandle() const;
   void HandleBusMessage(void* message);
+  void ContinueLoop(bool segmentDone);
 
  signals:
   // A bus error stopped the graph; the text is already logged.
