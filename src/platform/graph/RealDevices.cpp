@@ -5,11 +5,23 @@
 
 #include "platform/graph/DeviceSource.h"
 #include "platform/graph/GstParts.h"
+#include "platform/graph/V4l2Controls.h"
 
 namespace vantora::detail {
 namespace {
 
 using DevicePtr = gst::ObjectRef<GstDevice>;
+
+// The node a V4L2 device is reached through; empty for other devices.
+QByteArray V4l2Path(GstDevice* device) {
+  std::unique_ptr<GstStructure, void (*)(GstStructure*)> props(gst_device_get_properties(device),
+                                                               [](GstStructure* s) { if (s) gst_structure_free(s); });
+  for (const char* key : {"api.v4l2.path", "device.path"}) {
+    const char* value = props ? gst_structure_get_string(props.get(), key) : nullptr;
+    if (value && g_str_has_prefix(value, "/dev/video")) return QByteArray(value);
+  }
+  return {};
+}
 
 // The most stable identity the device offers: where it is plugged in, then
 // its node path, then its name.
@@ -43,7 +55,10 @@ std::vector<DeviceList::Entry> MonitorDevices(const char* deviceClass, bool vide
     entries.push_back({friendly, StableId(device.get()), false,
                        [device, friendly, video]() -> FilterPtr {
                          auto element = gst::ElementRef::Adopt(gst_device_create_element(device.get(), nullptr));
-                         return element ? MakeDeviceSource(element, friendly, video) : nullptr;
+                         FilterPtr filter = element ? MakeDeviceSource(element, friendly, video) : nullptr;
+                         const QByteArray node = video ? V4l2Path(device.get()) : QByteArray();
+                         if (filter && !node.isEmpty()) AttachV4l2Controls(filter, V4l2Device::Open(SystemV4l2Io(), node));
+                         return filter;
                        }});
   }
   g_list_free(devices);

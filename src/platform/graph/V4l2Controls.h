@@ -1,0 +1,96 @@
+#pragma once
+
+// The controls of a V4L2 capture device: video standards, inputs and audio
+// inputs as a crossbar, the tuner with channels from the country's tuning
+// tables, TV sound modes and the picture controls.
+
+#include <memory>
+
+#include "platform/graph/ControlInterfaces.h"
+#include "platform/graph/V4l2Io.h"
+
+namespace vantora::detail {
+
+// The result code of a failed call (a negative errno).
+HRESULT V4l2Result(int error);
+
+// Adds the interfaces the device supports to `capture`, and its tuner and
+// crossbar as companion filters upstream of it.
+void AttachV4l2Controls(const FilterPtr& capture, const std::shared_ptr<V4l2Device>& device);
+
+class V4l2VideoDecoder : public AnalogVideoDecoder {
+ public:
+  explicit V4l2VideoDecoder(std::shared_ptr<V4l2Device> device) : device_(std::move(device)) {}
+  HRESULT AvailableTVFormats(long& formats) override;
+  HRESULT put_TVFormat(long format) override;
+  HRESULT get_TVFormat(long& format) override;
+
+ private:
+  std::shared_ptr<V4l2Device> device_;
+};
+
+class V4l2Crossbar : public Crossbar {
+ public:
+  explicit V4l2Crossbar(std::shared_ptr<V4l2Device> device);
+  bool Useful() const { return videoInputs_ > 1 || audioInputs_ > 0; }
+  bool HasTuner() const;
+  HRESULT get_PinCounts(long& outputs, long& inputs) override;
+  HRESULT get_CrossbarPinInfo(bool isInput, long index, long& related, long& physicalType) override;
+  HRESULT Route(long output, long input) override;
+  HRESULT get_IsRoutedTo(long output, long& input) override;
+
+ private:
+  struct Input {
+    long type;
+    unsigned index;  // the device's input or audio input number
+  };
+  std::shared_ptr<V4l2Device> device_;
+  std::vector<Input> inputs_;
+  std::vector<long> outputs_;
+  int videoInputs_ = 0;
+  int audioInputs_ = 0;
+};
+
+class V4l2Tuner : public TvTuner {
+ public:
+  explicit V4l2Tuner(std::shared_ptr<V4l2Device> device) : device_(std::move(device)) {}
+  HRESULT put_CountryCode(long code) override;
+  HRESULT get_CountryCode(long& code) override;
+  HRESULT put_InputType(long index, TunerInputType type) override;
+  HRESULT get_InputType(long index, TunerInputType& type) override;
+  HRESULT put_Channel(long channel, long videoSubChannel, long audioSubChannel) override;
+  HRESULT get_Channel(long& channel) override;
+  HRESULT ChannelMinMax(long& minimum, long& maximum) override;
+
+ private:
+  int Table() const;
+  std::shared_ptr<V4l2Device> device_;
+  long country_ = 1;
+  TunerInputType inputType_ = TunerInputType::Cable;
+  long channel_ = 0;
+};
+
+class V4l2TvAudio : public TvAudio {
+ public:
+  explicit V4l2TvAudio(std::shared_ptr<V4l2Device> device) : device_(std::move(device)) {}
+  HRESULT put_TVAudioMode(long mode) override;
+  HRESULT get_TVAudioMode(long& mode) override;
+
+ private:
+  std::shared_ptr<V4l2Device> device_;
+};
+
+class V4l2ProcAmp : public VideoProcAmp {
+ public:
+  explicit V4l2ProcAmp(std::shared_ptr<V4l2Device> device) : device_(std::move(device)) {}
+  bool Useful();
+  HRESULT GetRange(ProcAmpProperty property, long& minimum, long& maximum, long& step, long& defaultValue,
+                   long& flags) override;
+  HRESULT Get(ProcAmpProperty property, long& value, long& flags) override;
+  HRESULT Set(ProcAmpProperty property, long value, long flags) override;
+
+ private:
+  std::shared_ptr<V4l2Device> device_;
+};
+
+}  // namespace vantora::detail
