@@ -6,6 +6,8 @@
 #include "MediaFixtures.h"
 #include "platform/graph/CaptureGraphBuilder.h"
 #include "platform/graph/ControlInterfaces.h"
+#include "platform/graph/ElementFilter.h"
+#include "platform/graph/GstParts.h"
 #include "platform/graph/DeviceList.h"
 #include "platform/graph/FilterRegistry.h"
 #include "platform/graph/Graph.h"
@@ -241,6 +243,46 @@ TEST_F(DeviceTest, Card656FeedsTheSeparateEncoder) {
   ASSERT_EQ(builder_.RenderStream({}, MajorType::Video, demux, nullptr, renderer), hr::S_OK);
   ASSERT_TRUE(Succeeded(graph_.Run()));
   EXPECT_TRUE(test::WaitFor([&] { return renderer->FrameCount() >= 3; }, std::chrono::seconds(20)));
+}
+
+TEST_F(DeviceTest, AVanishingDeviceStopsTheGraphWithALoggedError) {
+  FilterPtr camera = BindVirtual(DeviceCategory::VideoInput, QStringLiteral("Vantora Test Camera"));
+  ASSERT_EQ(graph_.AddFilter(camera, QStringLiteral("TV Capture Filter")), hr::S_OK);
+  auto renderer = VideoRenderer::Create();
+  ASSERT_EQ(graph_.AddFilter(renderer, QStringLiteral("VideoWindow1")), hr::S_OK);
+  ASSERT_TRUE(Succeeded(builder_.RenderStream(pin_category::Capture, MajorType::Video, camera, nullptr, renderer)));
+  QString reported;
+  QObject::connect(&graph_, &Graph::errorStopped, [&](const QString& text) { reported = text; });
+  ASSERT_TRUE(Succeeded(graph_.Run()));
+  ASSERT_TRUE(test::WaitFor([&] { return renderer->FrameCount() >= 1; }));
+  // What a capture driver reports when its device is unplugged.
+  GstElement* element = camera->Element().element.get();
+  GError* error = g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_NOT_FOUND, "Device is gone");
+  gst_element_post_message(element, gst_message_new_error(GST_OBJECT(element), error, "unplugged"));
+  g_error_free(error);
+  ASSERT_TRUE(test::WaitFor([&] { return !reported.isEmpty(); }));
+  EXPECT_EQ(graph_.State(), GraphState::Stopped);
+  EXPECT_EQ(reported, QStringLiteral("TV Capture Filter: Device is gone"));
+  EXPECT_TRUE(log_.Contains(QStringLiteral("Err - TV Capture Filter: Device is gone")));
+}
+
+TEST_F(DeviceTest, AStalledTeeBranchDoesNotHoldUpTheOthers) {
+  FilterPtr camera = BindVirtual(DeviceCategory::VideoInput, QStringLiteral("Vantora Test Camera"));
+  ASSERT_EQ(graph_.AddFilter(camera, QStringLiteral("TV Capture Filter")), hr::S_OK);
+  FilterPtr tee = CreateFilterByClsid(clsid::InfTee);
+  ASSERT_EQ(graph_.AddFilter(tee, QStringLiteral("InfTeeV")), hr::S_OK);
+  auto renderer = VideoRenderer::Create();
+  ASSERT_EQ(graph_.AddFilter(renderer, QStringLiteral("VideoWindow1")), hr::S_OK);
+  ASSERT_EQ(builder_.RenderStream(pin_category::Capture, MajorType::Video, camera, tee, renderer), hr::S_OK);
+  // A consumer that takes one picture and then never another.
+  GstElement* stuck = gst_element_factory_make("appsink", nullptr);
+  g_object_set(stuck, "max-buffers", 1u, "drop", FALSE, "sync", FALSE, nullptr);
+  FilterPtr writer = MakeElementFilter(gst::ElementRef::Adopt(stuck), QStringLiteral("Stuck"),
+                                       {{QStringLiteral("sink"), QStringLiteral("video"), {}, MajorType::Video}});
+  ASSERT_EQ(graph_.AddFilter(writer, QStringLiteral("Stuck")), hr::S_OK);
+  ASSERT_EQ(builder_.RenderStream({}, MajorType::Video, tee, nullptr, writer), hr::S_OK);
+  ASSERT_TRUE(Succeeded(graph_.Run()));
+  EXPECT_TRUE(test::WaitFor([&] { return renderer->FrameCount() >= 60; }, std::chrono::seconds(15)));
 }
 
 }  // namespace

@@ -6,7 +6,12 @@
 #include <QTemporaryDir>
 
 #include "MediaFixtures.h"
+#include <QDir>
+
+#include "platform/graph/CaptureGraphBuilder.h"
+#include "platform/graph/ControlInterfaces.h"
 #include "platform/graph/ElementFilter.h"
+#include "platform/graph/GstParts.h"
 #include "platform/graph/Graph.h"
 #include "platform/graph/VideoRenderer.h"
 #include "platform/graph/FilterRegistry.h"
@@ -206,12 +211,64 @@ TEST_F(GraphTest, AFailingFilterStopsTheGraphWithALoggedError) {
 }
 
 TEST_F(GraphTest, VolumeIsLogarithmicAndZeroIsSilence) {
-  graph_.SetVolume(12000);
-  EXPECT_EQ(graph_.Volume(), 10000);
-  graph_.SetVolume(0);
-  EXPECT_EQ(graph_.Volume(), 0);
   ASSERT_EQ(graph_.RenderFile(audioFile_), hr::S_OK);
-  EXPECT_TRUE(Succeeded(graph_.Run()));
+  FilterPtr renderer = graph_.FindFilterByName(QStringLiteral("Default DirectSound Device"));
+  ASSERT_TRUE(renderer);
+  GstElement* volume = nullptr;
+  gst::IteratorPtr it(gst_bin_iterate_elements(GST_BIN(renderer->Element().element.get())));
+  GValue item = G_VALUE_INIT;
+  while (gst_iterator_next(it.get(), &item) == GST_ITERATOR_OK) {
+    auto* e = GST_ELEMENT(g_value_get_object(&item));
+    if (g_str_has_prefix(GST_OBJECT_NAME(e), "volume")) volume = e;
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  ASSERT_TRUE(volume);
+  struct Case {
+    int level;
+    double gain;
+    bool mute;
+  };
+  // Hundredths of a decibel below full level.
+  for (const Case& c : {Case{12000, 1.0, false}, Case{10000, 1.0, false}, Case{8000, 0.1, false},
+                        Case{6000, 0.01, false}, Case{0, 0.0, true}}) {
+    graph_.SetVolume(c.level);
+    double gain = -1;
+    gboolean mute = FALSE;
+    g_object_get(volume, "volume", &gain, "mute", &mute, nullptr);
+    EXPECT_NEAR(gain, c.gain, 1e-6) << c.level;
+    EXPECT_EQ(static_cast<bool>(mute), c.mute) << c.level;
+  }
+  EXPECT_EQ(graph_.Volume(), 0);
+}
+
+TEST_F(GraphTest, TheAudioRendererIsFoundDownstreamOfTheSource) {
+  FilterPtr source;
+  ASSERT_EQ(graph_.AddSourceFilter(videoFile_, QStringLiteral("Media File"), source), hr::S_OK);
+  CaptureGraphBuilder builder(graph_);
+  ASSERT_EQ(builder.RenderStream({}, MajorType::Audio, source, nullptr, nullptr), hr::S_OK);
+  std::shared_ptr<AudioRendererControl> audio;
+  ASSERT_EQ(builder.FindInterface(SearchDirection::DownstreamOnly, source, audio), hr::S_OK);
+  EXPECT_EQ(audio->OwnerFilter()->Name(), QStringLiteral("Default DirectSound Device"));
+  auto clock = audio->OwnerFilter()->Query<ReferenceClock>();
+  ASSERT_TRUE(clock);
+  // Machines without sound get a silent output that offers no clock.
+  const HRESULT result = graph_.SetSyncSource(clock);
+  EXPECT_TRUE(result == hr::S_OK || result == hr::VFW_E_NO_CLOCK);
+  EXPECT_EQ(graph_.SetDefaultSyncSource(), hr::S_OK);
+  std::shared_ptr<TvTuner> tuner;
+  EXPECT_EQ(builder.FindInterface(SearchDirection::UpstreamOnly, source, tuner), hr::E_NOINTERFACE);
+}
+
+TEST_F(GraphTest, APublishedGraphWritesItsLayoutWhenRun) {
+  graph_.SetGraphEdit(true);
+  ASSERT_EQ(graph_.RenderFile(audioFile_), hr::S_OK);
+  ASSERT_TRUE(Succeeded(graph_.Run()));
+  const QStringList files = QDir(Graph::GraphEditFolder()).entryList({QStringLiteral("*.dot")});
+  ASSERT_EQ(files.size(), 1);
+  QFile dot(Graph::GraphEditFolder() + files[0]);
+  ASSERT_TRUE(dot.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(dot.readAll().contains("digraph"));
 }
 
 }  // namespace
