@@ -11,6 +11,7 @@ enum class DeviceCategory {
   KsAudio,        // audio devices of capture cards, rendered as sources
   KsEncoder,      // hardware encoders
   KsMultiplexer,  // hardware multiplexers
+  Filters,        // filters that can be added to any graph (decoders, tees ...)
 };
 
 QString DeviceCategoryTitle(DeviceCategory category);

@@ -15,6 +15,7 @@ QString DeviceCategoryTitle(DeviceCategory category) {
     case DeviceCategory::KsAudio: return QStringLiteral("Capture card audio devices");
     case DeviceCategory::KsEncoder: return QStringLiteral("Hardware encoders");
     case DeviceCategory::KsMultiplexer: return QStringLiteral("Hardware multiplexers");
+    case DeviceCategory::Filters: return QStringLiteral("Filters");
   }
   return {};
 }
@@ -56,7 +57,8 @@ bool VirtualDevicesEnabled() {
 
 void PrintDeviceList(QTextStream& out, bool includeVirtual) {
   for (DeviceCategory category : {DeviceCategory::VideoInput, DeviceCategory::AudioInput, DeviceCategory::KsAudio,
-                                  DeviceCategory::KsEncoder, DeviceCategory::KsMultiplexer}) {
+                                  DeviceCategory::KsEncoder, DeviceCategory::KsMultiplexer,
+                                  DeviceCategory::Filters}) {
     const DeviceList list(category, includeVirtual);
     out << DeviceCategoryTitle(category) << ":\n";
     if (list.Count() == 0) out << "  (none)\n";

@@ -5,6 +5,8 @@
 
 #include <QUuid>
 
+#include <vector>
+
 #include "platform/graph/MediaType.h"
 
 namespace vantora {
@@ -22,5 +24,14 @@ inline const QUuid MpegAudioDecoder{QStringLiteral("{4A2286E0-7BEF-11CE-9BD9-000
 
 // A new filter of the class, or null for a class we do not know.
 FilterPtr CreateFilterByClsid(const QUuid& id);
+
+// A filter anyone may add to a graph, listed by its friendly name: the
+// classes above and the MPEG decoders the framework has installed.
+struct RegisteredFilter {
+  QString friendlyName;
+  QString id;
+  FilterPtr (*create)();
+};
+std::vector<RegisteredFilter> RegisteredFilters();
 
 }  // namespace vantora

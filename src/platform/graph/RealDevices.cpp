@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "platform/graph/DeviceSource.h"
+#include "platform/graph/FilterRegistry.h"
 #include "platform/graph/GstParts.h"
 #include "platform/graph/V4l2Controls.h"
 
@@ -94,6 +95,12 @@ std::vector<DeviceList::Entry> RealDevices(DeviceCategory category) {
     case DeviceCategory::VideoInput: return MonitorDevices("Video/Source", true);
     case DeviceCategory::AudioInput: return MonitorDevices("Audio/Source", false);
     case DeviceCategory::KsAudio: return SoundHardwareCaptures();
+    case DeviceCategory::Filters: {
+      std::vector<DeviceList::Entry> entries;
+      for (const RegisteredFilter& f : RegisteredFilters())
+        entries.push_back({f.friendlyName, f.id, false, f.create});
+      return entries;
+    }
     case DeviceCategory::KsEncoder:
     case DeviceCategory::KsMultiplexer: break;
   }

@@ -217,6 +217,44 @@ TEST_F(DeviceTest, EncoderCardStreamIsDemultiplexedByStreamIdToAPlayingPreview) 
   EXPECT_EQ(renderer->LatestFrame().width(), 352);
 }
 
+TEST_F(DeviceTest, AStoredDecoderFromTheFilterListDecodesThePreview) {
+  const DeviceList filters(DeviceCategory::Filters, true);
+  FilterPtr videoDecoder, audioDecoder;
+  for (int i = 0; i < filters.Count(); ++i) {
+    if (!videoDecoder && filters.FriendlyName(i).startsWith(QStringLiteral("MPEG-2 Video Decoder (")))
+      videoDecoder = filters.BindFilter(i);
+    if (!audioDecoder && filters.FriendlyName(i).startsWith(QStringLiteral("MPEG Audio Decoder (")))
+      audioDecoder = filters.BindFilter(i);
+  }
+  ASSERT_TRUE(videoDecoder && audioDecoder);
+  FilterPtr card = BindVirtual(DeviceCategory::VideoInput, QStringLiteral("Vantora Virtual MPEG Encoder Card"));
+  ASSERT_EQ(graph_.AddFilter(card, QStringLiteral("TV Capture Filter")), hr::S_OK);
+  FilterPtr demux = CreateFilterByClsid(clsid::MPEG2Demultiplexer);
+  ASSERT_EQ(graph_.AddFilter(demux, QStringLiteral("MPEG2Demuxf")), hr::S_OK);
+  ASSERT_EQ(graph_.AddFilter(videoDecoder, QStringLiteral("MPEG Video Decoder")), hr::S_OK);
+  ASSERT_EQ(graph_.AddFilter(audioDecoder, QStringLiteral("MPEG Audio Decoder")), hr::S_OK);
+  auto demultiplexer = demux->Query<Mpeg2Demultiplexer>();
+  PinPtr videoPin, audioPin;
+  ASSERT_EQ(demultiplexer->CreateOutputPin(MediaType{MajorType::Video, MediaSubtype::Mpeg2Video},
+                                           QStringLiteral("Video"), videoPin),
+            hr::S_OK);
+  ASSERT_EQ(demultiplexer->CreateOutputPin(MediaType{MajorType::Audio, MediaSubtype::MpegAudio},
+                                           QStringLiteral("Audio"), audioPin),
+            hr::S_OK);
+  EXPECT_EQ(demultiplexer->CreateOutputPin(MediaType{MajorType::Video}, QStringLiteral("Video"), videoPin),
+            hr::VFW_E_DUPLICATE_NAME);
+  ASSERT_EQ(videoPin->Query<StreamIdMap>()->MapStreamId(0xE0, 1, 0, 0), hr::S_OK);
+  ASSERT_EQ(audioPin->Query<StreamIdMap>()->MapStreamId(0xC0, 1, 0, 0), hr::S_OK);
+  ASSERT_EQ(builder_.RenderStream(pin_category::Capture, MajorType::Stream, card, nullptr, demux), hr::S_OK);
+  auto renderer = VideoRenderer::Create();
+  ASSERT_EQ(graph_.AddFilter(renderer, QStringLiteral("VideoWindow1")), hr::S_OK);
+  ASSERT_EQ(builder_.RenderStream({}, MajorType::Video, demux, videoDecoder, renderer), hr::S_OK);
+  ASSERT_EQ(builder_.RenderStream({}, MajorType::Audio, demux, audioDecoder, nullptr), hr::S_OK);
+  EXPECT_FALSE(graph_.FindFilterByName(QStringLiteral("Video Decoder"))) << "no decoder of the platform's choice";
+  ASSERT_TRUE(Succeeded(graph_.Run()));
+  EXPECT_TRUE(test::WaitFor([&] { return renderer->FrameCount() >= 3; }, std::chrono::seconds(20)));
+}
+
 TEST_F(DeviceTest, Card656FeedsTheSeparateEncoder) {
   FilterPtr card = BindVirtual(DeviceCategory::VideoInput, QStringLiteral("Vantora Virtual 656 Card"));
   FilterPtr encoder = BindVirtual(DeviceCategory::KsEncoder, QStringLiteral("Vantora Virtual MPEG Encoder"));
