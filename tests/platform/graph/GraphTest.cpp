@@ -183,6 +183,20 @@ TEST_F(GraphTest, EditsNeedAStoppedGraphAndRunAgainAfterwards) {
   EXPECT_FALSE(video->IsConnected());
 }
 
+TEST_F(GraphTest, PausesAndAnInactiveGraphIsEmptyAndRefusesFilters) {
+  ASSERT_EQ(graph_.RenderFile(videoFile_), hr::S_OK);
+  EXPECT_TRUE(Succeeded(graph_.Pause()));
+  EXPECT_EQ(graph_.State(), GraphState::Paused);
+  EXPECT_TRUE(Succeeded(graph_.Run()));
+  EXPECT_EQ(graph_.State(), GraphState::Running);
+  graph_.SetActive(false);
+  EXPECT_EQ(graph_.State(), GraphState::Stopped);
+  EXPECT_TRUE(graph_.EnumFilters().empty());
+  EXPECT_EQ(graph_.AddFilter(CreateFilterByClsid(clsid::InfTee), QStringLiteral("Tee")), hr::VFW_E_WRONG_STATE);
+  graph_.SetActive(true);
+  EXPECT_EQ(graph_.RenderFile(videoFile_), hr::S_OK);
+}
+
 TEST_F(GraphTest, NamesAreUniqueAndFiltersEnumerateNewestFirst) {
   FilterPtr first = CreateFilterByClsid(clsid::InfTee);
   FilterPtr second = CreateFilterByClsid(clsid::InfTee);
