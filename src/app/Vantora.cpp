@@ -1,11 +1,18 @@
-// Program entry: one running copy per user, the main window, the event loop.
+// Program entry: one running copy per user, the main window (or a run
+// without one), the event loop.
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QTextStream>
 
+#include <cstdio>
+
+#include "app/CommandLine.h"
+#include "app/ConsolePrompts.h"
+#include "app/HeadlessRun.h"
+#include "app/ProgramServices.h"
 #include "app/SingleInstance.h"
+#include "app/TerminationSignals.h"
 #include "app/VantoraMain.h"
 #include "app/WidgetPrompts.h"
 #include "config/RegistryConfigStore.h"
@@ -14,20 +21,44 @@
 
 namespace {
 
-bool IsSilentStart(int argc, char** argv) {
-  return argc > 1 && QString::fromLocal8Bit(argv[1]).compare(QStringLiteral("/SILENT"), Qt::CaseInsensitive) == 0;
+QStringList ArgumentsOf(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+  return arguments;
+}
+
+void ReportStoreFailure(bool headless, const vantora::ConfigStoreError& e) {
+  const QString text = QStringLiteral("The settings store cannot be opened:\n%1").arg(QString::fromUtf8(e.what()));
+  if (headless) std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+  else QMessageBox::critical(nullptr, QStringLiteral("Keldor Vantora"), text);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const vantora::CommandLine command = vantora::CommandLine::Parse(ArgumentsOf(argc, argv));
+  if (!command.error.isEmpty()) {
+    std::fprintf(stderr, "vantora: %s\n\n%s", command.error.toLocal8Bit().constData(),
+                 vantora::CommandLine::Usage().toLocal8Bit().constData());
+    return 2;
+  }
+  if (command.help || command.version) {
+    std::fputs(command.help ? vantora::CommandLine::Usage().toLocal8Bit().constData() : "Keldor Vantora 1.91\n",
+               stdout);
+    return 0;
+  }
   // Prints the devices the program finds and ends: no window, no other copy is asked.
-  if (argc > 1 && qstrcmp(argv[1], "--list-devices") == 0) {
+  if (command.listDevices) {
     QCoreApplication listing(argc, argv);
     QTextStream out(stdout);
     vantora::PrintDeviceList(out, vantora::VirtualDevicesEnabled());
     return 0;
   }
+  if (command.headless) {
+    vantora::TerminationSignals::BlockBeforeThreadsStart();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Keldor Vantora"));
   QApplication::setApplicationDisplayName(QStringLiteral("Keldor Vantora"));
@@ -35,7 +66,8 @@ int main(int argc, char** argv) {
   vantora::SingleInstance instance(vantora::SingleInstance::DefaultPath());
   if (!instance.TryBecomePrimary()) {
     instance.NotifyPrimary();
-    return 0;
+    if (command.headless) std::fputs("vantora: Keldor Vantora is already running for this user.\n", stderr);
+    return command.headless ? 1 : 0;
   }
   vantora::InitMediaPlatform();
 
@@ -43,17 +75,19 @@ int main(int argc, char** argv) {
   try {
     store = std::make_unique<vantora::RegistryConfigStore>();
   } catch (const vantora::ConfigStoreError& e) {
-    QMessageBox::critical(nullptr, QStringLiteral("Keldor Vantora"),
-                          QStringLiteral("The settings store cannot be opened:\n%1").arg(QString::fromUtf8(e.what())));
+    ReportStoreFailure(command.headless, e);
     return 1;
   }
 
-  const bool silent = IsSilentStart(argc, argv);
+  if (command.headless) {
+    vantora::TerminationSignals termination;
+    vantora::ConsolePrompts prompts;
+    vantora::TVantora_Main mainWindow(std::move(store), vantora::MakeProgramServices(prompts), false);
+    return vantora::RunHeadless(mainWindow, command.sessionFile, termination);
+  }
+
   vantora::WidgetPrompts prompts;
-  vantora::MainWindowServices services;
-  services.prompts = &prompts;
-  services.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-  vantora::TVantora_Main mainWindow(std::move(store), services, silent);
+  vantora::TVantora_Main mainWindow(std::move(store), vantora::MakeProgramServices(prompts), command.silent);
   prompts.SetParent(&mainWindow);
   QObject::connect(&instance, &vantora::SingleInstance::activationRequested, &mainWindow,
                    &vantora::TVantora_Main::BringToFront);

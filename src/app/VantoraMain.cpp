@@ -324,7 +324,10 @@ void TVantora_Main::Load1Click() {
     addNewSource1_->setEnabled(true);
     return;
   }
-  const QString path = WithSessionExtension(*chosen);
+  OpenSession(WithSessionExtension(*chosen));
+}
+
+bool TVantora_Main::OpenSession(const QString& path) {
   int count = 0;
   try {
     count = ImportSession(*inifile, session_inifile, path);
@@ -335,7 +338,7 @@ void TVantora_Main::Load1Click() {
     services_.prompts->ShowError(QString::fromUtf8(e.what()));
     NextSourceNumber = 1;
     addNewSource1_->setEnabled(true);
-    return;
+    return false;
   }
   SessionFileName = path;
   SessionStarted = true;
@@ -343,9 +346,10 @@ void TVantora_Main::Load1Click() {
   if (count <= 0) {
     NextSourceNumber = 1;
     addNewSource1_->setEnabled(true);
-    return;
+    return true;
   }
   LoadAllMediaSources();
+  return true;
 }
 
 void TVantora_Main::FormCloseQuery() {

@@ -64,6 +64,10 @@ class TVantora_Main : public QMainWindow {
   void About1Click();
   void Timer1Timer();
 
+  // Replaces the working session by the file's and loads its sources; a
+  // file that cannot be read is reported and the sources stay gone.
+  bool OpenSession(const QString& path);
+
   // The end of the run: the save question (unless `askToSave` is false),
   // teardown of the sources, removal of "Session", the closing log line.
   void EndSession(bool askToSave);

@@ -5,6 +5,7 @@
 #include <QMutex>
 
 #include <array>
+#include <cstdio>
 #include <atomic>
 
 #include "common/ProgramFolder.h"
@@ -14,6 +15,7 @@ namespace {
 
 std::atomic<bool> g_logEnabled{false};
 std::atomic<bool> g_logResetPending{false};
+std::atomic<bool> g_logEcho{false};
 
 // Writers on the HTTP threads and the GUI thread must not interleave lines.
 QMutex& LogMutex() {
@@ -66,12 +68,19 @@ QByteArray ToAnsi(const QString& text) {
   return out;
 }
 
+void SetLogEcho(bool echo) { g_logEcho = echo; }
+
 void WriteLog(const QString& message) noexcept {
-  if (!g_logEnabled) return;
+  if (!g_logEnabled && !g_logEcho) return;
   try {
-    const QByteArray line =
-        ToAnsi(LogTimeStamp(QTime::currentTime()) + QStringLiteral(": ") + message) + "\r\n";
+    const QString text = LogTimeStamp(QTime::currentTime()) + QStringLiteral(": ") + message;
     QMutexLocker lock(&LogMutex());
+    if (g_logEcho) {
+      std::fputs((text.toLocal8Bit() + '\n').constData(), stdout);
+      std::fflush(stdout);
+    }
+    if (!g_logEnabled) return;
+    const QByteArray line = ToAnsi(text) + "\r\n";
     QFile file(LogFilePath());
     // The file is opened and closed for every line so other programs may read
     // or delete it between lines.

@@ -22,6 +22,9 @@ bool LogResetPending();
 
 QString LogFilePath();
 
+// Also prints every line to standard output (a run without a window).
+void SetLogEcho(bool echo);
+
 // H:MM:SS.mmm, hours without a leading zero.
 QString LogTimeStamp(const QTime& time);
 

@@ -29,6 +29,9 @@ class MediaSourceFrame : public QFrame {
   virtual void ClearMediaFileGraph() = 0;
   // The Pause/Stop broadcast button is shown exactly while broadcasting.
   virtual bool StopBroadcastButtonShown() const = 0;
+  // "Start Broadcast", as the button does it.
+  virtual void StartBroadcast() = 0;
+  virtual bool IsBroadcasting() const = 0;
 
  signals:
   void OnCommand(vantora::MediaSourceFrame* sender, const QString& command);

@@ -48,7 +48,8 @@ class TVantora_video final : public MediaSourceFrame, private MediaFileView {
   void ClearTVCardGraph() override;
   void ClearMediaFileGraph() override;
   bool StopBroadcastButtonShown() const override;
-  bool IsBroadcasting() const;
+  void StartBroadcast() override { start_brodClick(); }
+  bool IsBroadcasting() const override;
 
   BroadcastState State() const { return broadcastState_; }
   QString Caption() const;

@@ -36,6 +36,8 @@ class RecordingFrame final : public MediaSourceFrame {
   void ClearTVCardGraph() override { ++tvClears; }
   void ClearMediaFileGraph() override { ++fileClears; }
   bool StopBroadcastButtonShown() const override { return broadcasting; }
+  void StartBroadcast() override { broadcasting = true; }
+  bool IsBroadcasting() const override { return broadcasting; }
 
   void Send(const QString& command) { emit OnCommand(this, command); }
 };

@@ -1,0 +1,50 @@
+#include "app/ProgramServices.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+
+#include "config/RegistryConfigStore.h"
+#include "dialogs/TVantora_broadcast.h"
+#include "source/TVantora_video.h"
+
+namespace vantora {
+namespace {
+
+std::optional<QString> ChooseMediaFile(QWidget* parent) {
+  QFileDialog dialog(parent, QStringLiteral("Choose a multimedia file for streaming"));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilters({QStringLiteral("Video Media Files (*.avi *.wmv *.mpeg *.mpg *.dvr-ms *.asf)"),
+                         QStringLiteral("Audio Media Files  (*.wav *.mp3)"), QStringLiteral("Any file (*)")});
+  dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Load file"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().constFirst();
+}
+
+FrameServices MakeFrameServices(UserPrompts& prompts) {
+  FrameServices services;
+  services.prompts = &prompts;
+  services.chooseMediaFile = ChooseMediaFile;
+  services.runBroadcastSettings = [&prompts](QWidget* parent, int sourceNumber, const QString&) {
+    TVantora_broadcast dialog(parent, prompts);
+    dialog.SourceNumber = sourceNumber;
+    dialog.DialogMode = TVantora_broadcast::Mode::BroadcastSettings;
+    dialog.exec();
+    return dialog.Saved();
+  };
+  return services;
+}
+
+}  // namespace
+
+MainWindowServices MakeProgramServices(UserPrompts& prompts) {
+  MainWindowServices services;
+  services.prompts = &prompts;
+  services.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  services.createFrame = [frameServices = MakeFrameServices(prompts)](QWidget* parent) -> MediaSourceFrame* {
+    // Every frame has a store object of its own on the same settings.
+    return new TVantora_video(std::make_unique<RegistryConfigStore>(), frameServices, parent);
+  };
+  return services;
+}
+
+}  // namespace vantora
