@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace vantora {
+
+// The file of an interface language: the program folder + "Languages/" +
+// name + ".lng". Empty for a name that would leave that folder (a path
+// separator or ".."), since the name comes from settings a session file can
+// carry; such a name reads as a missing file.
+QString LanguageFilePath(const QString& languageName);
+
+// A profile (INI) file read the Windows way: sections and keys compare
+// without regard to letter case, the first of duplicates wins, the value is
+// the rest of the line after the first "=" with surrounding blanks removed,
+// and a missing file, section or key gives the default. UTF-8 text.
+class ProfileFile {
+ public:
+  explicit ProfileFile(const QString& path);
+  QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
+
+ private:
+  QString path_;
+};
+
+// The message text in the language: the "Messages" entry whose key is the
+// English text, or the text itself.
+QString TranslateMessage(const QString& languageName, const QString& text);
+
+}  // namespace vantora
