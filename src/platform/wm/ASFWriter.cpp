@@ -11,6 +11,8 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "common/Log.h"
 #include "platform/GstHandles.h"
@@ -115,8 +117,10 @@ GstElement* AudioChain(GstBin* bin, const WMStreamConfig& s, GstPad*& input) {
 }
 
 // A muxer fed from the tees through queues of its own.
+// With two outputs each muxer's inputs get queues of their own, so one muxer
+// waiting for a stream never holds the other's data; one output links directly.
 GstElement* AddMuxer(GstBin* bin, bool streamable, GstElement* videoTee, GstElement* audioTee,
-                     const GstTagList* tags) {
+                     const GstTagList* tags, bool queued) {
   GstElement* mux = Make("asfmux");
   g_object_set(mux, "streamable", streamable, nullptr);
   gst_bin_add(bin, mux);
@@ -125,6 +129,10 @@ GstElement* AddMuxer(GstBin* bin, bool streamable, GstElement* videoTee, GstElem
   // profiles do.
   for (auto [tee, pad] : {std::pair{audioTee, "audio_%u"}, std::pair{videoTee, "video_%u"}}) {
     if (!tee) continue;
+    if (!queued) {
+      gst_element_link_pads(tee, "src_%u", mux, pad);
+      continue;
+    }
     GstElement* q = Make("queue");
     g_object_set(q, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", 3 * GST_SECOND, nullptr);
     gst_bin_add(bin, q);
@@ -319,33 +327,25 @@ void TASFWriter::Impl::Leave() {
   stallTimer.stop();
   GstState state = GST_STATE_NULL;
   gst_element_get_state(bin.get(), &state, nullptr, 0);
-  if (fileSinkElement && state >= GST_STATE_PAUSED) {
-    // End the file's streams so the muxer writes duration and index.
-    EosWait* wait = fileEnd.get();
-    gst::PadRef sinkPad = gst::PadRef::Adopt(gst_element_get_static_pad(fileSinkElement.get(), "sink"));
-    gst::PadRef muxSrc = gst::PadRef::Adopt(gst_pad_get_peer(sinkPad.get()));
-    gst::ElementRef mux = muxSrc ? gst::ElementRef::Adopt(gst_pad_get_parent_element(muxSrc.get())) : nullptr;
-    if (mux && !wait->Seen()) {
-      gst::IteratorPtr it(gst_element_iterate_sink_pads(mux.get()));
-      GValue item = G_VALUE_INIT;
-      while (gst_iterator_next(it.get(), &item) == GST_ITERATOR_OK) {
-        auto* muxPad = GST_PAD(g_value_get_object(&item));
-        gst::PadRef queueSrc = gst::PadRef::Adopt(gst_pad_get_peer(muxPad));
-        gst::ElementRef queue =
-            queueSrc ? gst::ElementRef::Adopt(gst_pad_get_parent_element(queueSrc.get())) : nullptr;
-        if (queue) {
-          gst::PadRef queueSink = gst::PadRef::Adopt(gst_element_get_static_pad(queue.get(), "sink"));
-          gst_pad_send_event(queueSink.get(), gst_event_new_eos());
-        }
-        g_value_reset(&item);
-      }
-      g_value_unset(&item);
-      std::unique_lock lock(wait->mutex);
-      if (!wait->done.wait_for(lock, kFileFinishTimeout, [&] { return wait->seen; }))
-        WriteLog(QStringLiteral("Err - The saved broadcast file could not be finished in time."));
+  // End the inputs so the muxers write duration and index, then wait for the
+  // file to be finished. Each input ends on a thread of its own: a muxer
+  // holding one input while it waits for the other must not block the rest.
+  std::vector<std::thread> enders;
+  if (fileSinkElement && state >= GST_STATE_PAUSED && !fileEnd->Seen()) {
+    for (const char* name : {"video", "audio"}) {
+      gst::PadRef ghost = gst::PadRef::Adopt(gst_element_get_static_pad(bin.get(), name));
+      gst::PadRef target = gst::PadRef::Adopt(gst_ghost_pad_get_target(GST_GHOST_PAD(ghost.get())));
+      if (target)
+        enders.emplace_back([pad = std::move(target)] { gst_pad_send_event(pad.get(), gst_event_new_eos()); });
     }
+    EosWait* wait = fileEnd.get();
+    std::unique_lock lock(wait->mutex);
+    if (!wait->done.wait_for(lock, kFileFinishTimeout, [&] { return wait->seen; }))
+      WriteLog(QStringLiteral("Err - The saved broadcast file could not be finished in time."));
   }
+  // Stopping releases any input still waiting to end.
   gst_element_set_state(bin.get(), GST_STATE_NULL);
+  for (auto& t : enders) t.join();
   gst_bin_remove(graph, bin.get());
   graph = nullptr;
   // No more data arrives now, so the sink can close every connection.
@@ -408,8 +408,10 @@ HRESULT TASFWriter::Impl::Rebuild() {
                             std::pair{GST_TAG_COPYRIGHT, &copyright}, std::pair{GST_TAG_COMMENT, &description}})
     if (!value->isEmpty()) gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, tag, value->toUtf8().constData(), nullptr);
 
-  if (fileSink && !fileName.isEmpty()) {
-    GstElement* mux = AddMuxer(self, false, videoTee, audioTee, tags);
+  const bool toFile = fileSink && !fileName.isEmpty();
+  const bool twoOutputs = toFile && server;
+  if (toFile) {
+    GstElement* mux = AddMuxer(self, false, videoTee, audioTee, tags, twoOutputs);
     GstElement* file = Make("filesink");
     g_object_set(file, "location", fileName.toLocal8Bit().constData(), "sync", FALSE, "async", FALSE, nullptr);
     gst_bin_add(self, file);
@@ -421,7 +423,7 @@ HRESULT TASFWriter::Impl::Rebuild() {
     CountBuffersOn(mux, "src", &muxed);
   }
   if (server) {
-    GstElement* mux = AddMuxer(self, true, videoTee, audioTee, tags);
+    GstElement* mux = AddMuxer(self, true, videoTee, audioTee, tags, twoOutputs);
     GstElement* sink = Make("appsink");
     g_object_set(sink, "sync", FALSE, "async", FALSE, "enable-last-sample", FALSE, nullptr);
     gst_bin_add(self, sink);

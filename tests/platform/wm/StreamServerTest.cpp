@@ -148,7 +148,9 @@ TEST_F(LiveWriter, WmspPlayIsFramedAndEndsWithEndOfStream) {
     const int len = u16(at + 2);
     EXPECT_EQ(u16(at + 10), len);
     const std::uint32_t location = u32(at + 4);
-    if (packets > 0) EXPECT_EQ(location, lastLocation + 1);
+    if (packets > 0) {
+      EXPECT_EQ(location, lastLocation + 1);
+    }
     EXPECT_EQ(u8(at + 9), static_cast<std::uint8_t>(packets));
     lastLocation = location;
     ++packets;
