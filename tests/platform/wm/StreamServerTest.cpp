@@ -121,6 +121,16 @@ TEST_F(LiveWriter, PlainClientGetsHeaderThenAKeyFrameFirst) {
   EXPECT_TRUE(WaitFor([&] { return Count() == 0; }, std::chrono::seconds(1)));
 }
 
+TEST_F(LiveWriter, ListensOnIPv6Too) {
+  QTcpServer v6;
+  if (!v6.listen(QHostAddress::LocalHostIPv6, 0)) GTEST_SKIP() << "no IPv6 here";
+  QTcpSocket s;
+  s.connectToHost(QHostAddress::LocalHostIPv6, port_);
+  ASSERT_TRUE(s.waitForConnected(5000));
+  s.write("GET / HTTP/1.0\r\n\r\n");
+  EXPECT_TRUE(ReadAtLeast(s, 4096).startsWith("HTTP/1.0 200 OK"));
+}
+
 TEST_F(LiveWriter, WmspPlayIsFramedAndEndsWithEndOfStream) {
   auto s = Connect(
       "GET / HTTP/1.0\r\nUser-Agent: NSPlayer/7.10.0.3059\r\nPragma: no-cache,rate=1.000,stream-time=0\r\n"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -81,6 +82,46 @@ TEST(WriterFile, SavedBroadcastIsCompleteWithCodecsAttributesAndDuration) {
   seek.start("ffmpeg", {"-v", "error", "-ss", "6", "-i", file, "-frames:v", "1", "-f", "null", "-"});
   ASSERT_TRUE(seek.waitForFinished(30000));
   EXPECT_EQ(seek.exitCode(), 0);
+}
+
+// What is on disk at any moment of a broadcast (a killed program leaves it
+// so) plays.
+TEST(WriterFile, AFileCutOffMidwayStillPlays) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("cut.wmv");
+  WriterHarness h;
+  h.Writer().SetFileName(file);
+  ASSERT_EQ(h.Writer().JoinGraph(h.Graph()), hr::S_OK);
+  h.AddSources({.live = true});
+  ASSERT_TRUE(h.Play());
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo(file).size() > 150000; }, std::chrono::seconds(20)));
+  const QString copy = dir.filePath("copy.wmv");
+  ASSERT_TRUE(QFile::copy(file, copy));
+  h.Stop();
+  const QString frames = RunTool("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v", "-show_entries",
+                                             "stream=nb_read_frames", "-of", "csv=p=0", copy});
+  EXPECT_GT(frames.trimmed().toInt(), 25);
+}
+
+TEST(WriterFile, EveryVideoCodecEncodes) {
+  for (auto [codec, name] : {std::pair{0, "wmv2"}, std::pair{1, "wmv1"}}) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("v.wmv");
+    WriterHarness h;
+    h.Writer().SetFileName(file);
+    ASSERT_EQ(h.Writer().JoinGraph(h.Graph()), hr::S_OK);
+    WMProfile p = TestProfile(176, 144, 15, 128, {}, true, false);
+    p.streams[0].mediaType.codecIndex = codec;
+    ASSERT_EQ(h.Writer().ConfigureFilterUsingProfile(p), hr::S_OK);
+    h.AddSources({.seconds = 2, .audio = false});
+    ASSERT_TRUE(h.Play());
+    ASSERT_TRUE(h.WaitForEos(30));
+    h.Stop();
+    const QJsonObject v = StreamOf(Probe(file), "video");
+    EXPECT_EQ(v["codec_name"].toString(), name);
+    EXPECT_EQ(v["width"].toInt(), 176);
+    EXPECT_EQ(v["avg_frame_rate"].toString(), "15/1");
+  }
 }
 
 TEST(WriterFile, RemovedFileSinkWritesNothingWhileTheNetworkRuns) {
