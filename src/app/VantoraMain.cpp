@@ -116,7 +116,10 @@ void TVantora_Main::BuildStatusBar() {
                            QStringLiteral(" Broadcasting from 0 media sources"), QString(), QString()};
   for (int i = 0; i < 5; ++i) {
     auto* panel = new QLabel(texts[i], bar);
-    panel->setFixedWidth(widths[i]);
+    // At least the classic widths; wider where this desktop's font needs it.
+    panel->setMinimumWidth(std::max(widths[i], panel->fontMetrics().horizontalAdvance(
+                                                   i == 2 ? QStringLiteral(" Broadcasting from 2 media sources")
+                                                          : texts[i] + QStringLiteral("00")) + 8));
     if (i < 3) panel->setAlignment(Qt::AlignCenter);
     bar->addWidget(panel);
     statusPanels_[i] = panel;
