@@ -40,12 +40,13 @@ bool Take(const std::uint8_t*& p, const std::uint8_t* end, int code, std::uint32
   return true;
 }
 
-}  // namespace
-
+// The size of the header object alone, once its first 24 bytes are there.
 std::optional<std::uint64_t> AsfHeaderObjectSize(const std::uint8_t* data, std::size_t size) {
   if (size < 24 || !IsGuid(data, kHeaderObject)) return std::nullopt;
   return Le(data + 16, 8);
 }
+
+}  // namespace
 
 std::optional<AsfHeaderInfo> ParseAsfHeader(const std::uint8_t* data, std::size_t size) {
   const auto objectSize = AsfHeaderObjectSize(data, size);

@@ -20,9 +20,6 @@ inline constexpr std::size_t kAsfDataObjectStart = 50;
 // Parses a complete header; nothing when the bytes are not (yet) one.
 std::optional<AsfHeaderInfo> ParseAsfHeader(const std::uint8_t* data, std::size_t size);
 
-// The size of the header object alone, once its first 24 bytes are there.
-std::optional<std::uint64_t> AsfHeaderObjectSize(const std::uint8_t* data, std::size_t size);
-
 // True when a data packet begins a key frame of `videoStream` (any packet
 // does when there is no video), so a new client can start with it.
 bool AsfPacketStartsKeyFrame(const std::uint8_t* packet, std::size_t size, int videoStream);

@@ -8,7 +8,6 @@ namespace {
 WMStreamConfig VideoStream(int width, int height, std::uint32_t bitrate) {
   WMStreamConfig s;
   s.type = WMStreamType::Video;
-  s.streamNumber = 2;
   s.bitrate = bitrate;
   s.quality = 75;
   s.mediaType.majorType = WMStreamType::Video;
@@ -23,7 +22,6 @@ WMStreamConfig VideoStream(int width, int height, std::uint32_t bitrate) {
 WMStreamConfig AudioStream(const QString& description) {
   WMStreamConfig s;
   s.type = WMStreamType::Audio;
-  s.streamNumber = 1;
   WMCodecInfo info;
   const int format = info.FindAudioFormat(0, description);
   info.GetCodecFormat(WMStreamType::Audio, 0, format, s.mediaType);
@@ -44,7 +42,6 @@ WMProfile SystemProfile(WMSystemProfile id) {
     case WMSystemProfile::V80_288VideoOnly:
       p.name = QStringLiteral("Windows Media Video 8 for Broadband (288 Kbps, video only)");
       p.streams.push_back(VideoStream(320, 240, 288000));
-      p.streams.back().streamNumber = 1;
       break;
     case WMSystemProfile::V80_288StereoAudio:
       p.name = QStringLiteral("Windows Media Audio for Broadband (stereo)");

@@ -28,10 +28,9 @@ struct WMMediaType {
   std::uint32_t audioBitrate = 0;
 };
 
-// One stream of a profile.
+// One stream of a profile; the writer numbers audio before video.
 struct WMStreamConfig {
   WMStreamType type = WMStreamType::Video;
-  std::uint16_t streamNumber = 1;
   std::uint32_t bitrate = 0;          // bit/s
   std::uint32_t bufferWindowMs = 3000;
   int quality = 75;                   // video only, 0..100

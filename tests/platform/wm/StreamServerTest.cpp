@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -171,6 +172,23 @@ TEST_F(LiveWriter, WmspPlayIsFramedAndEndsWithEndOfStream) {
   h_.Writer().LeaveGraph();
   const QByteArray tail = body.mid(at) + ReadAtLeast(*s, 1 << 30, 5000);
   EXPECT_TRUE(tail.endsWith(QByteArray("$E\x04\x00\x00\x00\x00\x00", 8)));
+}
+
+TEST_F(LiveWriter, WmspStopEndsThatPlayersStreamAndLogIsAnswered) {
+  auto player = Connect("GET / HTTP/1.0\r\nUser-Agent: NSPlayer/9.0\r\nPragma: xPlayStrm=1\r\n\r\n");
+  const QByteArray start = ReadAtLeast(*player, 2048);
+  const QRegularExpressionMatch id = QRegularExpression("client-id=(\\d+)").match(QString::fromLatin1(start));
+  ASSERT_TRUE(id.hasMatch());
+  EXPECT_TRUE(WaitFor([&] { return Count() == 1; }, std::chrono::seconds(2)));
+  auto log = Connect("POST / HTTP/1.0\r\nUser-Agent: NSPlayer/9.0\r\nContent-Type: application/x-wms-LogStats\r\n"
+                     "Content-Length: 5\r\n\r\nhello");
+  EXPECT_TRUE(ReadAtLeast(*log, 1 << 20, 5000).startsWith("HTTP/1.0 200 OK"));
+  auto stop = Connect("POST / HTTP/1.1\r\nUser-Agent: NSPlayer/9.0\r\nPragma: xStopStrm=1, client-id=" +
+                      id.captured(1).toLatin1() + "\r\n\r\n");
+  EXPECT_TRUE(ReadAtLeast(*stop, 1 << 20, 5000).startsWith("HTTP/1.0 200 OK"));
+  const QByteArray rest = ReadAtLeast(*player, 1 << 30, 5000);
+  EXPECT_TRUE(rest.endsWith(QByteArray("$E\x04\x00\x00\x00\x00\x00", 8)));
+  EXPECT_TRUE(WaitFor([&] { return Count() == 0; }, std::chrono::seconds(1)));
 }
 
 TEST_F(LiveWriter, FiftyServedOneRefusedAndCountFollows) {
