@@ -12,7 +12,7 @@ namespace vantora {
 
 // How one pad of the element appears as a pin. Unset fields are derived:
 // the major type from a pad named "video" or "audio", else from its caps.
-struct ElementPinSpec {
+struct ElementPadPin {
   QString padName;
   QString pinName;  // defaults to the pad name
   PinCategory category;
@@ -22,6 +22,6 @@ struct ElementPinSpec {
 // A filter over `element` with a pin for every always-present pad, or only
 // for the pads listed in `pins` when given. The filter takes a reference.
 FilterPtr MakeElementFilter(const gst::ElementRef& element, const QString& name,
-                            const std::vector<ElementPinSpec>& pins = {});
+                            const std::vector<ElementPadPin>& pins = {});
 
 }  // namespace vantora
