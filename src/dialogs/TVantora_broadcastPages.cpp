@@ -76,6 +76,8 @@ void TVantora_broadcast::BuildStreamPage(QWidget* page) {
   SummaryMemo = Named(new QPlainTextEdit, "SummaryMemo");
   SummaryMemo->setReadOnly(true);
   SummaryMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Room for the whole summary without scrolling.
+  SummaryMemo->setMinimumHeight(SummaryMemo->fontMetrics().lineSpacing() * 15 + 2 * SummaryMemo->frameWidth() + 8);
   VideoFormatList = Named(new QComboBox, "VideoFormatList");
   VideoFormatList->addItems(vantora::VideoFormatList());
   VideoFormatList->setCurrentIndex(vfPAL);
@@ -115,6 +117,8 @@ void TVantora_broadcast::BuildStreamPage(QWidget* page) {
   for (QWidget* w : std::initializer_list<QWidget*>{StreamTypeList, VideoCodecList, AudioCodecList, AudioFormatList,
                                                     VideoBitrateEdit, FrameSizeList, QualityEdit})
     w->setEnabled(false);
+  // Codec names and format descriptions are long; show them whole.
+  for (QComboBox* list : {VideoCodecList, AudioCodecList, AudioFormatList}) list->setMinimumContentsLength(28);
   auto* right = new QGridLayout(custom);
   right->addWidget(CustomizeCheck, 0, 0, 1, 3);
   right->addWidget(Caption("Broadcast streams :"), 1, 0);
