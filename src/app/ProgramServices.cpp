@@ -5,6 +5,7 @@
 
 #include "config/RegistryConfigStore.h"
 #include "dialogs/TVantora_broadcast.h"
+#include "dialogs/Wizard.h"
 #include "source/TVantora_video.h"
 
 namespace vantora {
@@ -40,6 +41,9 @@ MainWindowServices MakeProgramServices(UserPrompts& prompts) {
   MainWindowServices services;
   services.prompts = &prompts;
   services.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  services.runWizard = [&prompts, openUrl = services.openUrl](QWidget* parent, int sourceNumber, bool skipWelcome) {
+    return RunWizard(parent, sourceNumber, skipWelcome, SystemWizardServices(prompts, openUrl));
+  };
   services.createFrame = [frameServices = MakeFrameServices(prompts)](QWidget* parent) -> MediaSourceFrame* {
     // Every frame has a store object of its own on the same settings.
     return new TVantora_video(std::make_unique<RegistryConfigStore>(), frameServices, parent);
