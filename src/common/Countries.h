@@ -18,8 +18,9 @@ struct CountryName {
   std::uint16_t code;
   const char* name;
 };
-// Alphabetical by name; several names share a code (1 for the North
-// American numbering zone, 2 for Canada).
+// Alphabetical by name in character-code order (so "USA" comes before
+// "Uganda"); several names share a code (1 for the North American numbering
+// zone, 2 for Canada).
 using TCountryList = std::span<const CountryName>;
 TCountryList CountryList();
 

@@ -11,6 +11,8 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 
+#include <algorithm>
+
 #include "common/Countries.h"
 #include "common/Log.h"
 #include "common/ProgramFolder.h"

@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <cstring>
+
 #include "common/Countries.h"
 
 namespace vantora {
@@ -43,8 +45,7 @@ TEST(Countries, TablesHaveTheirShapeAndEveryNameCodeHasAStandard) {
   for (const CountryStandard& row : CountryStandards()) codes.insert(row.code);
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) {
-      EXPECT_LT(QString::fromLatin1(names[i - 1].name).compare(QLatin1String(names[i].name), Qt::CaseInsensitive), 0)
-          << names[i].name;
+      EXPECT_LT(std::strcmp(names[i - 1].name, names[i].name), 0) << names[i].name;
     }
     EXPECT_TRUE(codes.contains(names[i].code)) << names[i].name;
     if (names[i].code == 1) ++sharingOne;
