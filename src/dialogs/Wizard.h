@@ -114,7 +114,6 @@ class TVantora_Wizard : public QDialog {
   QString languageName_;
   bool finished_ = false;
   bool shown_ = false;
-  bool mixerHandlersAttached_ = false;
 
   QStackedWidget* pages_ = nullptr;
   QPushButton* btnBack = nullptr;

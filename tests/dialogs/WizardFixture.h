@@ -37,7 +37,6 @@ class FakeMixer final : public AudioMixer {
     selected_ = number;
     return true;
   }
-  int SelectedMixer() const override { return selected_; }
   QString ProductName() const override { return mixers.empty() ? QString() : mixers[selected_].first; }
   std::vector<MixerDestination> Destinations() const override {
     return mixers.empty() ? std::vector<MixerDestination>() : mixers[selected_].second;

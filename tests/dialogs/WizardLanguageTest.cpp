@@ -2,6 +2,7 @@
 // texts from "Messages", untouched empty and "-" captions, case-insensitive
 // keys, and English when the language has no file.
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -34,6 +35,24 @@ TEST_F(WizardLanguage, GermanFileTranslatesCaptionsAndMessages) {
   EXPECT_EQ(C<QPushButton>("btnNext")->text(), QStringLiteral("Weiter >"));
   EXPECT_EQ(C<QRadioButton>("RadioButton6")->text(), QStringLiteral("Anderes Aufnahmegerät - Webcam, DV-Kamera"));
   EXPECT_TRUE(C<QToolButton>("SpeedButton1")->text().isEmpty());
+  // Every caption the wizard shows has its German text.
+  TVantora_Wizard english(nullptr, Services());
+  for (QWidget* w : english.findChildren<QWidget*>()) {
+    const QString name = w->objectName();
+    QString caption;
+    if (auto* label = qobject_cast<QLabel*>(w)) caption = label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) caption = button->text();
+    if (caption.isEmpty() || caption == QLatin1String("...") || name == QLatin1String("LabelVersion") ||
+        name == QLatin1String("Button3")) {
+      continue;
+    }
+    QString shown;
+    QWidget* translated = wizard_->findChild<QWidget*>(name);
+    ASSERT_NE(translated, nullptr) << name.toStdString();
+    if (auto* label = qobject_cast<QLabel*>(translated)) shown = label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(translated)) shown = button->text();
+    EXPECT_NE(shown, caption) << name.toStdString();
+  }
   EXPECT_EQ(C<QPushButton>("FileBrowse")->text(), QStringLiteral("..."));
   Next();
   Next();

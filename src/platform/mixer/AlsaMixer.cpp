@@ -50,7 +50,6 @@ class AlsaMixer final : public AudioMixer {
     selected_ = number;
     return true;
   }
-  int SelectedMixer() const override { return selected_; }
 
   QString ProductName() const override {
     if (cards_.empty()) return {};

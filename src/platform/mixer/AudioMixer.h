@@ -25,7 +25,6 @@ class AudioMixer {
   virtual int MixerCount() const = 0;
   // False for a number that names no mixer; the choice then stays.
   virtual bool SelectMixer(int number) = 0;
-  virtual int SelectedMixer() const = 0;
   virtual QString ProductName() const = 0;
   virtual std::vector<MixerDestination> Destinations() const = 0;
 };
