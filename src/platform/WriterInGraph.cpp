@@ -6,6 +6,7 @@
 #include "platform/graph/ElementFilter.h"
 #include "platform/graph/Graph.h"
 #include "platform/wm/ASFWriter.h"
+#include "platform/wm/WMProfile.h"
 
 namespace vantora {
 
@@ -13,8 +14,17 @@ HRESULT JoinWriterToGraph(TASFWriter& writer, Graph& graph, FilterPtr& writerFil
   const HRESULT joined = writer.JoinGraph(GST_BIN(graph.PipelineHandle()));
   if (Failed(joined)) return joined;
   // The writer placed its bin into the pipeline; the graph takes it over as
-  // a filter with the writer's input pads as pins.
-  writerFilter = MakeElementFilter(writer.Element(), QStringLiteral("ASF Writer"));
+  // a filter whose input pins are the profile's streams, so a stream is
+  // never joined to an input the profile does not have.
+  WMProfile profile;
+  writer.GetCurrentProfile(profile);
+  std::vector<ElementPadPin> pins;
+  for (const WMStreamConfig& stream : profile.streams) {
+    const bool video = stream.type == WMStreamType::Video;
+    pins.push_back({video ? QStringLiteral("video") : QStringLiteral("audio"), {}, {},
+                    video ? MajorType::Video : MajorType::Audio});
+  }
+  writerFilter = MakeElementFilter(writer.Element(), QStringLiteral("ASF Writer"), pins);
   const HRESULT added = graph.AddFilter(writerFilter, QStringLiteral("ASF Writer"));
   if (Failed(added)) {
     writer.LeaveGraph();

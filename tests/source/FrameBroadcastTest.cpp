@@ -13,6 +13,7 @@
 #include "config/Keys.h"
 #include "platform/graph/Graph.h"
 #include "platform/wm/ASFWriter.h"
+#include "source/VideoWindow.h"
 #include "support/WaitFor.h"
 
 namespace vantora::test {
@@ -32,6 +33,19 @@ QString MakeLongClip(const QString& folder) {
           QStringLiteral("-q videotestsrc num-buffers=750 pattern=ball ! video/x-raw,width=320,height=240,framerate=25/1 ! "
                          "jpegenc ! avimux name=m ! filesink location=%1 audiotestsrc num-buffers=1407 "
                          "samplesperbuffer=1024 ! audio/x-raw,format=S16LE,rate=48000,channels=2 ! m.")
+              .arg(path)
+              .split(QLatin1Char(' ')));
+  p.waitForFinished(60000);
+  return path;
+}
+
+// 30 s of sound only.
+QString MakeLongTone(const QString& folder) {
+  const QString path = folder + QStringLiteral("/long.wav");
+  QProcess p;
+  p.start(QStringLiteral("gst-launch-1.0"),
+          QStringLiteral("-q audiotestsrc num-buffers=1407 samplesperbuffer=1024 ! "
+                         "audio/x-raw,format=S16LE,rate=44100,channels=2 ! wavenc ! filesink location=%1")
               .arg(path)
               .split(QLatin1Char(' ')));
   p.waitForFinished(60000);
@@ -174,6 +188,48 @@ TEST_F(FrameBroadcastTest, BroadcastEndsWithItsFile) {
   EXPECT_TRUE(WaitFor([&] { return frame.State() == bsStopped; }));
   EXPECT_EQ(frame.Caption(), "Media Source 1 - Playing");
   EXPECT_FALSE(frame.IsBroadcasting());
+}
+
+TEST_F(FrameBroadcastTest, DisabledPreviewGoesDarkWhileBroadcasting) {
+  store_->WriteBoolean(keys::BroadcastKey(1, keys::DisablePreview), true);
+  TVantora_video& frame = CreateFrame(MakeLongClip(dir_.path()));
+  ASSERT_TRUE(frame.Video().Attached());
+  frame.start_brodClick();
+  ASSERT_EQ(frame.State(), bsOn);
+  EXPECT_FALSE(frame.Video().Attached());
+  Listener client(port_);
+  EXPECT_TRUE(WaitFor([&] { return client.Received().size() > 64 * 1024; }));
+  frame.Stopbroadcast1Click();
+  EXPECT_TRUE(frame.Video().Attached()) << "stopping brings the preview back";
+}
+
+TEST_F(FrameBroadcastTest, AudioFileBroadcastsSoundOnly) {
+  TVantora_video& frame = CreateFrame(MakeLongTone(dir_.path()));
+  frame.start_brodClick();
+  ASSERT_EQ(frame.State(), bsOn);
+  EXPECT_EQ(frame.FileSource()->Record().BroadcastSettings.StreamType, 2);
+  EXPECT_FALSE(frame.FileSource()->Record().VideoTee);
+  const QJsonObject probe = Probe(Url("http"));
+  EXPECT_TRUE(StreamOfType(probe, QStringLiteral("video")).isEmpty()) << QJsonDocument(probe).toJson().constData();
+  EXPECT_EQ(StreamOfType(probe, QStringLiteral("audio")).value(QStringLiteral("codec_name")).toString().left(4), "wmav");
+}
+
+TEST_F(FrameBroadcastTest, NoNetworkOutputWithoutClientsOrPort) {
+  for (int clients : {0, 2}) {
+    store_->WriteInteger(keys::BroadcastKey(1, keys::MaxClients), clients);
+    store_->WriteInteger(keys::BroadcastKey(1, keys::BrodcastPort), clients == 0 ? port_ : 0);
+    TVantora_video& frame = CreateFrame(MakeLongClip(dir_.path()));
+    frame.start_brodClick();
+    ASSERT_EQ(frame.State(), bsOn);
+    EXPECT_EQ(frame.SourceConnectionCount(), 0);
+    EXPECT_TRUE(log_.Contains(QStringLiteral("Err - GetConnectionCount failed.")));
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, port_);
+    EXPECT_FALSE(probe.waitForConnected(1000));
+    frame.ClearMediaFileGraph();
+    delete frame_;
+    frame_ = nullptr;
+  }
 }
 
 TEST_F(FrameBroadcastTest, PortInUseFailsTheStartCleanly) {
