@@ -74,8 +74,9 @@ class LiveWriter {
  public:
   explicit LiveWriter(int port) {
     pipeline_ = gst::ElementRef::Adopt(gst_parse_launch(
-        "videotestsrc is-live=true pattern=smpte horizontal-speed=1 ! video/x-raw,width=640,height=480,framerate=25/1 "
-        "! queue name=v  audiotestsrc is-live=true wave=pink-noise ! audio/x-raw,rate=44100 ! queue name=a",
+        "videotestsrc is-live=true pattern=smpte horizontal-speed=1 ! capsfilter name=v "
+        "caps=video/x-raw,width=640,height=480,framerate=25/1  audiotestsrc is-live=true wave=pink-noise "
+        "! capsfilter name=a caps=audio/x-raw,rate=44100",
         nullptr));
     writer_.SetPort(port);
     writer_.SetMaxUsers(60);
@@ -83,6 +84,7 @@ class LiveWriter {
     writer_.ConfigureFilterUsingProfile(Preset9());
     writer_.RemoveSink(0);
     gst::ElementRef w = writer_.Element();
+    // The writer's own input queues stand where the reference pipeline has its queues.
     for (const char* name : {"v", "a"}) {
       gst::ElementRef q = gst::ElementRef::Adopt(gst_bin_get_by_name(GST_BIN(pipeline_.get()), name));
       gst_element_link_pads(q.get(), "src", w.get(), name[0] == 'v' ? "video" : "audio");
@@ -189,8 +191,16 @@ int main(int argc, char** argv) {
   InitMediaPlatform();
   const int seconds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 20;
   std::printf("preset 9 (320x240, 25 fps, 404 + 96 kbit/s), %d s per run\n", seconds);
-  const double reference = GstLaunchCpuPerMinute(seconds);
-  const double ours = WriterCpuPerMinute(seconds, 0);
+  // Alternating pairs, so a busy machine weighs on both sides alike.
+  double reference = 0, ours = 0;
+  constexpr int kPairs = 3;
+  for (int i = 0; i < kPairs; ++i) {
+    const double r = GstLaunchCpuPerMinute(seconds);
+    const double o = WriterCpuPerMinute(seconds, 0);
+    std::printf("    pair %d: writer %.2f, gst-launch %.2f CPU s/min\n", i + 1, o, r);
+    reference += r / kPairs;
+    ours += o / kPairs;
+  }
   std::printf("encode cost: writer %.2f CPU s/min (%.1f%% of a core), gst-launch %.2f CPU s/min (%.1f%%), ratio %.3f\n",
               ours, ours / 0.6, reference, reference / 0.6, ours / reference);
   double one = 0;
