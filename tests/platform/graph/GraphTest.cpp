@@ -125,12 +125,11 @@ TEST_F(GraphTest, TeeFeedsAWrappedBinWithVideoAndAudioPins) {
   // A bin with "video" and "audio" sink pads, as the media writer is built.
   GstElement* bin = gst_parse_bin_from_description(
       "fakesink name=v sync=true fakesink name=a sync=true", FALSE, nullptr);
-  GstPad* v = gst_element_get_static_pad(gst_bin_get_by_name(GST_BIN(bin), "v"), "sink");
-  GstPad* a = gst_element_get_static_pad(gst_bin_get_by_name(GST_BIN(bin), "a"), "sink");
-  gst_element_add_pad(bin, gst_ghost_pad_new("video", v));
-  gst_element_add_pad(bin, gst_ghost_pad_new("audio", a));
-  gst_object_unref(v);
-  gst_object_unref(a);
+  for (const char* name : {"video", "audio"}) {
+    gst::ElementRef sink = gst::ElementRef::Adopt(gst_bin_get_by_name(GST_BIN(bin), name[0] == 'v' ? "v" : "a"));
+    gst::PadRef pad = gst::PadRef::Adopt(gst_element_get_static_pad(sink.get(), "sink"));
+    gst_element_add_pad(bin, gst_ghost_pad_new(name, pad.get()));
+  }
   FilterPtr writer = MakeElementFilter(gst::ElementRef::Adopt(bin), QStringLiteral("Writer"));
   ASSERT_TRUE(writer);
   ASSERT_EQ(writer->Pins().size(), 2u);
