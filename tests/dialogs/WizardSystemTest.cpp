@@ -68,7 +68,9 @@ TEST(WizardSystemServices, DevicesDecodersMixersAndPorts) {
   EXPECT_EQ(s.probePort(port), hr::NS_E_PORT_IN_USE_HTTP);
   ::close(fd);
   EXPECT_EQ(s.probePort(port), hr::S_OK);
-  if (geteuid() != 0) EXPECT_EQ(ProbeListenPort(80), hr::NS_E_NO_PERMISSION_PORT);
+  if (geteuid() != 0) {
+    EXPECT_EQ(ProbeListenPort(80), hr::NS_E_NO_PERMISSION_PORT);
+  }
 }
 
 class WizardOnSystem : public WizardFixture {};
