@@ -3,12 +3,15 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
+class QDialog;
 class QWidget;
 
 namespace vantora {
 
 class MediaSourceFrame;
+class TrayArea;
 class UserPrompts;
 
 // What the main window creates or asks for but does not own the making of:
@@ -19,7 +22,10 @@ struct MainWindowServices {
   std::function<MediaSourceFrame*(QWidget* parent)> createFrame;
   // Runs the wizard modally for source N; true when it was finished.
   std::function<bool(QWidget* parent, int sourceNumber, bool skipWelcome)> runWizard;
-  std::function<void(QWidget* parent)> showProgramSettings;
+  // Shows the program settings dialog modally; unset, the dialog's exec().
+  std::function<void(QDialog& dialog)> showProgramSettings;
+  // The notification area; unset, the system's.
+  std::function<std::unique_ptr<TrayArea>()> createTrayArea;
   std::function<bool(const QUrl&)> openUrl;
 };
 

@@ -91,8 +91,6 @@ int main(int argc, char** argv) {
   prompts.SetParent(&mainWindow);
   QObject::connect(&instance, &vantora::SingleInstance::activationRequested, &mainWindow,
                    &vantora::TVantora_Main::BringToFront);
-  // Until the notification-area icon exists, a silent start would leave no
-  // way to reach the window, so it is shown either way.
-  mainWindow.show();
+  if (mainWindow.ShownAtStart()) mainWindow.show();
   return app.exec();
 }

@@ -12,9 +12,15 @@
 #include <algorithm>
 
 #include "app/StartupSteps.h"
+#include "app/TVantora_Settings.h"
+#include "app/TrayArea.h"
+#include "app/TrayIcon.h"
 #include "common/Log.h"
 #include "common/ProgramFolder.h"
 #include "common/UserPrompts.h"
+#include "components/Nuvisk_AppSettings.h"
+#include "components/Nuvisk_DataSave.h"
+#include "config/RegistryConfigStore.h"
 #include "config/SessionFile.h"
 #include "source/MediaSourceFrame.h"
 
@@ -42,8 +48,14 @@ int FrameLeft(int n, int frameWidth) {
 
 TVantora_Main::TVantora_Main(std::unique_ptr<ConfigStore> store, MainWindowServices services, bool startSilent,
                              QWidget* parent)
-    : QMainWindow(parent), inifile(std::move(store)), services_(std::move(services)), startSilent_(startSilent) {
-  setObjectName(QStringLiteral("TVantora_Main"));
+    : QMainWindow(parent),
+      inifile(std::move(store)),
+      services_(std::move(services)),
+      startSilent_(startSilent),
+      skinStore1_(ProgramFolder() + QStringLiteral("skins")),
+      skinData1_(*this, skinStore1_) {
+  // The component name the stored window state is named after.
+  setObjectName(QStringLiteral("Vantora_Main"));
   setWindowTitle(QStringLiteral("Keldor Vantora"));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -64,7 +76,15 @@ TVantora_Main::TVantora_Main(std::unique_ptr<ConfigStore> store, MainWindowServi
   session_inifile.SetAutoFlush(false);
   session_inifile.SetReadOnly(true);
 
+  CreateTray();
   FormCreate();
+  if (!coolTrayIcon1_->AreaAvailable())
+    WriteLog(QStringLiteral("Inf - No notification area on this desktop: the main window starts shown and stays "
+                            "on the task bar when minimized."));
+  // After the stay-on-top flag: changing window flags re-creates the window.
+  CreateWindowState();
+  if (!shownAtStart_) hide();
+  vantoraSettings_ = new TVantora_Settings(*inifile, skinData1_, *coolTrayIcon1_, *services_.prompts, this);
 
   Timer1 = new QTimer(this);
   Timer1->setInterval(1500);
@@ -73,6 +93,41 @@ TVantora_Main::TVantora_Main(std::unique_ptr<ConfigStore> store, MainWindowServi
 }
 
 TVantora_Main::~TVantora_Main() = default;
+
+void TVantora_Main::CreateWindowState() {
+  // Created before its store so that it goes first when the window is
+  // destroyed: tearing the window down must not save its state.
+  keldorAppSettings1_ = new TNuvisk_AppSettings(*this);
+  keldorDataStore1_ = new TNuvisk_DataSave(this);
+  keldorDataStore1_->DataStore.Section = QStringLiteral("MainWindow");
+  keldorDataStore1_->DataStore.Registry.SetPath(QStringLiteral("\\Software\\Keldor Vantora"));
+  // The window state lives in the same settings database as the store.
+  if (const auto* registry = dynamic_cast<const RegistryConfigStore*>(inifile.get()))
+    keldorDataStore1_->DataStore.Registry.DatabaseFile = registry->FilePath();
+  TNuvisk_FormStore& formStore = keldorAppSettings1_->FormStore;
+  // Options first: switching one on once the store is set would save.
+  formStore.StoreKey = QStringLiteral("MainWindow");
+  formStore.SetSize(true);
+  formStore.SetLocation(true);
+  formStore.SetState(true);
+  formStore.SetVisible(true);
+  formStore.SetStore(keldorDataStore1_);
+  keldorAppSettings1_->Loaded();
+  connect(keldorAppSettings1_, &TNuvisk_AppSettings::SysMinimize, this, &TVantora_Main::Keldor_AppSettings1SysMinimize);
+}
+
+void TVantora_Main::CreateTray() {
+  TrayMenuCommands commands;
+  commands.settings = [this] { programsettings1Click(); };
+  commands.about = [this] { About1Click(); };
+  commands.help = [this] { KeldorVantoraHelp1Click(); };
+  commands.close = [this] { keldorAppSettings1_->CloseByProgram(); };
+  coolTrayIcon1_ = new TrayIcon(*this, services_.createTrayArea ? services_.createTrayArea() : MakeSystemTrayArea(),
+                                commands);
+  // CoolTrayIcon1Startup: "/SILENT" keeps the window hidden where the
+  // notification area can bring it back.
+  shownAtStart_ = coolTrayIcon1_->StartupShowsWindow(startSilent_);
+}
 
 void TVantora_Main::FormCreate() {
   inifile->SetAutoReload(false);
@@ -92,12 +147,10 @@ void TVantora_Main::BuildMenus() {
   source->addAction(QStringLiteral("Save Session"), this, &TVantora_Main::Savesession1Click);
   source->addAction(QStringLiteral("Save Session As ..."), this, &TVantora_Main::Savesessionas1Click);
   source->addSeparator();
-  source->addAction(QStringLiteral("Close"), this, &QWidget::close);
+  source->addAction(QStringLiteral("Close"), this, [this] { keldorAppSettings1_->CloseByProgram(); });
 
   QMenu* settings = menuBar()->addMenu(QStringLiteral("Settings"));
-  settings->addAction(QStringLiteral("Program Settings"), this, [this] {
-    if (services_.showProgramSettings) services_.showProgramSettings(this);
-  });
+  settings->addAction(QStringLiteral("Program Settings"), this, &TVantora_Main::programsettings1Click);
   settings->addAction(QStringLiteral("Stop all media sources"), this, &TVantora_Main::Stopallmediasources1Click);
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
@@ -233,7 +286,37 @@ int TVantora_Main::BroadcastingSourceCount() const {
   return count;
 }
 
-void TVantora_Main::RefreshSkin() { setStyleSheet(styleSheet()); }
+void TVantora_Main::RefreshSkin() { skinData1_.RefreshSkin(); }
+
+void TVantora_Main::programsettings1Click() {
+  if (services_.showProgramSettings) services_.showProgramSettings(*vantoraSettings_);
+  else vantoraSettings_->exec();
+}
+
+void TVantora_Main::showEvent(QShowEvent* event) {
+  FormShow();
+  QMainWindow::showEvent(event);
+}
+
+void TVantora_Main::FormShow() {
+  const int skin = inifile->ReadInteger(keys::UsedSkin, 1);
+  if (skin == 0) {
+    skinData1_.Deactivate();
+    return;
+  }
+  // A theme that cannot be read leaves the skin held so far.
+  skinData1_.LoadSkin(skin - 1);
+  skinData1_.Activate();
+}
+
+void TVantora_Main::Keldor_AppSettings1SysMinimize() {
+  if (inifile->ReadBoolean(keys::MinimizeMessage, false) || !coolTrayIcon1_->HidesOnMinimize()) return;
+  coolTrayIcon1_->ShowBalloon(QStringLiteral("Keldor Vantora"),
+                              QStringLiteral("Keldor Vantora has minimized to the systray for faster access on next "
+                                             "use. DoubleClick on this icon to open Keldor Vantora."),
+                              10);
+  inifile->WriteBoolean(keys::MinimizeMessage, true);
+}
 
 void TVantora_Main::Stopallmediasources1Click() {
   for (int n = 1; n <= keys::MaxMediaSources; ++n) {

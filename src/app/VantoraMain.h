@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "app/MainWindowServices.h"
+#include "app/SkinEngine.h"
+#include "app/SkinStore.h"
 #include "common/CpuLoad.h"
 #include "config/ConfigStore.h"
 #include "config/Keys.h"
@@ -20,6 +22,10 @@ class QTimer;
 namespace vantora {
 
 class MediaSourceFrame;
+class TNuvisk_AppSettings;
+class TNuvisk_DataSave;
+class TrayIcon;
+class TVantora_Settings;
 
 // The main window: the working session's source slots 1 and 2, the menus,
 // the status line, session files and the end of the run.
@@ -54,6 +60,13 @@ class TVantora_Main : public QMainWindow {
   int BroadcastingSourceCount() const;
   void RefreshSkin();
 
+  SkinEngine& SkinData1() { return skinData1_; }
+  TrayIcon& CoolTrayIcon1() { return *coolTrayIcon1_; }
+  TVantora_Settings& ProgramSettings() { return *vantoraSettings_; }
+  // The tray's answer at start-up: false when the program runs with only
+  // its notification-area icon.
+  bool ShownAtStart() const { return shownAtStart_; }
+
   // Menu handlers.
   void Addnewsource1Click();
   void Load1Click();
@@ -63,6 +76,8 @@ class TVantora_Main : public QMainWindow {
   void KeldorVantoraHelp1Click();
   void About1Click();
   void Timer1Timer();
+  void programsettings1Click();
+  void Keldor_AppSettings1SysMinimize();
 
   // Replaces the working session by the file's and loads its sources; a
   // file that cannot be read is reported and the sources stay gone.
@@ -78,9 +93,13 @@ class TVantora_Main : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void FormCreate();
+  void FormShow();
+  void CreateWindowState();
+  void CreateTray();
   void BuildMenus();
   void BuildStatusBar();
   void FormCloseQuery();
@@ -97,6 +116,13 @@ class TVantora_Main : public QMainWindow {
   QString saveDialogName_;
   std::array<MediaSourceFrame*, keys::MaxMediaSources + 1> mediaSources_{};
   CpuLoadSampler cpuLoad_;
+  SkinStore skinStore1_;
+  SkinEngine skinData1_;
+  TNuvisk_DataSave* keldorDataStore1_ = nullptr;
+  TNuvisk_AppSettings* keldorAppSettings1_ = nullptr;
+  TrayIcon* coolTrayIcon1_ = nullptr;
+  TVantora_Settings* vantoraSettings_ = nullptr;
+  bool shownAtStart_ = true;
 
   QScrollArea* ScrollBox1 = nullptr;
   QWidget* scrollContent_ = nullptr;

@@ -1,0 +1,140 @@
+#include "app/TVantora_Settings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "app/SkinEngine.h"
+#include "app/SkinStore.h"
+#include "app/TrayIcon.h"
+#include "common/Countries.h"
+#include "common/UserPrompts.h"
+#include "config/ConfigStore.h"
+#include "config/Keys.h"
+
+namespace vantora {
+namespace {
+
+constexpr int kUsaCode = 1;
+
+QLabel* MakeLabel(const QString& caption, const QRect& geometry, QWidget* parent) {
+  auto* label = new QLabel(caption, parent);
+  label->setGeometry(geometry);
+  return label;
+}
+
+}  // namespace
+
+TVantora_Settings::TVantora_Settings(ConfigStore& store, SkinEngine& skin, TrayIcon& tray, UserPrompts& prompts,
+                                     QWidget* parent)
+    : QDialog(parent), inifile(store), skin_(skin), tray_(tray), prompts_(prompts) {
+  setObjectName(QStringLiteral("Vantora_Settings"));
+  setWindowTitle(QStringLiteral("Keldor Vantora Settings"));
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
+  setFixedSize(354, 199);
+
+  auto* bevel = new QFrame(this);
+  bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
+  bevel->setGeometry(8, 8, 338, 148);
+
+  MakeLabel(QStringLiteral("Interface Skin :"), {20, 24, 100, 16}, this);
+  ComboBox1 = new QComboBox(this);
+  ComboBox1->setGeometry(124, 20, 206, 24);
+  ComboBox1->addItem(QStringLiteral("No Skin"));
+  ComboBox1->addItems(SkinStore::Names());
+  connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TVantora_Settings::ComboBox1Change);
+
+  MakeLabel(QStringLiteral("Your Country :"), {20, 58, 100, 16}, this);
+  country_combo = new QComboBox(this);
+  country_combo->setGeometry(124, 54, 150, 24);
+  country_combo->setMaxVisibleItems(16);
+  SpeedButton40 = new QToolButton(this);
+  SpeedButton40->setText(QStringLiteral("Info..."));
+  SpeedButton40->setAutoRaise(true);
+  SpeedButton40->setToolTip(QStringLiteral("Tips regarding Country selection"));
+  SpeedButton40->setGeometry(280, 54, 50, 24);
+  connect(SpeedButton40, &QToolButton::clicked, this, &TVantora_Settings::SpeedButton40Click);
+
+  CheckBox2 = new QCheckBox(QStringLiteral(" Minimize Keldor Vantora to systray"), this);
+  CheckBox2->setGeometry(20, 94, 300, 20);
+  CheckBox1 = new QCheckBox(QStringLiteral(" Keldor Vantora window always on top"), this);
+  CheckBox1->setGeometry(20, 122, 300, 20);
+
+  OKBut = new QPushButton(QStringLiteral("Close"), this);
+  OKBut->setGeometry(264, 164, 82, 27);
+  OKBut->setDefault(true);
+  connect(OKBut, &QPushButton::clicked, this, &TVantora_Settings::OKButClick);
+
+  FormCreate();
+}
+
+void TVantora_Settings::FormCreate() {
+  loading_ = true;
+  for (const CountryName& country : CountryList()) country_combo->addItem(QString::fromLatin1(country.name));
+  country_combo->setCurrentIndex(-1);
+  const int code = inifile.ReadInteger(keys::Country, kUsaCode);
+  const TCountryList list = CountryList();
+  if (code == kUsaCode) {
+    country_combo->setCurrentIndex(country_combo->findText(QStringLiteral("USA"), Qt::MatchExactly));
+  } else {
+    for (int row = static_cast<int>(list.size()) - 1; row >= 0; --row) {
+      if (list[row].code == code) {
+        country_combo->setCurrentIndex(row);
+        break;
+      }
+    }
+  }
+  CheckBox1->setChecked(inifile.ReadBoolean(keys::AlwaysOnTop, false));
+  CheckBox2->setChecked(inifile.ReadBoolean(keys::MinimizeSystray, false));
+  tray_.SetMinimizeToTray(CheckBox2->isChecked());
+  loading_ = false;
+}
+
+void TVantora_Settings::showEvent(QShowEvent* event) {
+  FormShow();
+  QDialog::showEvent(event);
+}
+
+void TVantora_Settings::FormShow() {
+  loading_ = true;
+  ComboBox1->setCurrentIndex(inifile.ReadInteger(keys::UsedSkin, 1));
+  loading_ = false;
+}
+
+void TVantora_Settings::ComboBox1Change() {
+  if (loading_) return;
+  const int position = ComboBox1->currentIndex();
+  if (position == 0) {
+    skin_.Deactivate();
+    return;
+  }
+  // A theme that cannot be read leaves the skin held so far.
+  skin_.LoadSkin(position - 1);
+  skin_.Activate();
+}
+
+void TVantora_Settings::OKButClick() {
+  inifile.WriteInteger(keys::UsedSkin, ComboBox1->currentIndex());
+  const int row = country_combo->currentIndex();
+  if (row >= 0) inifile.WriteInteger(keys::Country, CountryList()[row].code);
+  inifile.WriteBoolean(keys::AlwaysOnTop, CheckBox1->isChecked());
+  inifile.WriteBoolean(keys::MinimizeSystray, CheckBox2->isChecked());
+  tray_.SetMinimizeToTray(CheckBox2->isChecked());
+  accept();
+}
+
+QString TVantora_Settings::CountryTip() {
+  return QStringLiteral(
+      "For some countries the sound and video might not work correctly because the TV Cable providers don`t use "
+      "the official country Video Standard for the channels that they provide. For example Romania has PAL DK and "
+      "some providers are using PAL-BG (like in Germany) for their channels. So you`ll have to change the country "
+      "to other value.");
+}
+
+void TVantora_Settings::SpeedButton40Click() { prompts_.ShowMessage(CountryTip()); }
+
+}  // namespace vantora

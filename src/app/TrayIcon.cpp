@@ -1,0 +1,70 @@
+#include "app/TrayIcon.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMenu>
+#include <QStyle>
+#include <QWidget>
+#include <QWindowStateChangeEvent>
+
+
+namespace vantora {
+
+TrayIcon::TrayIcon(QWidget& mainWindow, std::unique_ptr<TrayArea> area, TrayMenuCommands commands)
+    : QObject(&mainWindow), window_(mainWindow), area_(std::move(area)) {
+  BuildMenu(commands);
+  if (area_->Available()) {
+    const QIcon icon = window_.windowIcon().isNull() ? window_.style()->standardIcon(QStyle::SP_DesktopIcon)
+                                                     : window_.windowIcon();
+    area_->ShowIcon(icon, QStringLiteral("Keldor Vantora"), popupMenu2_);
+    connect(area_.get(), &TrayArea::doubleClicked, showItem_, &QAction::trigger);
+  }
+  window_.installEventFilter(this);
+}
+
+void TrayIcon::BuildMenu(const TrayMenuCommands& commands) {
+  popupMenu2_ = new QMenu(&window_);
+  popupMenu2_->setObjectName(QStringLiteral("PopupMenu2"));
+  showItem_ = popupMenu2_->addAction(QStringLiteral("Show Keldor Vantora"), this, &TrayIcon::ShowNuviskOnline1Click);
+  QFont bold = showItem_->font();
+  bold.setBold(true);
+  showItem_->setFont(bold);
+  popupMenu2_->setDefaultAction(showItem_);
+  const auto run = [](const std::function<void()>& command) {
+    return [command] {
+      if (command) command();
+    };
+  };
+  popupMenu2_->addAction(QStringLiteral("Settings"), this, run(commands.settings));
+  popupMenu2_->addSeparator();
+  popupMenu2_->addAction(QStringLiteral("&About ..."), this, run(commands.about));
+  popupMenu2_->addAction(QStringLiteral("Help"), this, run(commands.help));
+  popupMenu2_->addAction(QStringLiteral("&Minimize"), this, [this] { window_.showMinimized(); });
+  popupMenu2_->addAction(QStringLiteral("Close"), this, run(commands.close));
+}
+
+bool TrayIcon::StartupShowsWindow(bool silent) const { return !silent || !area_->Available(); }
+
+bool TrayIcon::ShowBalloon(const QString& title, const QString& text, int timeoutSeconds) {
+  return area_->Available() && area_->ShowBalloon(title, text, timeoutSeconds * 1000);
+}
+
+void TrayIcon::ShowNuviskOnline1Click() {
+  if (window_.isMinimized()) window_.setWindowState(window_.windowState() & ~Qt::WindowMinimized);
+  window_.show();
+  window_.raise();
+  window_.activateWindow();
+}
+
+bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &window_ && event->type() == QEvent::WindowStateChange && window_.isVisible() &&
+      window_.isMinimized() && HidesOnMinimize()) {
+    // Hidden once the state change is through; hiding takes the task-bar
+    // entry with it.
+    QMetaObject::invokeMethod(
+        &window_, [w = &window_] { if (w->isMinimized()) w->hide(); }, Qt::QueuedConnection);
+  }
+  return false;
+}
+
+}  // namespace vantora

@@ -1,0 +1,191 @@
+// The main window with its notification-area icon, skin and stored window
+// state: what start-up, minimising and closing do with them.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMenu>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "app/TVantora_Settings.h"
+#include "app/TrayIcon.h"
+#include "app/VantoraMain.h"
+#include "common/Log.h"
+#include "common/ProgramFolder.h"
+#include "components/Nuvisk_AppSettings.h"
+#include "config/Keys.h"
+#include "config/RegistryConfigStore.h"
+#include "source/MediaSourceFrame.h"
+#include "support/ScriptedPrompts.h"
+#include "support/WaitFor.h"
+#include "TrayRecordingArea.h"
+
+namespace vantora {
+namespace {
+
+// A frame with a title strip tagged 999, as the real frame has.
+class StripFrame final : public MediaSourceFrame {
+ public:
+  explicit StripFrame(QWidget* parent) : MediaSourceFrame(parent) {
+    setFixedSize(209, 226);
+    strip = new QFrame(this);
+    strip->setGeometry(2, 2, 205, 22);
+    strip->setProperty("skinTag", 999);
+  }
+  QFrame* strip = nullptr;
+  void InitMediaSource() override {}
+  void HaltBroadcast() override {}
+  int SourceConnectionCount() override { return 0; }
+  void ClearTVCardGraph() override {}
+  void ClearMediaFileGraph() override {}
+  bool StopBroadcastButtonShown() const override { return false; }
+  void StartBroadcast() override {}
+  bool IsBroadcasting() const override { return false; }
+};
+
+class TrayMainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    SetProgramFolder(dir_.path());
+    // The skins lie beside the program.
+    QDir().mkpath(dir_.filePath(QStringLiteral("skins")));
+    for (const QString& name : QDir(QStringLiteral(VANTORA_SKINS_DIR)).entryList({QStringLiteral("*.qss")}))
+      QFile::copy(QStringLiteral(VANTORA_SKINS_DIR "/") + name, dir_.filePath(QStringLiteral("skins/") + name));
+  }
+  void TearDown() override {
+    window_.reset();
+    SetLogEnabled(false);
+    SetProgramFolder(QString());
+  }
+
+  QString Database() const { return dir_.filePath(QStringLiteral("registry.sqlite")); }
+
+  // withTray false: the system's notification area, which offscreen has none.
+  TVantora_Main& Open(bool silent, bool withTray = true) {
+    window_.reset();
+    MainWindowServices services;
+    services.prompts = &prompts_;
+    services.createFrame = [](QWidget* parent) { return new StripFrame(parent); };
+    services.runWizard = [this](QWidget*, int n, bool) {
+      store_.WriteInteger(keys::MediaSourceCount, n);
+      return true;
+    };
+    if (withTray)
+      services.createTrayArea = [this]() -> std::unique_ptr<TrayArea> {
+        auto area = std::make_unique<test::TrayRecordingArea>(true);
+        area_ = area.get();
+        return area;
+      };
+    window_ = std::make_unique<TVantora_Main>(std::make_unique<RegistryConfigStore>(Database()), services, silent);
+    if (window_->ShownAtStart()) window_->show();
+    return *window_;
+  }
+  QString Stored(const QString& suffix) const {
+    return store_.ReadString(QStringLiteral("MainWindow\\MainWindowVantora_Main") + suffix, QStringLiteral("<none>"));
+  }
+  QByteArray Log() const {
+    QFile f(LogFilePath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+  QTemporaryDir dir_;
+  RegistryConfigStore store_{dir_.filePath(QStringLiteral("registry.sqlite"))};
+  test::ScriptedPrompts prompts_;
+  test::TrayRecordingArea* area_ = nullptr;
+  std::unique_ptr<TVantora_Main> window_;
+};
+
+TEST_F(TrayMainWindowTest, SilentInAnyCaseStartsWithOnlyTheIcon) {
+  TVantora_Main& window = Open(true);
+  EXPECT_FALSE(window.ShownAtStart());
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(area_->hint, "Keldor Vantora");
+  window.CoolTrayIcon1().DefaultItem()->trigger();
+  EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(TrayMainWindowTest, SilentWithoutANotificationAreaStartsShownAndSaysSo) {
+  TVantora_Main& window = Open(true, false);
+  EXPECT_TRUE(window.ShownAtStart());
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(Log().contains("Inf - No notification area on this desktop"));
+}
+
+TEST_F(TrayMainWindowTest, FirstMinimiseIntoTheTrayShowsTheBalloonOnce) {
+  store_.WriteBoolean(keys::MinimizeSystray, true);
+  TVantora_Main& window = Open(false);
+  window.showMinimized();
+  EXPECT_TRUE(test::WaitFor([&] { return !window.isVisible(); }));
+  ASSERT_EQ(area_->balloons.size(), 1);
+  EXPECT_EQ(area_->balloons.front(),
+            "Keldor Vantora|Keldor Vantora has minimized to the systray for faster access on next use. DoubleClick "
+            "on this icon to open Keldor Vantora.|10000");
+  EXPECT_TRUE(store_.ReadBoolean(keys::MinimizeMessage, false));
+
+  emit area_->doubleClicked();
+  EXPECT_TRUE(window.isVisible());
+  window.showMinimized();
+  EXPECT_TRUE(test::WaitFor([&] { return !window.isVisible(); }));
+  EXPECT_EQ(area_->balloons.size(), 1);
+}
+
+TEST_F(TrayMainWindowTest, WithMinimizeSystrayOffMinimisingKeepsTheTaskBarEntryAndNoBalloon) {
+  TVantora_Main& window = Open(false);
+  window.showMinimized();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(area_->balloons.isEmpty());
+  EXPECT_FALSE(store_.ReadBoolean(keys::MinimizeMessage, false));
+}
+
+TEST_F(TrayMainWindowTest, TheCloseBoxSavesTheWindowStateAndTheNextWindowRestoresIt) {
+  TVantora_Main& first = Open(false);
+  EXPECT_EQ(Stored(QStringLiteral("_Width")), "<none>");
+  first.resize(500, 330);
+  first.move(40, 50);
+  first.close();
+  EXPECT_EQ(Stored(QStringLiteral("_Width")), "500");
+  EXPECT_EQ(Stored(QStringLiteral("_Height")), "330");
+  EXPECT_EQ(Stored(QStringLiteral("_WindowState")), "2");
+  EXPECT_EQ(store_.ReadString(QStringLiteral("MainWindow\\MainWindow"), {}), "MainWindow");
+
+  TVantora_Main& next = Open(false);
+  EXPECT_EQ(next.size(), QSize(500, 330));
+  EXPECT_EQ(next.pos(), QPoint(40, 50));
+}
+
+TEST_F(TrayMainWindowTest, TheMenusCloseSavesNothing) {
+  TVantora_Main& window = Open(false);
+  window.resize(500, 330);
+  QAction* close = nullptr;
+  for (QAction* action : window.findChildren<QAction*>())
+    if (action->text() == "Close" && action->parent() != static_cast<QObject*>(window.CoolTrayIcon1().PopupMenu2())) close = action;
+  ASSERT_NE(close, nullptr);
+  close->trigger();
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(Stored(QStringLiteral("_Width")), "<none>");
+  EXPECT_EQ(store_.ReadString(QStringLiteral("MainWindow\\MainWindow"), QStringLiteral("<none>")), "<none>");
+}
+
+TEST_F(TrayMainWindowTest, TheStoredSkinIsAppliedAtShowAndReachesNewFramesButNotTheirStrips) {
+  TVantora_Main& window = Open(false);
+  EXPECT_TRUE(window.SkinData1().Active());  // no key: skin 1
+  EXPECT_EQ(window.SkinData1().LoadedSkin(), 0);
+  window.Addnewsource1Click();
+  auto* frame = static_cast<StripFrame*>(window.MediaSource(1));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->property("skin").toString(), "on");
+  EXPECT_FALSE(frame->strip->property("skin").isValid());
+
+  store_.WriteInteger(keys::UsedSkin, 0);
+  window.hide();
+  window.show();
+  EXPECT_FALSE(window.SkinData1().Active());
+  EXPECT_TRUE(window.styleSheet().isEmpty());
+}
+
+}  // namespace
+}  // namespace vantora
