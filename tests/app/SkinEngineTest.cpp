@@ -44,6 +44,10 @@ struct SkinnedWindow {
   }
 
   static QImage Shot(QWidget* w) { return w->grab().toImage(); }
+  // The strip as it appears in the window, with whatever shows through it.
+  QImage StripShot(int i) const {
+    return window.grab(QRect(strips[i]->mapTo(&window, QPoint()), strips[i]->size())).toImage();
+  }
 
   QMainWindow window;
   QPushButton* button = nullptr;
@@ -59,12 +63,12 @@ class SkinEngineTest : public ::testing::Test {
 
 TEST_F(SkinEngineTest, SkinsTheWindowButLeavesTaggedStripsAlone) {
   const QImage plainButton = SkinnedWindow::Shot(w_.button);
-  const QImage plainStrip = SkinnedWindow::Shot(w_.strips[0]);
+  const QImage plainStrip = w_.StripShot(0);
   ASSERT_TRUE(engine_.LoadSkin(0));
   engine_.Activate();
   EXPECT_FALSE(w_.window.styleSheet().isEmpty());
   EXPECT_NE(SkinnedWindow::Shot(w_.button), plainButton);
-  EXPECT_EQ(SkinnedWindow::Shot(w_.strips[0]), plainStrip);
+  EXPECT_EQ(w_.StripShot(0), plainStrip);
 
   engine_.Deactivate();
   EXPECT_TRUE(w_.window.styleSheet().isEmpty());
@@ -78,14 +82,14 @@ TEST_F(SkinEngineTest, RefreshSkinReachesFramesAddedLater) {
   later->setGeometry(10, 50, 90, 28);
   later->show();
   QFrame* frame = w_.AddFrame(w_.window.centralWidget(), 120 + 210);
-  const QImage strip = SkinnedWindow::Shot(w_.strips[1]);
+  const QImage strip = w_.StripShot(0);
   EXPECT_FALSE(later->property("skin").isValid());
   engine_.RefreshSkin();
   EXPECT_EQ(later->property("skin").toString(), "on");
   EXPECT_EQ(frame->property("skin").toString(), "on");
   EXPECT_FALSE(w_.strips[1]->property("skin").isValid());
   EXPECT_FALSE(w_.strips[1]->findChild<QLabel*>()->property("skin").isValid());
-  EXPECT_EQ(SkinnedWindow::Shot(w_.strips[1]), strip);
+  EXPECT_EQ(w_.StripShot(1), strip);
 }
 
 TEST_F(SkinEngineTest, EverySkinParsesAndLooksDifferent) {

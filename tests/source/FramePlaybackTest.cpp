@@ -1,4 +1,7 @@
+#include <QApplication>
 #include <QFile>
+#include <QProcess>
+#include <QTest>
 #include <QSlider>
 #include <QToolButton>
 
@@ -37,6 +40,55 @@ TEST_F(FrameTest, PlaybackStartsOverAtTheEndOfTheFile) {
   // The clip has 50 pictures.
   EXPECT_TRUE(WaitFor([&] { return frame.Video().PicturesShown() > 70; }, std::chrono::seconds(15)));
   EXPECT_EQ(frame.Caption(), "Media Source 1 - Playing");
+}
+
+// The kinds the file chooser offers, made at test time.
+TEST_F(FrameTest, PlaysTheFileKindsTheChooserOffers) {
+  const struct {
+    const char* name;
+    const char* program;
+    const char* arguments;
+    bool video;
+  } kinds[] = {
+      {"clip.mpg", "ffmpeg", "-v error -y -f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine -t 1 "
+                             "-c:v mpeg2video -c:a mp2 %1", true},
+      {"clip.wmv", "gst-launch-1.0", "-q videotestsrc num-buffers=25 ! video/x-raw,width=320,height=240,framerate=25/1 "
+                                     "! videoconvert ! avenc_wmv2 ! asfmux ! filesink location=%1", true},
+      {"tone.mp3", "gst-launch-1.0", "-q audiotestsrc num-buffers=40 ! audio/x-raw,rate=44100,channels=2 ! "
+                                     "lamemp3enc ! filesink location=%1", false},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    const QString path = dir_.filePath(QString::fromLatin1(kind.name));
+    QProcess make;
+    make.start(QString::fromLatin1(kind.program), QString::fromLatin1(kind.arguments).arg(path).split(QLatin1Char(' ')));
+    ASSERT_TRUE(make.waitForFinished(60000) && make.exitCode() == 0) << make.readAllStandardError().constData();
+    TVantora_video& frame = CreateFrame(path);
+    EXPECT_EQ(frame.Caption(), "Media Source 1 - Playing");
+    EXPECT_EQ(frame.Video().Attached(), kind.video);
+    if (kind.video) EXPECT_TRUE(WaitFor([&] { return frame.Video().PicturesShown() > 3; }));
+    frame.ClearMediaFileGraph();
+    delete frame_;
+    frame_ = nullptr;
+  }
+  EXPECT_TRUE(log_.Lines().filter(QStringLiteral("Err - Failed MediaFile render")).isEmpty())
+      << log_.Lines().join('\n').toStdString();
+}
+
+TEST_F(FrameTest, FullScreenAndTheVolumePanel) {
+  TVantora_video& frame = CreateFrame(MakeVideoFile(dir_.path()));
+  frame.ToggleFullScreen();
+  EXPECT_TRUE(frame.Video().FullScreen());
+  QWidget* full = QApplication::topLevelWidgets().last();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isFullScreen()) full = w;
+  QTest::keyClick(full, Qt::Key_Escape);
+  EXPECT_FALSE(frame.Video().FullScreen());
+
+  frame.BitBtn4Click();
+  EXPECT_TRUE(frame.VolumePanel()->isVisibleTo(&frame));
+  EXPECT_TRUE(WaitFor([&] { return !frame.VolumePanel()->isVisibleTo(&frame); }, std::chrono::seconds(5)))
+      << "the panel hides itself after 2.3 s";
 }
 
 TEST_F(FrameTest, AudioOnlyFilePlaysWithoutTheVideoWindow) {
