@@ -363,7 +363,17 @@ bool TVantora_video::StartMediaFileBroadcast() {
       QStringLiteral("The media file broadcast failed to start. Please adjust the broadcast settings and try again.");
   mediaFile_->ClearMediaFileGraph();
   SetCaptionSuffix(QStringLiteral(" - Broadcast ON"));
-  record.BroadcastSettings = ReadBroadcastSettings(*inifile, KeyPrefix);
+  try {
+    record.BroadcastSettings = ReadBroadcastSettings(*inifile, KeyPrefix);
+  } catch (const ConfigStoreError& e) {
+    // A stored value that does not convert fails the start, not the program.
+    WriteLog(QStringLiteral("Err - Failed broadcast start; Error: ") + QString::fromUtf8(e.what()));
+    broadcastState_ = bsNone;
+    services_.prompts->ShowMessage(failed);
+    SetBroadcastingButtons(false);
+    mediaFile_->Play1Click();
+    return false;
+  }
   if (MediaFileSource::IsAudioOnlyFile(record.MediaFileName)) record.BroadcastSettings.StreamType = 2;
   mediaFile_->CreateGraphMediaFile();
   PrepareASFWriter(record.AsfWriter, record.BroadcastSettings, *inifile, KeyPrefix, SourceNumber, services_.prompts);

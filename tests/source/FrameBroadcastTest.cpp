@@ -232,6 +232,16 @@ TEST_F(FrameBroadcastTest, NoNetworkOutputWithoutClientsOrPort) {
   }
 }
 
+TEST_F(FrameBroadcastTest, UnreadableStoredFrameSizeFailsTheStartCleanly) {
+  store_->WriteString(keys::BroadcastKey(1, keys::VideoFrameSizeTXT), QStringLiteral("big"));
+  TVantora_video& frame = CreateFrame(MakeVideoFile(dir_.path()));
+  frame.start_brodClick();
+  EXPECT_EQ(frame.State(), bsNone);
+  EXPECT_FALSE(frame.IsBroadcasting());
+  EXPECT_EQ(prompts_.messages.size(), 1);
+  EXPECT_EQ(frame.Caption(), "Media Source 1 - Playing");
+}
+
 TEST_F(FrameBroadcastTest, PortInUseFailsTheStartCleanly) {
   QTcpServer squatter;
   ASSERT_TRUE(squatter.listen(QHostAddress::Any, port_));
