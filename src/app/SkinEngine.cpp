@@ -1,5 +1,6 @@
 #include "app/SkinEngine.h"
 
+#include <QApplication>
 #include <QVariant>
 #include <QWidget>
 
@@ -42,7 +43,14 @@ void SkinEngine::RefreshSkin() {
 }
 
 void SkinEngine::Mark(QWidget& widget, bool inUnskinned) {
-  const bool unskinned = inUnskinned || widget.property(kTagProperty).toInt() == kUnskinnedTag;
+  const bool tagged = !inUnskinned && widget.property(kTagProperty).toInt() == kUnskinnedTag;
+  if (tagged) {
+    // Opaque in the platform's own colours, so the skinned background of
+    // the control below does not show through.
+    widget.setPalette(QApplication::palette(&widget));
+    widget.setAutoFillBackground(true);
+  }
+  const bool unskinned = inUnskinned || tagged;
   widget.setProperty(kSkinProperty, unskinned ? QVariant() : QVariant(QStringLiteral("on")));
   for (QObject* child : widget.children())
     if (auto* w = qobject_cast<QWidget*>(child)) Mark(*w, unskinned);

@@ -18,7 +18,7 @@ namespace {
 // frame whose title strip is tagged 999.
 struct SkinnedWindow {
   SkinnedWindow() {
-    window.resize(420, 260);
+    window.resize(700, 260);
     window.menuBar()->addMenu(QStringLiteral("Media Source"))->addAction(QStringLiteral("Close"));
     window.statusBar()->addWidget(new QLabel(QStringLiteral("CPU Usage: 3%")));
     auto* central = new QWidget;
@@ -45,7 +45,7 @@ struct SkinnedWindow {
 
   static QImage Shot(QWidget* w) { return w->grab().toImage(); }
   // The strip as it appears in the window, with whatever shows through it.
-  QImage StripShot(int i) const {
+  QImage StripShot(int i) {
     return window.grab(QRect(strips[i]->mapTo(&window, QPoint()), strips[i]->size())).toImage();
   }
 

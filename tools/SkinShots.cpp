@@ -1,0 +1,109 @@
+// Renders the main window with two media-file sources under each skin (and
+// without one), with its "Media Source" menu opened beside it and the
+// program settings dialog below, into one PNG per skin: for checking by eye
+// that every skin is readable.
+//
+//   vantora_skinshots OUTPUT_FOLDER [CLIP]
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+
+#include "app/ConsolePrompts.h"
+#include "app/HeadlessRun.h"
+#include "app/ProgramServices.h"
+#include "app/SkinStore.h"
+#include "app/TVantora_Settings.h"
+#include "app/VantoraMain.h"
+#include "common/ProgramFolder.h"
+#include "config/Keys.h"
+#include "config/RegistryConfigStore.h"
+#include "platform/MediaPlatform.h"
+
+namespace {
+
+void Settle(int rounds) {
+  for (int i = 0; i < rounds; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(10);
+  }
+}
+
+QImage Compose(const QImage& window, const QImage& menu, const QImage& dialog) {
+  QImage sheet(window.width() + menu.width() + 30, std::max(window.height() + dialog.height() + 30, menu.height() + 20),
+               QImage::Format_ARGB32);
+  sheet.fill(Qt::white);
+  QPainter painter(&sheet);
+  painter.drawImage(10, 10, window);
+  painter.drawImage(window.width() + 20, 10, menu);
+  painter.drawImage(10, window.height() + 20, dialog);
+  return sheet;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs("usage: vantora_skinshots OUTPUT_FOLDER [CLIP]\n", stderr);
+    return 2;
+  }
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QTemporaryDir dir;
+  qputenv("VANTORA_CONFIG_DIR", dir.path().toLocal8Bit());
+  vantora::SetProgramFolder(dir.path());
+  QDir().mkpath(dir.filePath(QStringLiteral("skins")));
+  for (const QString& name : QDir(QStringLiteral(VANTORA_SKINS_DIR)).entryList({QStringLiteral("*.qss")}))
+    QFile::copy(QStringLiteral(VANTORA_SKINS_DIR "/") + name, dir.filePath(QStringLiteral("skins/") + name));
+  vantora::InitMediaPlatform();
+  const QString clip = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(VANTORA_DEMO_CLIP);
+  const QDir output(QString::fromLocal8Bit(argv[1]));
+  QDir().mkpath(output.path());
+
+  vantora::ConsolePrompts prompts;
+  auto store = std::make_unique<vantora::RegistryConfigStore>();
+  vantora::RegistryConfigStore settings;
+  vantora::WriteDemoSession(*store, clip);
+  store->WriteInteger(vantora::keys::SourceKey(2) + vantora::keys::MediaSourceType, 1);
+  store->WriteString(vantora::keys::SourceKey(2) + vantora::keys::MediaSourceFile, clip);
+  store->WriteInteger(vantora::keys::MediaSourceCount, 2);
+  vantora::TVantora_Main window(std::move(store), vantora::MakeProgramServices(prompts), false);
+  window.show();
+  window.LoadAllMediaSources();
+  Settle(200);
+  window.Timer1Timer();
+
+  QMenu* menu = window.menuBar()->actions().constFirst()->menu();
+  bool allSaved = true;
+  for (int skin = 0; skin <= vantora::SkinStore::Count(); ++skin) {
+    settings.WriteInteger(vantora::keys::UsedSkin, skin);
+    // Showing the window again applies the stored skin.
+    window.hide();
+    window.show();
+    Settle(20);
+    menu->popup(window.mapToGlobal(QPoint(0, 0)));
+    Settle(5);
+    const QImage menuShot = menu->grab().toImage();
+    menu->hide();
+    vantora::TVantora_Settings& dialog = window.ProgramSettings();
+    dialog.show();
+    dialog.ComboBox1->setCurrentIndex(skin);  // the live preview
+    Settle(5);
+    const QImage dialogShot = dialog.grab().toImage();
+    dialog.hide();
+    const QString name = skin == 0 ? QStringLiteral("No Skin") : vantora::SkinStore::Names().at(skin - 1);
+    const QString file = output.filePath(QStringLiteral("skin-%1-%2.png").arg(skin).arg(QString(name).remove(' ')));
+    allSaved = Compose(window.grab().toImage(), menuShot, dialogShot).save(file) && allSaved;
+    std::printf("%s\n", file.toLocal8Bit().constData());
+  }
+  window.EndSession(false);
+  return allSaved ? 0 : 1;
+}
