@@ -2,7 +2,9 @@
 // state: what start-up, minimising and closing do with them.
 
 #include <QCoreApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QPushButton>
 #include <QMenu>
 #include <QFile>
 #include <QTemporaryDir>
@@ -73,6 +75,7 @@ class TrayMainWindowTest : public ::testing::Test {
       store_.WriteInteger(keys::MediaSourceCount, n);
       return true;
     };
+    services.showProgramSettings = showSettings_;
     if (withTray)
       services.createTrayArea = [this]() -> std::unique_ptr<TrayArea> {
         auto area = std::make_unique<test::TrayRecordingArea>(true);
@@ -95,6 +98,7 @@ class TrayMainWindowTest : public ::testing::Test {
   RegistryConfigStore store_{dir_.filePath(QStringLiteral("registry.sqlite"))};
   test::ScriptedPrompts prompts_;
   test::TrayRecordingArea* area_ = nullptr;
+  std::function<void(QDialog&)> showSettings_;
   std::unique_ptr<TVantora_Main> window_;
 };
 
@@ -168,6 +172,23 @@ TEST_F(TrayMainWindowTest, TheMenusCloseSavesNothing) {
   EXPECT_FALSE(window.isVisible());
   EXPECT_EQ(Stored(QStringLiteral("_Width")), "<none>");
   EXPECT_EQ(store_.ReadString(QStringLiteral("MainWindow\\MainWindow"), QStringLiteral("<none>")), "<none>");
+}
+
+TEST_F(TrayMainWindowTest, AlwaysOnTopFromProgramSettingsTakesEffectAtTheNextStart) {
+  showSettings_ = [](QDialog& dialog) {
+    auto& settings = static_cast<TVantora_Settings&>(dialog);
+    settings.show();
+    settings.CheckBox1->setChecked(true);
+    settings.CheckBox2->setChecked(true);
+    settings.OKBut->click();
+  };
+  TVantora_Main& window = Open(false);
+  for (QAction* action : window.findChildren<QAction*>())
+    if (action->text() == "Program Settings") action->trigger();
+  EXPECT_TRUE(store_.ReadBoolean(keys::AlwaysOnTop, false));
+  EXPECT_TRUE(window.CoolTrayIcon1().MinimizeToTray());
+  EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(Open(false).windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
 TEST_F(TrayMainWindowTest, TheStoredSkinIsAppliedAtShowAndReachesNewFramesButNotTheirStrips) {
