@@ -1,12 +1,9 @@
 #include "app/TrayIcon.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QMenu>
 #include <QStyle>
 #include <QWidget>
-#include <QWindowStateChangeEvent>
-
 
 namespace vantora {
 
