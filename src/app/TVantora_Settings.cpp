@@ -1,5 +1,7 @@
 #include "app/TVantora_Settings.h"
 
+#include <QScreen>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -97,6 +99,8 @@ void TVantora_Settings::FormCreate() {
 void TVantora_Settings::showEvent(QShowEvent* event) {
   FormShow();
   QDialog::showEvent(event);
+  // Centred on the screen, not on the main window.
+  if (const QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
 }
 
 void TVantora_Settings::FormShow() {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "app/HintPause.h"
 #include "app/StartupSteps.h"
 #include "app/TVantora_Settings.h"
 #include "app/TrayArea.h"
@@ -299,6 +300,7 @@ void TVantora_Main::showEvent(QShowEvent* event) {
 }
 
 void TVantora_Main::FormShow() {
+  SetHintPause(200);
   const int skin = inifile->ReadInteger(keys::UsedSkin, 1);
   if (skin == 0) {
     skinData1_.Deactivate();

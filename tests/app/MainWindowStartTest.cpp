@@ -1,7 +1,10 @@
+#include <QApplication>
+#include <QStyle>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "app/HintPause.h"
 #include "app/VantoraMain.h"
 #include "common/Log.h"
 #include "common/ProgramFolder.h"
@@ -39,6 +42,13 @@ TEST_F(MainWindowStart, CreationRunsTheStartUpSteps) {
     EXPECT_FALSE(window->SessionStarted);
     EXPECT_EQ(window->HelpFile(), dir_.path() + QStringLiteral("/help/splash.html"));
   }
+}
+
+TEST_F(MainWindowStart, ShowingTheWindowSetsTheHintPause) {
+  auto window = Create(false, false);
+  window->show();
+  EXPECT_EQ(HintPause(), 200);
+  EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 200);
 }
 
 TEST_F(MainWindowStart, BringToFrontLeavesAHiddenWindowHidden) {
