@@ -12,8 +12,13 @@ namespace vantora {
 namespace {
 
 GstFlowReturn OnNewSample(GstAppSink* sink, gpointer data) {
-  GstSample* sample = gst_app_sink_pull_sample(sink);
-  if (sample) static_cast<VideoRenderer*>(data)->Deliver(std::shared_ptr<void>(sample, [](void* s) {
+  GstSample* pulled = gst_app_sink_pull_sample(sink);
+  if (!pulled) return GST_FLOW_OK;
+  // The sink reuses the sample it hands out, so only the picture and its
+  // format are kept, in a sample of our own.
+  GstSample* sample = gst_sample_new(gst_sample_get_buffer(pulled), gst_sample_get_caps(pulled), nullptr, nullptr);
+  gst_sample_unref(pulled);
+  static_cast<VideoRenderer*>(data)->Deliver(std::shared_ptr<void>(sample, [](void* s) {
     gst_sample_unref(static_cast<GstSample*>(s));
   }));
   return GST_FLOW_OK;
