@@ -8,14 +8,14 @@ namespace {
 
 const QString kTitle = QStringLiteral("Keldor Vantora");
 
-std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogSpec& spec, QFileDialog::AcceptMode mode) {
-  QFileDialog dialog(parent, spec.title, spec.initialPath);
+std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogSpec& request, QFileDialog::AcceptMode mode) {
+  QFileDialog dialog(parent, request.title, request.initialPath);
   dialog.setAcceptMode(mode);
   dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-  dialog.setNameFilter(spec.filterName + QStringLiteral(" (") + spec.pattern + QLatin1Char(')'));
-  dialog.setDefaultSuffix(spec.defaultSuffix);
+  dialog.setNameFilter(request.filterName + QStringLiteral(" (") + request.pattern + QLatin1Char(')'));
+  dialog.setDefaultSuffix(request.defaultSuffix);
   dialog.setOption(QFileDialog::ReadOnly, false);
-  if (!spec.initialPath.isEmpty()) dialog.selectFile(spec.initialPath);
+  if (!request.initialPath.isEmpty()) dialog.selectFile(request.initialPath);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().constFirst();
 }
@@ -30,12 +30,12 @@ void WidgetPrompts::ShowMessage(const QString& text) { QMessageBox::information(
 
 void WidgetPrompts::ShowError(const QString& text) { QMessageBox::critical(parent_, kTitle, text); }
 
-std::optional<QString> WidgetPrompts::OpenFileName(const FileDialogSpec& spec) {
-  return RunFileDialog(parent_, spec, QFileDialog::AcceptOpen);
+std::optional<QString> WidgetPrompts::OpenFileName(const FileDialogSpec& request) {
+  return RunFileDialog(parent_, request, QFileDialog::AcceptOpen);
 }
 
-std::optional<QString> WidgetPrompts::SaveFileName(const FileDialogSpec& spec) {
-  return RunFileDialog(parent_, spec, QFileDialog::AcceptSave);
+std::optional<QString> WidgetPrompts::SaveFileName(const FileDialogSpec& request) {
+  return RunFileDialog(parent_, request, QFileDialog::AcceptSave);
 }
 
 std::optional<QString> WidgetPrompts::ChooseFolder(const QString& title, const QString& initialPath) {

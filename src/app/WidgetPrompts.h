@@ -15,8 +15,8 @@ class WidgetPrompts final : public UserPrompts {
   bool Confirm(const QString& text) override;
   void ShowMessage(const QString& text) override;
   void ShowError(const QString& text) override;
-  std::optional<QString> OpenFileName(const FileDialogSpec& spec) override;
-  std::optional<QString> SaveFileName(const FileDialogSpec& spec) override;
+  std::optional<QString> OpenFileName(const FileDialogSpec& request) override;
+  std::optional<QString> SaveFileName(const FileDialogSpec& request) override;
   std::optional<QString> ChooseFolder(const QString& title, const QString& initialPath) override;
 
  private:

@@ -28,8 +28,8 @@ class UserPrompts {
   virtual void ShowError(const QString& text) = 0;
   // The chosen path, or nothing when cancelled. The save chooser asks before
   // overwriting; the open chooser accepts only existing files.
-  virtual std::optional<QString> OpenFileName(const FileDialogSpec& spec) = 0;
-  virtual std::optional<QString> SaveFileName(const FileDialogSpec& spec) = 0;
+  virtual std::optional<QString> OpenFileName(const FileDialogSpec& request) = 0;
+  virtual std::optional<QString> SaveFileName(const FileDialogSpec& request) = 0;
   // An existing folder, or nothing when cancelled.
   virtual std::optional<QString> ChooseFolder(const QString& title, const QString& initialPath) = 0;
 };

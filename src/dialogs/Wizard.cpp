@@ -242,13 +242,13 @@ void TVantora_Wizard::closeEvent(QCloseEvent* event) {
 }
 
 void TVantora_Wizard::BrowseFile() {
-  FileDialogSpec spec;
-  spec.title = QStringLiteral("Choose a multimedia file for streaming");
-  spec.filterName = QStringLiteral("Video and Audio Media Files");
-  spec.pattern = QStringLiteral("*.avi *.wmv *.mpeg *.mpg *.dvr-ms *.asf *.wav *.mp3");
-  spec.defaultSuffix = QStringLiteral("avi");
-  spec.initialPath = FilenameEdit1->text().trimmed();
-  if (const auto path = services_.prompts->OpenFileName(spec)) FilenameEdit1->setText(*path);
+  FileDialogSpec request;
+  request.title = QStringLiteral("Choose a multimedia file for streaming");
+  request.filterName = QStringLiteral("Video and Audio Media Files");
+  request.pattern = QStringLiteral("*.avi *.wmv *.mpeg *.mpg *.dvr-ms *.asf *.wav *.mp3");
+  request.defaultSuffix = QStringLiteral("avi");
+  request.initialPath = FilenameEdit1->text().trimmed();
+  if (const auto path = services_.prompts->OpenFileName(request)) FilenameEdit1->setText(*path);
 }
 
 void TVantora_Wizard::BrowseFolder() {

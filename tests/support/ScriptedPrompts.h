@@ -28,12 +28,12 @@ class ScriptedPrompts final : public UserPrompts {
   }
   void ShowMessage(const QString& text) override { messages.append(text); }
   void ShowError(const QString& text) override { errors.append(text); }
-  std::optional<QString> OpenFileName(const FileDialogSpec& spec) override {
-    openDialogs.append(spec);
+  std::optional<QString> OpenFileName(const FileDialogSpec& request) override {
+    openDialogs.append(request);
     return NextFile();
   }
-  std::optional<QString> SaveFileName(const FileDialogSpec& spec) override {
-    saveDialogs.append(spec);
+  std::optional<QString> SaveFileName(const FileDialogSpec& request) override {
+    saveDialogs.append(request);
     return NextFile();
   }
   // Folder choosers take their answers from the same queue as file choosers.

@@ -20,28 +20,28 @@ WriterHarness::WriterHarness() {
 
 WriterHarness::~WriterHarness() { Stop(); }
 
-void WriterHarness::AddSources(const SourceSpec& spec) {
+void WriterHarness::AddSources(const SourceSpec& sources) {
   GstBin* bin = Graph();
   gst::ElementRef writer = writer_.Element();
-  if (spec.video) {
+  if (sources.video) {
     GstElement* src = gst_element_factory_make("videotestsrc", nullptr);
     videoSource_ = gst::ElementRef::Share(src);
-    gst_util_set_object_arg(G_OBJECT(src), "pattern", spec.pattern);
-    g_object_set(src, "is-live", spec.live, "horizontal-speed", 1, nullptr);
-    if (spec.seconds > 0) g_object_set(src, "num-buffers", spec.seconds * spec.fps, nullptr);
+    gst_util_set_object_arg(G_OBJECT(src), "pattern", sources.pattern);
+    g_object_set(src, "is-live", sources.live, "horizontal-speed", 1, nullptr);
+    if (sources.seconds > 0) g_object_set(src, "num-buffers", sources.seconds * sources.fps, nullptr);
     GstElement* caps = gst_element_factory_make("capsfilter", nullptr);
-    gst::CapsPtr c(gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, spec.width, "height", G_TYPE_INT,
-                                       spec.height, "framerate", GST_TYPE_FRACTION, spec.fps, 1, nullptr));
+    gst::CapsPtr c(gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, sources.width, "height", G_TYPE_INT,
+                                       sources.height, "framerate", GST_TYPE_FRACTION, sources.fps, 1, nullptr));
     g_object_set(caps, "caps", c.get(), nullptr);
     gst_bin_add_many(bin, src, caps, nullptr);
     gst_element_link(src, caps);
     gst_element_link_pads(caps, "src", writer.get(), "video");
   }
-  if (spec.audio) {
+  if (sources.audio) {
     GstElement* src = gst_element_factory_make("audiotestsrc", nullptr);
-    g_object_set(src, "is-live", spec.live, "samplesperbuffer", 441, nullptr);
+    g_object_set(src, "is-live", sources.live, "samplesperbuffer", 441, nullptr);
     gst_util_set_object_arg(G_OBJECT(src), "wave", "pink-noise");
-    if (spec.seconds > 0) g_object_set(src, "num-buffers", spec.seconds * 100, nullptr);
+    if (sources.seconds > 0) g_object_set(src, "num-buffers", sources.seconds * 100, nullptr);
     GstElement* caps = gst_element_factory_make("capsfilter", nullptr);
     gst::CapsPtr c(gst_caps_new_simple("audio/x-raw", "rate", G_TYPE_INT, 44100, nullptr));
     g_object_set(caps, "caps", c.get(), nullptr);

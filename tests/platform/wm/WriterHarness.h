@@ -35,7 +35,7 @@ class WriterHarness {
 
   // Adds the sources and links them to the writer's pads; the writer must
   // have joined the graph.
-  void AddSources(const SourceSpec& spec);
+  void AddSources(const SourceSpec& sources);
   bool Play();
   // Moves the video source alone to `seconds` before it runs, so its
   // segment and time stamps disagree with the audio's (as after a seek in a
