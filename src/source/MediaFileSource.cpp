@@ -219,6 +219,31 @@ void MediaFileSource::CreateGraphMediaFile() {
   WriteLog(QStringLiteral("Inf - Done."));
 }
 
+// Puts the tee between a renderer and the pin that fed it, and renders the
+// tee's first output to the renderer again; `kind` is "V" or "A".
+void MediaFileSource::SpliceTee(const PinPtr& upstreamPin, const PinPtr& rendererPin, const FilterPtr& tee,
+                                const QString& kind, const FilterPtr& renderer, const QString& rendererLabel) {
+  Graph& graph = *record_.FileGraph;
+  const QString teeName = QStringLiteral("InfTee") + kind;
+  if (upstreamPin) graph.Disconnect(upstreamPin);
+  graph.Disconnect(rendererPin);
+  if (Succeeded(graph.AddFilter(tee, teeName)))
+    WriteLog(QStringLiteral("Inf - %1 Filter added to the graph.").arg(teeName));
+  else
+    WriteLog(QStringLiteral("Err - Inftee%1 add Failed.").arg(kind));
+  PinPtr teeIn;
+  FindPinByDirection(&graph, teeName, PinDirection::Input, teeIn);
+  if (teeIn) {
+    const HRESULT r = graph.Connect(upstreamPin, teeIn);
+    if (Succeeded(r)) WriteLog(QStringLiteral("Inf - %1 input pin connected.").arg(teeName));
+    else WriteLog(QStringLiteral("Err - %1 input connect failed: ").arg(teeName) + ErrorText(r));
+  }
+  const HRESULT r = record_.GraphBuilder->RenderStream({}, MajorType::Any, tee, nullptr, renderer);
+  if (Failed(r))
+    WriteLog(QStringLiteral("Err - Failed Rendering : CaptureF->%1->%2 ; Error: ").arg(teeName, rendererLabel) +
+             ErrorText(r));
+}
+
 void MediaFileSource::AddVideoTee() {
   Graph& graph = *record_.FileGraph;
   try {
@@ -227,23 +252,8 @@ void MediaFileSource::AddVideoTee() {
     const PinPtr upstreamPin = rendererPin ? rendererPin->ConnectedTo() : nullptr;
     WriteLog(QStringLiteral("Hr : ") + ErrorText(upstreamPin ? hr::S_OK : found));
     if (!rendererPin) throw StepFailed();
-    if (upstreamPin) graph.Disconnect(upstreamPin);
-    graph.Disconnect(rendererPin);
-    if (Succeeded(graph.AddFilter(record_.VideoTee, QStringLiteral("InfTeeV"))))
-      WriteLog(QStringLiteral("Inf - InfTeeV Filter added to the graph."));
-    else
-      WriteLog(QStringLiteral("Err - InfteeV add Failed."));
-    PinPtr teeIn;
-    FindPinByDirection(&graph, QStringLiteral("InfTeeV"), PinDirection::Input, teeIn);
-    if (teeIn) {
-      const HRESULT r = graph.Connect(upstreamPin, teeIn);
-      if (Succeeded(r)) WriteLog(QStringLiteral("Inf - InfTeeV input pin connected."));
-      else WriteLog(QStringLiteral("Err - InfTeeV input connect failed: ") + ErrorText(r));
-    }
-    const HRESULT r = record_.GraphBuilder->RenderStream({}, MajorType::Any, record_.VideoTee, nullptr,
-                                                         graph.FindFilterByName(kVideoWindow));
-    if (Failed(r))
-      WriteLog(QStringLiteral("Err - Failed Rendering : CaptureF->InfTeeV->VideoWindow1 ; Error: ") + ErrorText(r));
+    SpliceTee(upstreamPin, rendererPin, record_.VideoTee, QStringLiteral("V"), graph.FindFilterByName(kVideoWindow),
+              kVideoWindow);
   } catch (const std::exception&) {
     WriteLog(QStringLiteral("Err - Error adding InfTeeV."));
   }
@@ -270,23 +280,8 @@ void MediaFileSource::AddAudioTee() {
     if (!rendererPin) throw StepFailed();
     const PinPtr upstreamPin = rendererPin->ConnectedTo();
     WriteLog(QStringLiteral("Inf - Pin connection result: ") + ErrorText(pinFound));
-    if (upstreamPin) graph.Disconnect(upstreamPin);
-    graph.Disconnect(rendererPin);
-    if (Succeeded(graph.AddFilter(record_.AudioTee, QStringLiteral("InfTeeA"))))
-      WriteLog(QStringLiteral("Inf - InfTeeA Filter added to the graph."));
-    else
-      WriteLog(QStringLiteral("Err - InfteeA add Failed."));
-    PinPtr teeIn;
-    FindPinByDirection(&graph, QStringLiteral("InfTeeA"), PinDirection::Input, teeIn);
-    if (teeIn) {
-      const HRESULT r = graph.Connect(upstreamPin, teeIn);
-      if (Succeeded(r)) WriteLog(QStringLiteral("Inf - InfTeeA input pin connected."));
-      else WriteLog(QStringLiteral("Err - InfTeeA input connect failed: ") + ErrorText(r));
-    }
-    const HRESULT r =
-        record_.GraphBuilder->RenderStream({}, MajorType::Any, record_.AudioTee, nullptr, record_.AudioRenderer);
-    if (Failed(r))
-      WriteLog(QStringLiteral("Err - Failed Rendering : CaptureF->InfTeeA->AudioRenderer ; Error: ") + ErrorText(r));
+    SpliceTee(upstreamPin, rendererPin, record_.AudioTee, QStringLiteral("A"), record_.AudioRenderer,
+              QStringLiteral("AudioRenderer"));
   } catch (const std::exception&) {
     WriteLog(QStringLiteral("Err - Error adding InfTeeA."));
   }

@@ -78,6 +78,8 @@ class MediaFileSource {
   void NewGraph();
   void AddVideoTee();
   void AddAudioTee();
+  void SpliceTee(const PinPtr& upstreamPin, const PinPtr& rendererPin, const FilterPtr& tee, const QString& kind,
+                 const FilterPtr& renderer, const QString& rendererLabel);
 
   ConfigStore& store_;
   QString keyPrefix_;
