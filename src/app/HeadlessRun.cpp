@@ -1,20 +1,26 @@
 #include "app/HeadlessRun.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QHostInfo>
 #include <QTimer>
 
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <set>
 
+#include "app/StartupSteps.h"
 #include "app/TerminationSignals.h"
-#include "app/VantoraMain.h"
 #include "common/Log.h"
 #include "common/ProgramFolder.h"
+#include "config/ConfigStore.h"
 #include "config/Keys.h"
+#include "config/SessionFile.h"
+#include "config/XmlFileConfigStore.h"
 #include "dialogs/StreamingPresets.h"
-#include "source/MediaSourceFrame.h"
+#include "source/SourceCore.h"
 
 namespace vantora {
 namespace {
@@ -29,6 +35,41 @@ void PrintAddresses(ConfigStore& store, int n) {
   const QString host = QHostInfo::localHostName();
   Say(QStringLiteral("Media Source %1 is broadcasting: http://127.0.0.1:%2/").arg(n).arg(port));
   Say(QStringLiteral("  from other machines: http://%1:%2/ or mms://%1:%2/").arg(host).arg(port));
+}
+
+using Sources = std::map<int, std::unique_ptr<SourceCore>>;
+
+// The sources the store's session holds, each initialised.
+Sources LoadSources(ConfigStore& store, UserPrompts& prompts) {
+  Sources sources;
+  const int count = std::min(store.ReadInteger(keys::MediaSourceCount, 0), keys::MaxMediaSources);
+  for (int n = 1; n <= count; ++n) {
+    WriteLog(QString(31, QLatin1Char('-')));
+    WriteLog(QStringLiteral("Inf - Loading Media Source: ") + QString::number(n));
+    const bool file = store.ReadInteger(keys::SourceKey(n) + keys::MediaSourceType, 0) == 1;
+    auto core = std::make_unique<SourceCore>(store, prompts, n, file ? SourceKind::MediaFile : SourceKind::CaptureDevice);
+    core->Init();
+    sources.emplace(n, std::move(core));
+    WriteLog(QStringLiteral("Inf - Media Source loaded."));
+  }
+  return sources;
+}
+
+void CloseSources(ConfigStore& store, Sources& sources) {
+  for (auto& [n, core] : sources) {
+    WriteLog(QStringLiteral("Inf - DeleteMediaSource: ") + QString::number(n));
+    if (core->Kind() == SourceKind::MediaFile) core->ClearMediaFileGraph();
+    else core->ClearTVCardGraph();
+    core.reset();
+    WriteLog(QStringLiteral("Inf - DeleteMediaSource Done."));
+  }
+  sources.clear();
+  try {
+    store.DeleteSubTree(keys::Session);
+  } catch (...) {
+    // The next run starts without sources either way.
+  }
+  WriteLog(QStringLiteral("--- Keldor Vantora is closing now ---"));
 }
 
 }  // namespace
@@ -46,34 +87,42 @@ void WriteDemoSession(ConfigStore& store, const QString& clip) {
   store.WriteInteger(keys::MediaSourceCount, 1);
 }
 
-int RunHeadless(TVantora_Main& window, const QString& sessionFile, TerminationSignals& termination) {
+int RunHeadless(ConfigStore& store, UserPrompts& prompts, const QString& sessionFile, TerminationSignals& termination) {
   SetLogEcho(true);
+  RunStartupSteps(store, QDateTime::currentDateTime(), SystemReportText);
+  Sources sources;
   if (sessionFile.isEmpty()) {
     if (!QFileInfo::exists(DemoClipPath())) {
       Say(QStringLiteral("The demo clip %1 is missing; build the program again or give --session.").arg(DemoClipPath()));
-      window.EndSession(false);
+      CloseSources(store, sources);
       return 1;
     }
-    WriteDemoSession(window.Store(), DemoClipPath());
-    window.SessionStarted = true;
-    window.LoadAllMediaSources();
-  } else if (!window.OpenSession(sessionFile)) {
-    window.EndSession(false);
-    return 1;
+    WriteDemoSession(store, DemoClipPath());
+  } else {
+    XmlFileConfigStore sessionStore;
+    sessionStore.SetAutoFlush(false);
+    sessionStore.SetReadOnly(true);
+    try {
+      ImportSession(store, sessionStore, sessionFile);
+    } catch (const ConfigStoreError& e) {
+      WriteLog(QStringLiteral("Err - Loading session failed: ") + QString::fromUtf8(e.what()));
+      Say(QString::fromUtf8(e.what()));
+      CloseSources(store, sources);
+      return 1;
+    }
   }
+  sources = LoadSources(store, prompts);
 
   std::set<int> broadcasting;
-  for (int n = 1; n <= keys::MaxMediaSources; ++n) {
-    MediaSourceFrame* frame = window.MediaSource(n);
-    if (!frame) continue;
-    frame->StartBroadcast();
-    if (!frame->IsBroadcasting()) continue;
+  for (auto& [n, core] : sources) {
+    core->StartBroadcast();
+    if (!core->IsBroadcasting()) continue;
     broadcasting.insert(n);
-    PrintAddresses(window.Store(), n);
+    PrintAddresses(store, n);
   }
   if (broadcasting.empty()) {
     Say(QStringLiteral("No media source is broadcasting; see the log above."));
-    window.EndSession(false);
+    CloseSources(store, sources);
     return 1;
   }
 
@@ -82,9 +131,9 @@ int RunHeadless(TVantora_Main& window, const QString& sessionFile, TerminationSi
   QTimer restart;
   QObject::connect(&restart, &QTimer::timeout, [&] {
     for (auto it = broadcasting.begin(); it != broadcasting.end();) {
-      MediaSourceFrame* frame = window.MediaSource(*it);
-      if (frame && !frame->IsBroadcasting()) frame->StartBroadcast();
-      it = frame && frame->IsBroadcasting() ? std::next(it) : broadcasting.erase(it);
+      SourceCore& core = *sources.at(*it);
+      if (!core.IsBroadcasting()) core.StartBroadcast();
+      it = core.IsBroadcasting() ? std::next(it) : broadcasting.erase(it);
     }
   });
   restart.start(1000);
@@ -92,7 +141,7 @@ int RunHeadless(TVantora_Main& window, const QString& sessionFile, TerminationSi
   QObject::connect(&termination, &TerminationSignals::terminationRequested, [&](int signalNumber) {
     WriteLog(QStringLiteral("Inf - Signal %1 received; closing.").arg(signalNumber));
     restart.stop();
-    window.EndSession(false);
+    CloseSources(store, sources);
     QCoreApplication::quit();
   });
   return QCoreApplication::exec();

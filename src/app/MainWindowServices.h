@@ -10,6 +10,7 @@ class QWidget;
 
 namespace vantora {
 
+class ConfigStore;
 class MediaSourceFrame;
 class TrayArea;
 class UserPrompts;
@@ -19,9 +20,10 @@ class UserPrompts;
 // desktop's browser, and the prompts. Tests pass scripted ones.
 struct MainWindowServices {
   UserPrompts* prompts = nullptr;
-  std::function<MediaSourceFrame*(QWidget* parent)> createFrame;
+  // Frames, dialogs and the wizard work on the main window's store.
+  std::function<MediaSourceFrame*(QWidget* parent, ConfigStore& store)> createFrame;
   // Runs the wizard modally for source N; true when it was finished.
-  std::function<bool(QWidget* parent, int sourceNumber, bool skipWelcome)> runWizard;
+  std::function<bool(QWidget* parent, ConfigStore& store, int sourceNumber, bool skipWelcome)> runWizard;
   // Shows the program settings dialog modally; unset, the dialog's exec().
   std::function<void(QDialog& dialog)> showProgramSettings;
   // The notification area; unset, the system's.

@@ -3,7 +3,6 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 
-#include "config/RegistryConfigStore.h"
 #include "dialogs/TVantora_broadcast.h"
 #include "dialogs/Wizard.h"
 #include "source/TVantora_video.h"
@@ -25,8 +24,8 @@ FrameServices MakeFrameServices(UserPrompts& prompts) {
   FrameServices services;
   services.prompts = &prompts;
   services.chooseMediaFile = ChooseMediaFile;
-  services.runBroadcastSettings = [&prompts](QWidget* parent, int sourceNumber, const QString&) {
-    TVantora_broadcast dialog(parent, prompts);
+  services.runBroadcastSettings = [&prompts](QWidget* parent, ConfigStore& store, int sourceNumber) {
+    TVantora_broadcast dialog(parent, store, prompts);
     dialog.SourceNumber = sourceNumber;
     dialog.DialogMode = TVantora_broadcast::Mode::BroadcastSettings;
     dialog.exec();
@@ -41,12 +40,13 @@ MainWindowServices MakeProgramServices(UserPrompts& prompts) {
   MainWindowServices services;
   services.prompts = &prompts;
   services.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-  services.runWizard = [&prompts, openUrl = services.openUrl](QWidget* parent, int sourceNumber, bool skipWelcome) {
-    return RunWizard(parent, sourceNumber, skipWelcome, SystemWizardServices(prompts, openUrl));
+  services.runWizard = [&prompts, openUrl = services.openUrl](QWidget* parent, ConfigStore& store, int sourceNumber,
+                                                               bool skipWelcome) {
+    return RunWizard(parent, store, sourceNumber, skipWelcome, SystemWizardServices(prompts, openUrl));
   };
-  services.createFrame = [frameServices = MakeFrameServices(prompts)](QWidget* parent) -> MediaSourceFrame* {
-    // Every frame has a store object of its own on the same settings.
-    return new TVantora_video(std::make_unique<RegistryConfigStore>(), frameServices, parent);
+  services.createFrame = [frameServices = MakeFrameServices(prompts)](QWidget* parent,
+                                                                      ConfigStore& store) -> MediaSourceFrame* {
+    return new TVantora_video(store, frameServices, parent);
   };
   return services;
 }

@@ -33,6 +33,30 @@ void ReportStoreFailure(bool headless, const vantora::ConfigStoreError& e) {
   else QMessageBox::critical(nullptr, QStringLiteral("Keldor Vantora"), text);
 }
 
+// The sources' cores on a plain event loop: no display, no widget.
+int RunWithoutWindow(int argc, char** argv, const vantora::CommandLine& command) {
+  vantora::TerminationSignals::BlockBeforeThreadsStart();
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("Keldor Vantora"));
+  vantora::SingleInstance instance(vantora::SingleInstance::DefaultPath());
+  if (!instance.TryBecomePrimary()) {
+    instance.NotifyPrimary();
+    std::fputs("vantora: Keldor Vantora is already running for this user.\n", stderr);
+    return 1;
+  }
+  vantora::InitMediaPlatform();
+  std::unique_ptr<vantora::ConfigStore> store;
+  try {
+    store = std::make_unique<vantora::RegistryConfigStore>();
+  } catch (const vantora::ConfigStoreError& e) {
+    ReportStoreFailure(true, e);
+    return 1;
+  }
+  vantora::TerminationSignals termination;
+  vantora::ConsolePrompts prompts;
+  return vantora::RunHeadless(*store, prompts, command.sessionFile, termination);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,10 +78,7 @@ int main(int argc, char** argv) {
     vantora::PrintDeviceList(out, vantora::VirtualDevicesEnabled());
     return 0;
   }
-  if (command.headless) {
-    vantora::TerminationSignals::BlockBeforeThreadsStart();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  }
+  if (command.headless) return RunWithoutWindow(argc, argv, command);
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Keldor Vantora"));
@@ -66,8 +87,7 @@ int main(int argc, char** argv) {
   vantora::SingleInstance instance(vantora::SingleInstance::DefaultPath());
   if (!instance.TryBecomePrimary()) {
     instance.NotifyPrimary();
-    if (command.headless) std::fputs("vantora: Keldor Vantora is already running for this user.\n", stderr);
-    return command.headless ? 1 : 0;
+    return 0;
   }
   vantora::InitMediaPlatform();
 
@@ -75,15 +95,8 @@ int main(int argc, char** argv) {
   try {
     store = std::make_unique<vantora::RegistryConfigStore>();
   } catch (const vantora::ConfigStoreError& e) {
-    ReportStoreFailure(command.headless, e);
+    ReportStoreFailure(false, e);
     return 1;
-  }
-
-  if (command.headless) {
-    vantora::TerminationSignals termination;
-    vantora::ConsolePrompts prompts;
-    vantora::TVantora_Main mainWindow(std::move(store), vantora::MakeProgramServices(prompts), false);
-    return vantora::RunHeadless(mainWindow, command.sessionFile, termination);
   }
 
   vantora::WidgetPrompts prompts;

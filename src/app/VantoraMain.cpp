@@ -190,7 +190,7 @@ void TVantora_Main::LoadMediaSource(int n) {
   if (n > keys::MaxMediaSources || n < 1 || !services_.createFrame) return;
   WriteLog(QString(31, QLatin1Char('-')));
   WriteLog(QStringLiteral("Inf - Loading Media Source: ") + QString::number(n));
-  MediaSourceFrame* frame = services_.createFrame(scrollContent_);
+  MediaSourceFrame* frame = services_.createFrame(scrollContent_, *inifile);
   mediaSources_[n] = frame;
   frame->SourceNumber = n;
   frame->KeyPrefix = keys::SourceKey(n);
@@ -234,7 +234,7 @@ void TVantora_Main::LoadAllMediaSources() {
 }
 
 bool TVantora_Main::RunWizard(int n, bool skipWelcome) {
-  return services_.runWizard && services_.runWizard(this, n, skipWelcome);
+  return services_.runWizard && services_.runWizard(this, *inifile, n, skipWelcome);
 }
 
 void TVantora_Main::Addnewsource1Click() {

@@ -119,7 +119,7 @@ HRESULT ConnectASFWriter(BroadcastJoin& join) {
     }
     if (join.audioTee) RemoveDownstream(&join.graph, join.audioTee);
   }
-  if (streamType != 2) {
+  if (streamType != stAudioOnly) {
     PinPtr free;
     FindUnconnectedPin(&join.graph, QStringLiteral("InfTeeV"), PinDirection::Output, free);
     if (free) {
@@ -130,7 +130,7 @@ HRESULT ConnectASFWriter(BroadcastJoin& join) {
       }
     }
   }
-  if (streamType != 1) {
+  if (streamType != stVideoOnly) {
     const HRESULT r = join.builder.RenderStream({}, MajorType::Any, join.audioTee, nullptr, join.writerFilter);
     if (r != hr::S_OK) {
       WriteLog(QStringLiteral("Err - Failed Rendering : InfTeeA->ASFW ; Error: ") + ErrorText(r));

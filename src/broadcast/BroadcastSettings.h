@@ -6,6 +6,10 @@
 
 namespace vantora {
 
+// Values of TVEncode and StreamType.
+enum VideoFormat : std::uint8_t { vfPAL = 0, vfNTSC = 1, vfCustom = 2 };
+enum StreamKind : std::uint8_t { stVideoAndAudio = 0, stVideoOnly = 1, stAudioOnly = 2 };
+
 // The part of a source's broadcast settings that profile building receives.
 struct encoder_params {
   std::uint16_t Width = 0;
@@ -23,8 +27,8 @@ struct encoder_params {
 struct broadcast_settings {
   std::uint8_t Preset = 0;
   bool Customize = false;
-  std::uint8_t StreamType = 0;  // 0 video and audio, 1 video only, 2 audio only
-  std::uint8_t TVEncode = 0;    // 0 PAL, 1 NTSC, 2 custom frame rate
+  std::uint8_t StreamType = stVideoAndAudio;  // a StreamKind
+  std::uint8_t TVEncode = vfPAL;  // a VideoFormat
   std::uint8_t VideoFrameSize = 0;
   QString VideoFrameSizeTXT;
   encoder_params EncoderParams;

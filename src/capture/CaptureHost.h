@@ -27,6 +27,10 @@ class CaptureHost {
   virtual void ApplyVolume() = 0;
   // Caption "Media Source " + N + suffix.
   virtual void SetCaptionSuffix(const QString& suffix) = 0;
+  // The capture device went away while its graph ran; it is watched for.
+  virtual void CaptureDeviceLost() = 0;
+  // The lost device is back: the source rebuilds its graph.
+  virtual void CaptureDeviceReturned() = 0;
 };
 
 }  // namespace vantora

@@ -30,9 +30,6 @@ inline constexpr double PresetCustomFrameRate = 15.0;
 inline constexpr const char* PresetVideoCodec = "Windows Media Video 9";
 inline constexpr const char* PresetAudioCodec = "Windows Media Audio 9.2";
 
-// Values of TVEncode and StreamType.
-enum VideoFormat : std::uint8_t { vfPAL = 0, vfNTSC = 1, vfCustom = 2 };
-enum StreamKind : std::uint8_t { stVideoAndAudio = 0, stVideoOnly = 1, stAudioOnly = 2 };
 
 std::span<const StreamingPreset> StreamingPresets();
 QStringList PresetNames();

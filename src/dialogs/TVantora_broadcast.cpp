@@ -108,7 +108,7 @@ void TVantora_broadcast::ShowPresetRecord(const broadcast_settings& record) {
   Select(StreamTypeList, record.StreamType);
   if (CustomizeCheck->isChecked()) ApplyStreamTypeRule();
 
-  const std::uint8_t format = record.TVEncode == vfCustom ? record.TVEncode : CountryVideoFormat(*inifile);
+  const std::uint8_t format = record.TVEncode == vfCustom ? record.TVEncode : CountryVideoFormat(inifile);
   Select(VideoFormatList, format);
   Put(FrameRateEdit, record.EncoderParams.FrameRate);
   ApplyVideoFormatRule();
@@ -212,7 +212,7 @@ void TVantora_broadcast::RefillAudioFormats() {
 }
 
 void TVantora_broadcast::LoadBroadcastPage() {
-  const broadcast_settings s = LoadBroadcastSettings(*inifile, SourceNumber);
+  const broadcast_settings s = LoadBroadcastSettings(inifile, SourceNumber);
   const encoder_params& e = s.EncoderParams;
 
   Select(PresetList, s.Preset < PresetList->count() ? s.Preset : DefaultPreset);
@@ -276,7 +276,7 @@ void TVantora_broadcast::CollectBroadcastSettings() {
   s.Author = AuthorEdit->text();
   s.Copyright = CopyrightEdit->text();
   s.Description = DescriptionEdit->text();
-  SaveBroadcastSettings(*inifile, SourceNumber, s);
+  SaveBroadcastSettings(inifile, SourceNumber, s);
 }
 
 void TVantora_broadcast::ChooseFolder() {

@@ -38,7 +38,7 @@ class TVantora_broadcast : public QDialog {
 
   // The prompts answer the folder chooser; the opener shows the help page
   // (the desktop's browser when none is given).
-  TVantora_broadcast(QWidget* parent, UserPrompts& prompts, UrlOpener openUrl = {});
+  TVantora_broadcast(QWidget* parent, ConfigStore& store, UserPrompts& prompts, UrlOpener openUrl = {});
   ~TVantora_broadcast() override;
 
   int SourceNumber = 0;
@@ -79,7 +79,7 @@ class TVantora_broadcast : public QDialog {
   void ChooseFolder();
   void SaveClicked();
 
-  std::unique_ptr<ConfigStore> inifile;
+  ConfigStore& inifile;
   UserPrompts& prompts_;
   UrlOpener openUrl_;
   bool loading_ = false;

@@ -17,7 +17,6 @@
 #include <QVBoxLayout>
 
 #include "common/Log.h"
-#include "config/RegistryConfigStore.h"
 #include "dialogs/StreamingPresets.h"
 #include "dialogs/TVantora_broadcast.h"
 
@@ -34,8 +33,8 @@ QLabel* Caption(const char* text) { return new QLabel(QString::fromLatin1(text))
 
 }  // namespace
 
-TVantora_broadcast::TVantora_broadcast(QWidget* parent, UserPrompts& prompts, UrlOpener openUrl)
-    : QDialog(parent), inifile(std::make_unique<RegistryConfigStore>()), prompts_(prompts), openUrl_(std::move(openUrl)) {
+TVantora_broadcast::TVantora_broadcast(QWidget* parent, ConfigStore& store, UserPrompts& prompts, UrlOpener openUrl)
+    : QDialog(parent), inifile(store), prompts_(prompts), openUrl_(std::move(openUrl)) {
   WriteLog(QStringLiteral("Inf - Creating Broadcasting Settings Window  ..."));
   setWindowTitle(QStringLiteral("Keldor Vantora - Broadcast Settings"));
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);

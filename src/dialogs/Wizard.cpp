@@ -17,16 +17,16 @@
 #include "common/Log.h"
 #include "common/ProgramFolder.h"
 #include "common/UserPrompts.h"
+#include "config/ConfigStore.h"
 #include "config/Keys.h"
 #include "config/LanguageFile.h"
-#include "config/RegistryConfigStore.h"
 #include "dialogs/WizardCards.h"
 #include "dialogs/WizardTranslation.h"
 
 namespace vantora {
 
-TVantora_Wizard::TVantora_Wizard(QWidget* parent, WizardServices services)
-    : QDialog(parent), services_(std::move(services)), inifile(std::make_unique<RegistryConfigStore>()) {
+TVantora_Wizard::TVantora_Wizard(QWidget* parent, ConfigStore& store, WizardServices services)
+    : QDialog(parent), services_(std::move(services)), inifile(store) {
   setObjectName(QStringLiteral("TVantora_Wizard"));
   BuildPages();
   pages_->setCurrentIndex(pgWelcome);
@@ -50,7 +50,7 @@ void TVantora_Wizard::showEvent(QShowEvent* event) {
 
 void TVantora_Wizard::FormShow() {
   finished_ = false;
-  languageName_ = inifile->ReadString(keys::GuiLanguage, QStringLiteral("English"));
+  languageName_ = inifile.ReadString(keys::GuiLanguage, QStringLiteral("English"));
   TranslateCaptions(this, languageName_);
   setWindowTitle(Translate(QStringLiteral("Keldor Vantora Configuration Wizard")));
   FillCountryList();
@@ -61,8 +61,8 @@ void TVantora_Wizard::FormShow() {
     }
   }
   DirectoryEdit1->setText(
-      inifile->ReadString(Key(keys::BroadcastFolderPath), ProgramFolder() + QStringLiteral("Capture/Video")));
-  Edit2->setText(inifile->ReadString(Key(keys::BroadcastTitle), QStringLiteral("Broadcast powered by Keldor Vantora")));
+      inifile.ReadString(Key(keys::BroadcastFolderPath), ProgramFolder() + QStringLiteral("Capture/Video")));
+  Edit2->setText(inifile.ReadString(Key(keys::BroadcastTitle), QStringLiteral("Broadcast powered by Keldor Vantora")));
   FindFreePort();
   btnBack->setVisible(false);
   FillDeviceLists();
@@ -74,7 +74,7 @@ void TVantora_Wizard::FormShow() {
 void TVantora_Wizard::FillCountryList() {
   ComboBox10->clear();
   for (const CountryName& country : CountryList()) ComboBox10->addItem(QString::fromLatin1(country.name), country.code);
-  const int code = inifile->ReadInteger(keys::Country, 1);
+  const int code = inifile.ReadInteger(keys::Country, 1);
   int selected = ComboBox10->findText(QStringLiteral("USA"));
   if (code != 1) {
     // The last name with the code; an unknown code keeps the default.
@@ -90,7 +90,7 @@ void TVantora_Wizard::FillCountryList() {
 
 void TVantora_Wizard::FindFreePort() {
   int taken[3];
-  for (int i = 0; i < 3; ++i) taken[i] = inifile->ReadInteger(keys::BroadcastKey(i + 1, keys::BrodcastPort), 0);
+  for (int i = 0; i < 3; ++i) taken[i] = inifile.ReadInteger(keys::BroadcastKey(i + 1, keys::BrodcastPort), 0);
   for (int port = SpinEdit1->value(); port <= SpinEdit1->maximum(); ++port) {
     if (port >= 10 && port != taken[0] && port != taken[1] && port != taken[2]) {
       SpinEdit1->setValue(port);
@@ -262,8 +262,8 @@ void TVantora_Wizard::OpenLink(const QUrl& url) {
   if (services_.openUrl) services_.openUrl(url);
 }
 
-bool RunWizard(QWidget* parent, int sourceNumber, bool skipWelcome, WizardServices services) {
-  TVantora_Wizard wizard(parent, std::move(services));
+bool RunWizard(QWidget* parent, ConfigStore& store, int sourceNumber, bool skipWelcome, WizardServices services) {
+  TVantora_Wizard wizard(parent, store, std::move(services));
   wizard.SourceNumber = sourceNumber;
   wizard.SkipWelcome = skipWelcome;
   wizard.exec();

@@ -31,7 +31,7 @@ class TVantora_Wizard : public QDialog {
  public:
   enum Page { pgWelcome = 0, pgSourceType, pgDeviceType, pgCardModel, pgDevices, pgBroadcast, pgCompleted, pgCancelled };
 
-  TVantora_Wizard(QWidget* parent, WizardServices services);
+  TVantora_Wizard(QWidget* parent, ConfigStore& store, WizardServices services);
   ~TVantora_Wizard() override;
 
   int SourceNumber = 1;
@@ -107,7 +107,7 @@ class TVantora_Wizard : public QDialog {
   QString Key(QLatin1StringView relative) const;
 
   WizardServices services_;
-  std::unique_ptr<ConfigStore> inifile;
+  ConfigStore& inifile;
   std::unique_ptr<AudioMixer> mixer_;
   std::vector<CaptureDeviceEntry> videoDevices_;
   Choices choices_;
@@ -160,6 +160,6 @@ class TVantora_Wizard : public QDialog {
 
 // Creates the wizard for source N, shows it modally and frees it; true when
 // it was finished.
-bool RunWizard(QWidget* parent, int sourceNumber, bool skipWelcome, WizardServices services);
+bool RunWizard(QWidget* parent, ConfigStore& store, int sourceNumber, bool skipWelcome, WizardServices services);
 
 }  // namespace vantora

@@ -69,18 +69,18 @@ void TVantora_Wizard::FillDecoderLists() {
 void TVantora_Wizard::LoadWizardDevicePage() {
   const int n = SourceNumber <= 0 ? 1 : SourceNumber;
   const QString key = keys::SourceKey(n);
-  Edit1->setText(inifile->ReadString(key + keys::DeviceName, QStringLiteral("Capture Device ") + QString::number(n)));
+  Edit1->setText(inifile.ReadString(key + keys::DeviceName, QStringLiteral("Capture Device ") + QString::number(n)));
   CheckBox1->setChecked(false);
-  SelectStored(ComboBox1, inifile->ReadInteger(key + keys::TVCardType, 0));
+  SelectStored(ComboBox1, inifile.ReadInteger(key + keys::TVCardType, 0));
   CardListChange();
-  SelectStored(ComboBox4, FindCaptureDeviceIndex(videoDevices_, inifile->ReadString(key + keys::VideoCaptureDeviceName, {}),
-                                                 inifile->ReadString(key + keys::VideoCaptureDeviceID, {})));
-  SelectStored(ComboBox5, inifile->ReadInteger(key + keys::AudioCapture, 0));
-  SelectStored(ComboBox6, inifile->ReadInteger(key + keys::StreamRendering, 0));
+  SelectStored(ComboBox4, FindCaptureDeviceIndex(videoDevices_, inifile.ReadString(key + keys::VideoCaptureDeviceName, {}),
+                                                 inifile.ReadString(key + keys::VideoCaptureDeviceID, {})));
+  SelectStored(ComboBox5, inifile.ReadInteger(key + keys::AudioCapture, 0));
+  SelectStored(ComboBox6, inifile.ReadInteger(key + keys::StreamRendering, 0));
   FillMixerLists();
   if (choices_.decodersListed) {
-    SelectDecoder(ComboBox2, inifile->ReadString(key + keys::VideoDecoder, {}));
-    SelectDecoder(ComboBox3, inifile->ReadString(key + keys::AudioDecoder, {}));
+    SelectDecoder(ComboBox2, inifile.ReadString(key + keys::VideoDecoder, {}));
+    SelectDecoder(ComboBox3, inifile.ReadString(key + keys::AudioDecoder, {}));
   }
 }
 
@@ -178,12 +178,12 @@ void TVantora_Wizard::FillMixerLists() {
   mixer_ = services_.createMixer ? services_.createMixer() : nullptr;
   disconnect(ComboBox8, nullptr, this, nullptr);
   if (!mixer_ || mixer_->MixerCount() == 0) return;
-  if (!mixer_->SelectMixer(inifile->ReadInteger(keys::Device0Key(keys::PlaybackSoundMixer), 0))) mixer_->SelectMixer(0);
+  if (!mixer_->SelectMixer(inifile.ReadInteger(keys::Device0Key(keys::PlaybackSoundMixer), 0))) mixer_->SelectMixer(0);
   ComboBox8->clear();
   for (const MixerDestination& destination : mixer_->Destinations()) ComboBox8->addItem(destination.name);
   connect(ComboBox8, &QComboBox::activated, this, &TVantora_Wizard::FillMixerInputs);
   if (ComboBox8->count() == 0) return;
-  SelectStored(ComboBox8, inifile->ReadInteger(keys::Device0Key(keys::PlaybackSoundDestination), 0));
+  SelectStored(ComboBox8, inifile.ReadInteger(keys::Device0Key(keys::PlaybackSoundDestination), 0));
   FillMixerInputs();
 }
 
@@ -193,7 +193,7 @@ void TVantora_Wizard::FillMixerInputs() {
   const int chosen = ComboBox8->currentIndex();
   const QString soundInputKey = keys::Device0Key(keys::PlaybackSoundSoundInput);
   if (chosen < 0 || chosen >= static_cast<int>(destinations.size())) {
-    inifile->WriteInteger(soundInputKey, 0);
+    inifile.WriteInteger(soundInputKey, 0);
     return;
   }
   const MixerDestination& destination = destinations[static_cast<std::size_t>(chosen)];
@@ -207,12 +207,12 @@ void TVantora_Wizard::FillMixerInputs() {
   } else if (!destination.lines.isEmpty() && destination.lines.front().toUpper().startsWith(QLatin1String("LINE"))) {
     preselection = 1;
   }
-  const int stored = inifile->ReadInteger(soundInputKey, preselection);
+  const int stored = inifile.ReadInteger(soundInputKey, preselection);
   if (stored >= 0 && stored < ComboBox7->count()) {
     ComboBox7->setCurrentIndex(stored);
   } else {
     ComboBox7->setCurrentIndex(0);
-    inifile->WriteInteger(soundInputKey, 0);
+    inifile.WriteInteger(soundInputKey, 0);
   }
 }
 

@@ -168,8 +168,8 @@ void MediaFileSource::CreateGraphMediaFile() {
     NewGraph();
     Graph& graph = *record_.FileGraph;
     WriteLog(QStringLiteral("Inf - Loading filters."));
-    if (streamType != 2) CreateFilterByClsid(clsid::InfTee, record_.VideoTee);
-    if (streamType != 1) CreateFilterByClsid(clsid::InfTee, record_.AudioTee);
+    if (streamType != stAudioOnly) CreateFilterByClsid(clsid::InfTee, record_.VideoTee);
+    if (streamType != stVideoOnly) CreateFilterByClsid(clsid::InfTee, record_.AudioTee);
 
     FilterPtr source;
     const HRESULT added = graph.AddSourceFilter(record_.MediaFileName, QStringLiteral("Media File"), source);
@@ -178,7 +178,7 @@ void MediaFileSource::CreateGraphMediaFile() {
     else WriteLog(QStringLiteral("Err - Failed to add MediaFileFilter: ") + ErrorText(added));
 
     FilterPtr renderer;
-    if (streamType == 2) {
+    if (streamType == stAudioOnly) {
       view_.DetachVideoWindow();
     } else {
       renderer = view_.AttachVideoWindow();
@@ -186,14 +186,14 @@ void MediaFileSource::CreateGraphMediaFile() {
     }
 
     bool videoFailed = false;
-    if (streamType != 2) {
+    if (streamType != stAudioOnly) {
       const HRESULT r = record_.GraphBuilder->RenderStream({}, MajorType::Any, source, nullptr, renderer);
       videoFailed = Failed(r);
       if (videoFailed) WriteLog(QStringLiteral("Err - Failed Rendering video: ") + ErrorText(r));
       else WriteLog(QStringLiteral("Inf - Rendering video OK."));
     }
 
-    if (streamType == 0) {
+    if (streamType == stVideoAndAudio) {
       const HRESULT r = record_.GraphBuilder->RenderStream({}, MajorType::Audio, source, nullptr, nullptr);
       if (Failed(r)) WriteLog(QStringLiteral("Err - Failed Rendering audio: ") + ErrorText(r));
       else WriteLog(QStringLiteral("Inf - Rendering audio OK."));
@@ -203,7 +203,7 @@ void MediaFileSource::CreateGraphMediaFile() {
         const HRESULT second = first ? graph.Render(first) : hr::E_POINTER;
         WriteLog(QStringLiteral("Inf - Rendering audio 2nd attempt: ") + ErrorText(second));
       }
-    } else if (streamType == 2) {
+    } else if (streamType == stAudioOnly) {
       PinPtr first;
       FindPinByDirection(&graph, QStringLiteral("Media File"), PinDirection::Output, first);
       const HRESULT r = first ? graph.Render(first) : hr::E_POINTER;
@@ -211,8 +211,8 @@ void MediaFileSource::CreateGraphMediaFile() {
       else WriteLog(QStringLiteral("Inf - Rendering audio OK."));
     }
 
-    if (streamType != 2) AddVideoTee();
-    if (streamType != 1) AddAudioTee();
+    if (streamType != stAudioOnly) AddVideoTee();
+    if (streamType != stVideoOnly) AddAudioTee();
   } catch (const std::exception&) {
     WriteLog(QStringLiteral("Err - CreateGraphMediaFile Init ERROR."));
   }

@@ -7,14 +7,10 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "broadcast/BroadcastPipeline.h"
-#include "broadcast/WriterSetup.h"
-#include "common/Log.h"
 #include "common/UserPrompts.h"
+#include "config/ConfigStore.h"
 #include "config/Keys.h"
-#include "platform/wm/ASFWriter.h"
 #include "source/VideoWindow.h"
-#include "source/VolumeLevel.h"
 
 namespace vantora {
 namespace {
@@ -32,8 +28,8 @@ void PopUpBelow(QMenu* menu, QWidget* button, const QPoint& offset) { menu->popu
 
 }  // namespace
 
-TVantora_video::TVantora_video(std::unique_ptr<ConfigStore> store, FrameServices services, QWidget* parent)
-    : MediaSourceFrame(parent), inifile(std::move(store)), services_(std::move(services)) {
+TVantora_video::TVantora_video(ConfigStore& store, FrameServices services, QWidget* parent)
+    : MediaSourceFrame(parent), inifile(store), services_(std::move(services)) {
   setFixedSize(209, 226);
   setFrameShape(QFrame::StyledPanel);
   BuildControls();
@@ -41,8 +37,8 @@ TVantora_video::TVantora_video(std::unique_ptr<ConfigStore> store, FrameServices
 }
 
 TVantora_video::~TVantora_video() {
-  // The graph goes before the widgets its renderer reports to.
-  if (mediaFile_) mediaFile_.reset();
+  // The graphs go before the widgets that show them.
+  core_.reset();
 }
 
 void TVantora_video::BuildControls() {
@@ -79,7 +75,7 @@ void TVantora_video::BuildControls() {
   TrackBar1->setTickInterval(15);
   TrackBar1->hide();
   connect(TrackBar1, &QSlider::valueChanged, this, [this](int value) {
-    if (!positionUpdating_ && mediaFile_) mediaFile_->SeekTo(value);
+    if (!positionUpdating_ && core_) core_->SeekTo(value);
   });
 
   BitBtn2 = MakeButton(this, {11, 190, 35, 30}, QStringLiteral("Capture Device Settings"), QStyle::SP_ComputerIcon);
@@ -114,11 +110,6 @@ void TVantora_video::BuildControls() {
   connect(UnMuteBut, &QToolButton::clicked, this, &TVantora_video::UnMuteButClick);
   connect(MuteBut, &QToolButton::clicked, this, &TVantora_video::MuteButClick);
 
-  Timer1 = new QTimer(this);
-  Timer1->setInterval(1000);
-  connect(Timer1, &QTimer::timeout, this, [this] {
-    if (mediaFile_) mediaFile_->Timer1Timer();
-  });
   Timer_panel = new QTimer(this);
   Timer_panel->setInterval(2300);
   connect(Timer_panel, &QTimer::timeout, this, [this] {
@@ -146,10 +137,10 @@ void TVantora_video::BuildMenus() {
   QMenu* fileMenus[2] = {mediaSourceMenu_, PopupMenu2};
   for (int i = 0; i < 2; ++i) {
     playItems_[i] = fileMenus[i]->addAction(QStringLiteral("Play media file"), this, [this] {
-      if (mediaFile_) mediaFile_->Play1Click();
+      if (core_) core_->Play();
     });
     stopPlaybackItems_[i] = fileMenus[i]->addAction(QStringLiteral("Stop playback"), this, [this] {
-      if (mediaFile_) mediaFile_->Stopplayback1Click();
+      if (core_) core_->StopPlayback();
     });
     fileMenus[i]->addAction(QStringLiteral("Change media file..."), this, &TVantora_video::Changesourcefile1Click);
   }
@@ -172,43 +163,45 @@ void TVantora_video::BuildMenus() {
 
 QString TVantora_video::Caption() const { return Label3->text(); }
 
-void TVantora_video::SetCaptionSuffix(const QString& suffix) {
-  captionSuffix_ = suffix;
-  Label3->setText(QStringLiteral("Media Source ") + QString::number(SourceNumber) + suffix);
-  Label3->adjustSize();
-}
-
 void TVantora_video::InitMediaSource() {
-  SetCaptionSuffix(QString());
-  VideoWindow1->SetFullScreenOnTop(inifile->ReadBoolean(keys::AlwaysOnTop, false));
-  muted_ = inifile->ReadBoolean(KeyPrefix + keys::SoundMute, false);
-  UnMuteBut->setVisible(!muted_);
-  MuteBut->setVisible(muted_);
-  {
-    const QSignalBlocker block(TrackBar2);
-    TrackBar2->setValue(inifile->ReadInteger(KeyPrefix + keys::Soundlevel, 70));
-  }
-  broadcastState_ = bsNone;
-  SetBroadcastingButtons(false);
   const bool file = SourceType == MediaFile;
+  core_ = std::make_unique<SourceCore>(inifile, *services_.prompts, SourceNumber,
+                                       file ? vantora::SourceKind::MediaFile : vantora::SourceKind::CaptureDevice);
+  ConnectCore();
+  VideoWindow1->SetFullScreenOnTop(inifile.ReadBoolean(keys::AlwaysOnTop, false));
   TrackBar1->setVisible(file);
   BitBtn2->setVisible(!file);
   BitBtn3->setVisible(file);
   captureSettingsItem_->setVisible(!file);
   mediaSourceMenu_->menuAction()->setVisible(file);
-  if (!file) {
+  if (file) {
+    Label1->hide();
+    Label1->clear();
+  } else {
     Label1->setText(QStringLiteral("Source: ") +
-                    inifile->ReadString(KeyPrefix + keys::DeviceName,
-                                        QStringLiteral("Capture Device ") + QString::number(SourceNumber)));
+                    inifile.ReadString(KeyPrefix + keys::DeviceName,
+                                       QStringLiteral("Capture Device ") + QString::number(SourceNumber)));
     Label1->show();
-    return;
   }
-  Label1->hide();
-  Label1->clear();
-  MediaFileView& view = *this;
-  mediaFile_ = std::make_unique<MediaFileSource>(*inifile, KeyPrefix, view);
-  fileVolumeLevel_ = VolumeLevelForPosition(TrackBar2->value());
-  mediaFile_->Play1Click();
+  core_->Init();
+  const bool muted = core_->Muted();
+  UnMuteBut->setVisible(!muted);
+  MuteBut->setVisible(muted);
+  const QSignalBlocker block(TrackBar2);
+  TrackBar2->setValue(core_->VolumePosition());
+}
+
+void TVantora_video::ConnectCore() {
+  SourceCore* core = core_.get();
+  connect(core, &SourceCore::captionChanged, this, [this](const QString& caption) {
+    Label3->setText(caption);
+    Label3->adjustSize();
+  });
+  connect(core, &SourceCore::broadcastingModeChanged, this, &TVantora_video::SetBroadcastingButtons);
+  connect(core, &SourceCore::playbackChanged, this, &TVantora_video::ShowPlaybackItems);
+  connect(core, &SourceCore::positionChanged, this, &TVantora_video::ShowPosition);
+  connect(core, &SourceCore::positionReset, this, [this] { ShowPosition(0, TrackBar1->toolTip()); });
+  connect(core, &SourceCore::rendererChanged, this, [this] { VideoWindow1->Show(core_->Renderer()); });
 }
 
 void TVantora_video::ShowPlaybackItems(bool playing) {
@@ -218,21 +211,6 @@ void TVantora_video::ShowPlaybackItems(bool playing) {
   }
 }
 
-std::shared_ptr<VideoRenderer> TVantora_video::AttachVideoWindow() { return VideoWindow1->Attach(); }
-
-void TVantora_video::DetachVideoWindow() { VideoWindow1->Detach(); }
-
-Graph* TVantora_video::CurrentGraph() const {
-  return mediaFile_ ? mediaFile_->Record().FileGraph.get() : nullptr;
-}
-
-void TVantora_video::ApplyVolume() { TrackBar2Change(); }
-
-void TVantora_video::SetPositionTimerEnabled(bool enabled) {
-  if (enabled) Timer1->start();
-  else Timer1->stop();
-}
-
 void TVantora_video::ShowPosition(int seekBarPosition, const QString& hint) {
   positionUpdating_ = true;
   TrackBar1->setValue(seekBarPosition);
@@ -240,51 +218,16 @@ void TVantora_video::ShowPosition(int seekBarPosition, const QString& hint) {
   TrackBar1->setToolTip(hint);
 }
 
-void TVantora_video::MediaFileGraphCleared() {
-  SetCaptionSuffix(QString());
-  fileVolumeLevel_ = VolumeLevelForPosition(TrackBar2->value());
-  positionUpdating_ = true;
-  TrackBar1->setValue(0);
-  positionUpdating_ = false;
-  Timer1->stop();
-}
-
-void TVantora_video::MediaFileComplete() {
-  // A broadcast ends with its file: the saved copy is finished, the clients
-  // are told the stream ended, and the frame plays the file again. Plain
-  // playback starts over.
-  if (broadcastState_ == bsOn) Stopbroadcast1Click();
-  else if (mediaFile_) mediaFile_->Rewind();
-}
-
 void TVantora_video::SetVolumePosition(int position) { TrackBar2->setValue(position); }
 
-void TVantora_video::TrackBar2Change() {
+void TVantora_video::RestartPanelTimer() {
   Timer_panel->stop();
   Timer_panel->start();
-  try {
-    inifile->WriteInteger(KeyPrefix + keys::Soundlevel, TrackBar2->value());
-  } catch (const ConfigStoreError&) {
-    // The position still applies to the running graph.
-  }
-  if (muted_) {
-    SetSoundMute(true);
-    return;
-  }
-  if (Graph* graph = CurrentGraph()) {
-    fileVolumeLevel_ = VolumeLevelForPosition(TrackBar2->value());
-    graph->SetVolume(fileVolumeLevel_);
-  }
 }
 
-void TVantora_video::SetSoundMute(bool muted) {
-  muted_ = muted;
-  try {
-    inifile->WriteBoolean(KeyPrefix + keys::SoundMute, muted);
-    if (Graph* graph = CurrentGraph()) graph->SetVolume(muted ? 0 : fileVolumeLevel_);
-  } catch (const std::exception&) {
-    WriteLog(QStringLiteral("Err - SoundMute error."));
-  }
+void TVantora_video::TrackBar2Change() {
+  RestartPanelTimer();
+  if (core_) core_->SetVolumePosition(TrackBar2->value());
 }
 
 void TVantora_video::BitBtn4Click() {
@@ -298,23 +241,21 @@ void TVantora_video::BitBtn4Click() {
 void TVantora_video::UnMuteButClick() {
   UnMuteBut->hide();
   MuteBut->show();
-  Timer_panel->stop();
-  Timer_panel->start();
-  SetSoundMute(true);
+  RestartPanelTimer();
+  if (core_) core_->SetMuted(true);
 }
 
 void TVantora_video::MuteButClick() {
   MuteBut->hide();
   UnMuteBut->show();
-  Timer_panel->stop();
-  Timer_panel->start();
-  SetSoundMute(false);
+  RestartPanelTimer();
+  if (core_) core_->SetMuted(false);
 }
 
 void TVantora_video::ToggleFullScreen() { VideoWindow1->SetFullScreen(!VideoWindow1->FullScreen()); }
 
 void TVantora_video::RestoreFullScreenOnTop() {
-  VideoWindow1->SetFullScreenOnTop(inifile->ReadBoolean(keys::AlwaysOnTop, false));
+  VideoWindow1->SetFullScreenOnTop(inifile.ReadBoolean(keys::AlwaysOnTop, false));
 }
 
 void TVantora_video::SendCommand(const QString& command) { emit OnCommand(this, command); }
@@ -333,99 +274,25 @@ void TVantora_video::SetBroadcastingButtons(bool broadcasting) {
 bool TVantora_video::StopBroadcastButtonShown() const { return !stop_brod->isHidden(); }
 
 bool TVantora_video::IsBroadcasting() const {
-  return start_brod->isHidden() && !stop_brod->isHidden() && broadcastState_ != bsNone;
+  return start_brod->isHidden() && !stop_brod->isHidden() && State() != bsNone;
 }
 
-int TVantora_video::SourceConnectionCount() {
-  try {
-    if (mediaFile_ && mediaFile_->Record().AsfWriter) return GetConnectionCount(mediaFile_->Record().AsfWriter.get());
-  } catch (...) {
-  }
-  return 0;
-}
+int TVantora_video::SourceConnectionCount() { return core_ ? core_->ConnectionCount() : 0; }
 
 void TVantora_video::start_brodClick() {
-  SetBroadcastingButtons(true);
-  if (SourceType != MediaFile || !mediaFile_) return;
-  TMediaFile_Source& record = mediaFile_->Record();
-  if (record.FileGraph && broadcastState_ == bsPaused) {
-    record.FileGraph->Run();
-    broadcastState_ = bsOn;
-    SetCaptionSuffix(QStringLiteral(" - Broadcast ON"));
-    return;
-  }
-  StartMediaFileBroadcast();
-}
-
-bool TVantora_video::StartMediaFileBroadcast() {
-  TMediaFile_Source& record = mediaFile_->Record();
-  const QString failed =
-      QStringLiteral("The media file broadcast failed to start. Please adjust the broadcast settings and try again.");
-  mediaFile_->ClearMediaFileGraph();
-  SetCaptionSuffix(QStringLiteral(" - Broadcast ON"));
-  try {
-    record.BroadcastSettings = ReadBroadcastSettings(*inifile, KeyPrefix);
-  } catch (const ConfigStoreError& e) {
-    // A stored value that does not convert fails the start, not the program.
-    WriteLog(QStringLiteral("Err - Failed broadcast start; Error: ") + QString::fromUtf8(e.what()));
-    broadcastState_ = bsNone;
-    services_.prompts->ShowMessage(failed);
-    SetBroadcastingButtons(false);
-    mediaFile_->Play1Click();
-    return false;
-  }
-  if (MediaFileSource::IsAudioOnlyFile(record.MediaFileName)) record.BroadcastSettings.StreamType = 2;
-  mediaFile_->CreateGraphMediaFile();
-  PrepareASFWriter(record.AsfWriter, record.BroadcastSettings, *inifile, KeyPrefix, SourceNumber, services_.prompts);
-  if (!record.AsfWriter) {
-    WriteLog(QStringLiteral("Err - Failed broadcast start."));
-    services_.prompts->ShowMessage(failed);
-    SetBroadcastingButtons(false);
-    broadcastState_ = bsNone;
-    return false;
-  }
-  BroadcastJoin join{*record.FileGraph,  *record.GraphBuilder, record.BroadcastSettings,
-                     record.VideoTee,    record.AudioTee,      *record.AsfWriter,
-                     record.AsfWriterFilter, [this] { VideoWindow1->Detach(); }};
-  const HRESULT r = ConnectASFWriter(join);
-  if (r != hr::S_OK) {
-    WriteLog(QStringLiteral("Err - Failed broadcast start; Error: ") + ErrorText(r));
-    broadcastState_ = bsNone;
-    WriteLog(QStringLiteral("Err - ConnectASFWriter Failed."));
-    services_.prompts->ShowMessage(failed);
-    SetBroadcastingButtons(false);
-    mediaFile_->Play1Click();
-    return false;
-  }
-  record.FileGraph->Run();
-  broadcastState_ = bsOn;
-  Timer1->start();
-  TrackBar2Change();
-  return true;
+  if (core_) core_->StartBroadcast();
 }
 
 void TVantora_video::Pausebroadcast1Click() {
-  WriteLog(QStringLiteral("Inf - Broadcast Paused."));
-  if (Graph* graph = CurrentGraph()) graph->Pause();
-  SetBroadcastingButtons(false);
-  broadcastState_ = bsPaused;
-  SetCaptionSuffix(QStringLiteral(" - Broadcast OFF"));
+  if (core_) core_->PauseBroadcast();
 }
 
 void TVantora_video::Stopbroadcast1Click() {
-  WriteLog(QStringLiteral("Inf - Broadcast Stopped."));
-  SetBroadcastingButtons(false);
-  broadcastState_ = bsStopped;
-  SetCaptionSuffix(QStringLiteral(" - Broadcast OFF"));
-  if (SourceType == MediaFile && mediaFile_) mediaFile_->Play1Click();
+  if (core_) core_->StopBroadcast();
 }
 
 void TVantora_video::HaltBroadcast() {
-  WriteLog(QStringLiteral("Inf - Broadcast Stopped."));
-  SetBroadcastingButtons(false);
-  broadcastState_ = bsStopped;
-  SetCaptionSuffix(QStringLiteral(" - Broadcast OFF"));
-  if (Graph* graph = CurrentGraph()) graph->Stop();
+  if (core_) core_->HaltBroadcast();
 }
 
 void TVantora_video::BitBtn1Click() {
@@ -433,25 +300,31 @@ void TVantora_video::BitBtn1Click() {
   if (services_.runBroadcastSettings) {
     // The main window re-applies the skin before the dialog shows.
     SendCommand(QStringLiteral("REFRESH"));
-    const bool saved = services_.runBroadcastSettings(this, SourceNumber, KeyPrefix);
+    const bool saved = services_.runBroadcastSettings(this, inifile, SourceNumber);
     if (saved && IsBroadcasting() &&
         services_.prompts->Confirm(QStringLiteral("Do you want to apply the new broadcasting settings ?\r"
-                                                  "Note: The current broadcast will be stopped."))) {
-      Stopbroadcast1Click();
-      start_brodClick();
-    }
+                                                  "Note: The current broadcast will be stopped.")))
+      core_->RestartBroadcast();
   }
   RestoreFullScreenOnTop();
 }
 
 void TVantora_video::BitBtn2Click() {
-  if (SourceType == MediaFile && !IsBroadcasting()) PopUpBelow(PopupMenu2, BitBtn2, {1, 28});
+  if (SourceType == MediaFile) {
+    if (!IsBroadcasting()) PopUpBelow(PopupMenu2, BitBtn2, {1, 28});
+    return;
+  }
+  VideoWindow1->SetFullScreenOnTop(false);
+  services_.prompts->ShowMessage(
+      QStringLiteral("The capture device settings dialog is not available in this version yet. "
+                     "Reconfigure the source to choose another device or input."));
+  RestoreFullScreenOnTop();
 }
 
 void TVantora_video::Changesourcefile1Click() {
   VideoWindow1->SetFullScreenOnTop(false);
-  if (services_.chooseMediaFile && mediaFile_)
-    if (const std::optional<QString> path = services_.chooseMediaFile(this)) mediaFile_->ChangeFile(*path);
+  if (services_.chooseMediaFile && core_)
+    if (const std::optional<QString> path = services_.chooseMediaFile(this)) core_->ChangeFile(*path);
   RestoreFullScreenOnTop();
 }
 
@@ -465,27 +338,21 @@ void TVantora_video::SetControlsEnabled(bool enabled) {
 }
 
 void TVantora_video::StopMediasource1Click() {
-  if (Graph* graph = CurrentGraph()) graph->Stop();
+  if (core_) core_->Disable();
   SetControlsEnabled(false);
 }
 
 void TVantora_video::Startmediasource1Click() {
-  if (Graph* graph = CurrentGraph()) graph->Run();
+  if (core_) core_->Enable();
   SetControlsEnabled(true);
 }
 
 void TVantora_video::ClearMediaFileGraph() {
-  if (mediaFile_) {
-    mediaFile_->ClearMediaFileGraph();
-    return;
-  }
-  WriteLog(QStringLiteral("Inf - Clear MediaFileGraph..."));
-  WriteLog(QStringLiteral("Inf - Done."));
+  if (core_) core_->ClearMediaFileGraph();
 }
 
 void TVantora_video::ClearTVCardGraph() {
-  WriteLog(QStringLiteral("Inf - Clear TVCardGraph..."));
-  WriteLog(QStringLiteral("Inf - Done."));
+  if (core_) core_->ClearTVCardGraph();
 }
 
 }  // namespace vantora

@@ -5,9 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "config/ConfigStore.h"
-#include "source/MediaFileSource.h"
 #include "source/MediaSourceFrame.h"
+#include "source/SourceCore.h"
 
 class QAction;
 class QLabel;
@@ -18,28 +17,28 @@ class QToolButton;
 
 namespace vantora {
 
+class ConfigStore;
 class UserPrompts;
 class VideoWindow;
-
-enum BroadcastState : quint8 { bsNone = 0, bsStopped = 1, bsPaused = 2, bsOn = 3 };
 
 // What a frame opens but does not make itself.
 struct FrameServices {
   UserPrompts* prompts = nullptr;
   // The broadcast settings dialog for source N, shown modally; true when the
   // user saved.
-  std::function<bool(QWidget* parent, int sourceNumber, const QString& keyPrefix)> runBroadcastSettings;
+  std::function<bool(QWidget* parent, ConfigStore& store, int sourceNumber)> runBroadcastSettings;
   // The media-file chooser; the chosen path or nothing.
   std::function<std::optional<QString>(QWidget* parent)> chooseMediaFile;
 };
 
-// The frame of one media source: preview, settings buttons, volume, the
-// source's graphs and writer, and its broadcast state.
-class TVantora_video final : public MediaSourceFrame, private MediaFileView {
+// The frame of one media source: preview, settings buttons, volume and
+// captions over the source's core, which owns the graphs, the writer and the
+// broadcast state.
+class TVantora_video final : public MediaSourceFrame {
   Q_OBJECT
 
  public:
-  TVantora_video(std::unique_ptr<ConfigStore> store, FrameServices services, QWidget* parent = nullptr);
+  TVantora_video(ConfigStore& store, FrameServices services, QWidget* parent = nullptr);
   ~TVantora_video() override;
 
   void InitMediaSource() override;
@@ -51,11 +50,10 @@ class TVantora_video final : public MediaSourceFrame, private MediaFileView {
   void StartBroadcast() override { start_brodClick(); }
   bool IsBroadcasting() const override;
 
-  BroadcastState State() const { return broadcastState_; }
+  BroadcastState State() const { return core_ ? core_->State() : bsNone; }
   QString Caption() const;
-  bool Muted() const { return muted_; }
-  int FileVolumeLevel() const { return fileVolumeLevel_; }
-  MediaFileSource* FileSource() { return mediaFile_.get(); }
+  bool Muted() const { return core_ && core_->Muted(); }
+  SourceCore* Core() const { return core_.get(); }
   VideoWindow& Video() { return *VideoWindow1; }
 
   // Handlers of the frame's controls.
@@ -85,30 +83,18 @@ class TVantora_video final : public MediaSourceFrame, private MediaFileView {
  private:
   void BuildControls();
   void BuildMenus();
-  void SetCaptionSuffix(const QString& suffix) override;
-  void ShowPlaybackItems(bool playing) override;
-  std::shared_ptr<VideoRenderer> AttachVideoWindow() override;
-  void DetachVideoWindow() override;
-  void ApplyVolume() override;
-  void SetPositionTimerEnabled(bool enabled) override;
-  void ShowPosition(int seekBarPosition, const QString& hint) override;
-  void MediaFileGraphCleared() override;
-  void MediaFileComplete() override;
+  void ConnectCore();
+  void ShowPlaybackItems(bool playing);
+  void ShowPosition(int seekBarPosition, const QString& hint);
   void SetBroadcastingButtons(bool broadcasting);
-  void SetSoundMute(bool muted);
   void SetControlsEnabled(bool enabled);
+  void RestartPanelTimer();
   void RestoreFullScreenOnTop();
-  bool StartMediaFileBroadcast();
-  Graph* CurrentGraph() const;
 
-  std::unique_ptr<ConfigStore> inifile;
+  ConfigStore& inifile;
   FrameServices services_;
-  std::unique_ptr<MediaFileSource> mediaFile_;
-  bool muted_ = false;
-  BroadcastState broadcastState_ = bsNone;
-  int fileVolumeLevel_ = 10000;
+  std::unique_ptr<SourceCore> core_;
   bool positionUpdating_ = false;
-  QString captionSuffix_;
 
   QWidget* Panel2 = nullptr;
   QLabel* Label3 = nullptr;
@@ -126,7 +112,6 @@ class TVantora_video final : public MediaSourceFrame, private MediaFileView {
   QSlider* TrackBar2 = nullptr;
   QToolButton* UnMuteBut = nullptr;
   QToolButton* MuteBut = nullptr;
-  QTimer* Timer1 = nullptr;
   QTimer* Timer_panel = nullptr;
 
   QMenu* PopupMenu1 = nullptr;

@@ -44,18 +44,13 @@ VideoWindow::VideoWindow(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("VideoWindow1"));
 }
 
-VideoWindow::~VideoWindow() { Detach(); }
+VideoWindow::~VideoWindow() { Show(nullptr); }
 
-std::shared_ptr<VideoRenderer> VideoWindow::Attach() {
-  Detach();
-  renderer_ = VideoRenderer::Create();
-  connect(renderer_->Notifier(), &FrameNotifier::frameReady, this, &VideoWindow::ShowPicture);
-  return renderer_;
-}
-
-void VideoWindow::Detach() {
+void VideoWindow::Show(std::shared_ptr<VideoRenderer> renderer) {
+  if (renderer == renderer_) return;
   if (renderer_) disconnect(renderer_->Notifier(), nullptr, this, nullptr);
-  renderer_.reset();
+  renderer_ = std::move(renderer);
+  if (renderer_) connect(renderer_->Notifier(), &FrameNotifier::frameReady, this, &VideoWindow::ShowPicture);
   picture_ = QImage();
   update();
   if (fullScreen_) fullScreen_->update();

@@ -21,10 +21,8 @@ class VideoWindow : public QWidget {
   explicit VideoWindow(QWidget* parent = nullptr);
   ~VideoWindow() override;
 
-  // A new renderer for a graph; the window shows what it receives. The
-  // previous renderer is let go.
-  std::shared_ptr<VideoRenderer> Attach();
-  void Detach();
+  // Shows what the renderer receives; none leaves the window black.
+  void Show(std::shared_ptr<VideoRenderer> renderer);
   bool Attached() const { return static_cast<bool>(renderer_); }
   int PicturesShown() const { return picturesShown_; }
 

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace vantora {
+
+// Why a broadcast did not start: the step that failed, the text the user is
+// shown, and whether trying again without changing anything can help.
+struct BroadcastFailure {
+  enum class Step { Settings, Writer, Join, Run };
+  Step step = Step::Join;
+  QString message;
+  bool retryCanHelp = false;
+};
+
+}  // namespace vantora

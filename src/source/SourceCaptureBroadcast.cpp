@@ -1,0 +1,104 @@
+// The capture half of a source's broadcast: the tees go into the running
+// capture graph and the writer joins them; stopping rebuilds the plain
+// preview and keeps the writer for the next start.
+
+#include "broadcast/BroadcastPipeline.h"
+#include "capture/CaptureSource.h"
+#include "capture/GraphUtils.h"
+#include "common/Log.h"
+#include "config/ConfigStore.h"
+#include "config/Keys.h"
+#include "platform/graph/FilterRegistry.h"
+#include "platform/graph/Graph.h"
+#include "platform/wm/ASFWriter.h"
+#include "common/UserPrompts.h"
+#include "source/SourceCore.h"
+#include "source/VolumeLevel.h"
+
+namespace vantora {
+namespace {
+
+const QString kCaptureFailed =
+    QStringLiteral("The broadcast failed to start. Please adjust the broadcast settings and try again.");
+
+}  // namespace
+
+std::optional<BroadcastFailure> SourceCore::StartCaptureBroadcast() {
+  SetCaptionSuffix(QStringLiteral(" - Broadcast ON"));
+  if (!capture_) return Fail({BroadcastFailure::Step::Settings, kCaptureFailed, false});
+  TTVCard_Analog& record = capture_->Record();
+  if (record.BroadcastPrepared && record.Graph && state_ == bsPaused) {
+    record.Graph->Run();
+    state_ = bsOn;
+    return std::nullopt;
+  }
+  if (!record.Graph) {
+    WriteLog(QStringLiteral("Err - Failed broadcast start."));
+    return Fail({BroadcastFailure::Step::Settings, kCaptureFailed, true});
+  }
+  record.BroadcastPrepared = true;
+  try {
+    record.BroadcastSettings = ReadBroadcastSettings(store_, keyPrefix_);
+  } catch (const ConfigStoreError& e) {
+    WriteLog(QStringLiteral("Err - Failed broadcast start; Error: ") + QString::fromUtf8(e.what()));
+    record.BroadcastPrepared = false;
+    return Fail({BroadcastFailure::Step::Settings, kCaptureFailed, false});
+  }
+  PrepareASFWriter(record.AsfWriter, record.BroadcastSettings, store_, keyPrefix_, sourceNumber_, &prompts_);
+  const int streamType = record.BroadcastSettings.StreamType;
+  record.VideoTee.reset();
+  record.AudioTee.reset();
+  if (streamType != stAudioOnly) CreateFilterByClsid(clsid::InfTee, record.VideoTee);
+  if (streamType != stVideoOnly) CreateFilterByClsid(clsid::InfTee, record.AudioTee);
+  if (!record.AsfWriter) {
+    WriteLog(QStringLiteral("Err - Failed broadcast start."));
+    record.BroadcastPrepared = false;
+    return Fail({BroadcastFailure::Step::Writer, kCaptureFailed, false});
+  }
+  capture_->TVInsertInfTeeforBroadcast();
+  try {
+    QStringList names;
+    ListGraphFilters(record.Graph.get(), names);
+    WriteLog(QStringLiteral("Inf - Graph :"));
+    for (const QString& name : names) WriteLog(QStringLiteral("Inf - Filter : ") + name);
+  } catch (const std::exception&) {
+    WriteLog(QStringLiteral("Err - Graph Listing."));
+  }
+  if (record.BroadcastPrepared) {
+    const HRESULT ran = record.Graph->Run();
+    if (Failed(ran)) {
+      WriteLog(QStringLiteral("Err - Failed broadcast start; Error: ") + ErrorText(ran));
+      record.BroadcastPrepared = false;
+    } else {
+      state_ = bsOn;
+      ApplyVolume();
+      return std::nullopt;
+    }
+  }
+  state_ = bsNone;
+  SetBroadcastingMode(false);
+  WriteLog(QStringLiteral("Err - Failed broadcast start."));
+  // A port taken by another program may be free on the next try.
+  BroadcastFailure failure{BroadcastFailure::Step::Join, kCaptureFailed, true};
+  prompts_.ShowMessage(failure.message);
+  capture_->RestartTVPreview();
+  return failure;
+}
+
+void SourceCore::CaptureDeviceLost() {
+  resumeAfterDeviceReturn_ = state_ == bsOn;
+  SetCaptionSuffix(QStringLiteral(" - Device lost"));
+}
+
+void SourceCore::CaptureDeviceReturned() {
+  const bool resume = resumeAfterDeviceReturn_;
+  resumeAfterDeviceReturn_ = false;
+  captureVolumeLevel_ = VolumeLevelForPosition(volumePosition_);
+  // The writer leaves with the old graph; the broadcast starts again on the
+  // same port with the settings it had.
+  state_ = resume ? bsStopped : state_;
+  RebuildCaptureGraph();
+  if (resume && enabled_) StartBroadcast();
+}
+
+}  // namespace vantora

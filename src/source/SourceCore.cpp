@@ -1,0 +1,315 @@
+#include "source/SourceCore.h"
+
+#include "broadcast/BroadcastPipeline.h"
+#include "broadcast/WriterSetup.h"
+#include "common/Log.h"
+#include "common/UserPrompts.h"
+#include "config/ConfigStore.h"
+#include "config/Keys.h"
+#include "platform/graph/Graph.h"
+#include "platform/graph/VideoRenderer.h"
+#include "platform/wm/ASFWriter.h"
+#include "capture/CaptureSource.h"
+#include "source/VolumeLevel.h"
+
+namespace vantora {
+namespace {
+
+const QString kMediaFileFailed =
+    QStringLiteral("The media file broadcast failed to start. Please adjust the broadcast settings and try again.");
+
+}  // namespace
+
+SourceCore::SourceCore(ConfigStore& store, UserPrompts& prompts, int sourceNumber, SourceKind kind)
+    : store_(store),
+      prompts_(prompts),
+      sourceNumber_(sourceNumber),
+      keyPrefix_(keys::SourceKey(sourceNumber)),
+      kind_(kind) {
+  positionTimer_.setInterval(1000);
+  connect(&positionTimer_, &QTimer::timeout, this, [this] {
+    if (mediaFile_) mediaFile_->Timer1Timer();
+  });
+}
+
+SourceCore::~SourceCore() {
+  // The graphs go before the renderer and the timer they report to.
+  mediaFile_.reset();
+  capture_.reset();
+}
+
+QString SourceCore::Caption() const {
+  return QStringLiteral("Media Source ") + QString::number(sourceNumber_) + captionSuffix_;
+}
+
+void SourceCore::SetCaptionSuffix(const QString& suffix) {
+  captionSuffix_ = suffix;
+  emit captionChanged(Caption());
+}
+
+std::shared_ptr<VideoRenderer> SourceCore::AttachVideoWindow() {
+  renderer_ = VideoRenderer::Create();
+  emit rendererChanged();
+  return renderer_;
+}
+
+void SourceCore::DetachVideoWindow() {
+  if (!renderer_) return;
+  renderer_.reset();
+  emit rendererChanged();
+}
+
+void SourceCore::SetBroadcastingMode(bool broadcasting) {
+  broadcastingMode_ = broadcasting;
+  emit broadcastingModeChanged(broadcasting);
+}
+
+Graph* SourceCore::CurrentGraph() const {
+  if (mediaFile_) return mediaFile_->Record().FileGraph.get();
+  return capture_ ? capture_->Record().Graph.get() : nullptr;
+}
+
+void SourceCore::Init() {
+  SetCaptionSuffix(QString());
+  muted_ = store_.ReadBoolean(keyPrefix_ + keys::SoundMute, false);
+  volumePosition_ = store_.ReadInteger(keyPrefix_ + keys::Soundlevel, 70);
+  state_ = bsNone;
+  SetBroadcastingMode(false);
+  if (kind_ == SourceKind::MediaFile) {
+    MediaFileView& view = *this;
+    mediaFile_ = std::make_unique<MediaFileSource>(store_, keyPrefix_, view);
+    fileVolumeLevel_ = VolumeLevelForPosition(volumePosition_);
+    mediaFile_->Play1Click();
+    return;
+  }
+  captureVolumeLevel_ = VolumeLevelForPosition(volumePosition_);
+  CaptureHost& host = *this;
+  capture_ = std::make_unique<CaptureSource>(host);
+  capture_->CreateGraphAnalog();
+}
+
+void SourceCore::ApplyVolume() {
+  try {
+    store_.WriteInteger(keyPrefix_ + keys::Soundlevel, volumePosition_);
+  } catch (const ConfigStoreError&) {
+    // The position still applies to the running graph.
+  }
+  if (muted_) {
+    SetMuted(true);
+    return;
+  }
+  Graph* graph = CurrentGraph();
+  if (!graph) return;
+  const int level = VolumeLevelForPosition(volumePosition_);
+  if (mediaFile_) fileVolumeLevel_ = level;
+  else captureVolumeLevel_ = level;
+  graph->SetVolume(level);
+}
+
+void SourceCore::SetVolumePosition(int position) {
+  volumePosition_ = position;
+  ApplyVolume();
+}
+
+void SourceCore::SetMuted(bool muted) {
+  muted_ = muted;
+  try {
+    store_.WriteBoolean(keyPrefix_ + keys::SoundMute, muted);
+    if (Graph* graph = CurrentGraph()) graph->SetVolume(muted ? 0 : mediaFile_ ? fileVolumeLevel_ : captureVolumeLevel_);
+  } catch (const std::exception&) {
+    WriteLog(QStringLiteral("Err - SoundMute error."));
+  }
+}
+
+BroadcastFailure SourceCore::Fail(BroadcastFailure failure) {
+  state_ = bsNone;
+  prompts_.ShowMessage(failure.message);
+  SetBroadcastingMode(false);
+  return failure;
+}
+
+std::optional<BroadcastFailure> SourceCore::StartBroadcast() {
+  SetBroadcastingMode(true);
+  if (kind_ == SourceKind::MediaFile) return StartMediaFileBroadcast();
+  return StartCaptureBroadcast();
+}
+
+std::optional<BroadcastFailure> SourceCore::StartMediaFileBroadcast() {
+  if (!mediaFile_) return Fail({BroadcastFailure::Step::Settings, kMediaFileFailed, false});
+  TMediaFile_Source& record = mediaFile_->Record();
+  if (record.FileGraph && state_ == bsPaused) {
+    record.FileGraph->Run();
+    state_ = bsOn;
+    SetCaptionSuffix(QStringLiteral(" - Broadcast ON"));
+    return std::nullopt;
+  }
+  mediaFile_->ClearMediaFileGraph();
+  SetCaptionSuffix(QStringLiteral(" - Broadcast ON"));
+  try {
+    record.BroadcastSettings = ReadBroadcastSettings(store_, keyPrefix_);
+  } catch (const ConfigStoreError& e) {
+    // A stored value that does not convert fails the start, not the program.
+    WriteLog(QStringLiteral("Err - Failed broadcast start; Error: ") + QString::fromUtf8(e.what()));
+    const BroadcastFailure failure = Fail({BroadcastFailure::Step::Settings, kMediaFileFailed, false});
+    mediaFile_->Play1Click();
+    return failure;
+  }
+  if (MediaFileSource::IsAudioOnlyFile(record.MediaFileName)) record.BroadcastSettings.StreamType = stAudioOnly;
+  mediaFile_->CreateGraphMediaFile();
+  PrepareASFWriter(record.AsfWriter, record.BroadcastSettings, store_, keyPrefix_, sourceNumber_, &prompts_);
+  if (!record.AsfWriter) {
+    WriteLog(QStringLiteral("Err - Failed broadcast start."));
+    return Fail({BroadcastFailure::Step::Writer, kMediaFileFailed, false});
+  }
+  BroadcastJoin join{*record.FileGraph,     *record.GraphBuilder, record.BroadcastSettings,
+                     record.VideoTee,       record.AudioTee,      *record.AsfWriter,
+                     record.AsfWriterFilter, [this] { DetachVideoWindow(); }};
+  const HRESULT r = ConnectASFWriter(join);
+  if (r != hr::S_OK) {
+    WriteLog(QStringLiteral("Err - Failed broadcast start; Error: ") + ErrorText(r));
+    state_ = bsNone;
+    WriteLog(QStringLiteral("Err - ConnectASFWriter Failed."));
+    // A port taken by another program may be free on the next try.
+    const BroadcastFailure failure = Fail({BroadcastFailure::Step::Join, kMediaFileFailed, true});
+    mediaFile_->Play1Click();
+    return failure;
+  }
+  record.FileGraph->Run();
+  state_ = bsOn;
+  positionTimer_.start();
+  ApplyVolume();
+  return std::nullopt;
+}
+
+void SourceCore::PauseBroadcast() {
+  WriteLog(QStringLiteral("Inf - Broadcast Paused."));
+  if (Graph* graph = CurrentGraph()) graph->Pause();
+  SetBroadcastingMode(false);
+  state_ = bsPaused;
+  SetCaptionSuffix(QStringLiteral(" - Broadcast OFF"));
+}
+
+void SourceCore::StopBroadcast() {
+  WriteLog(QStringLiteral("Inf - Broadcast Stopped."));
+  SetBroadcastingMode(false);
+  state_ = bsStopped;
+  SetCaptionSuffix(QStringLiteral(" - Broadcast OFF"));
+  if (mediaFile_) mediaFile_->Play1Click();
+  else if (capture_) capture_->RestartTVPreview();
+}
+
+void SourceCore::StopForHalt() {
+  WriteLog(QStringLiteral("Inf - Broadcast Stopped."));
+  SetBroadcastingMode(false);
+  state_ = bsStopped;
+  SetCaptionSuffix(QStringLiteral(" - Broadcast OFF"));
+  if (Graph* graph = CurrentGraph()) graph->Stop();
+}
+
+void SourceCore::HaltBroadcast() { StopForHalt(); }
+
+void SourceCore::RestartBroadcast() {
+  StopBroadcast();
+  StartBroadcast();
+}
+
+void SourceCore::ReinitTVCard() {
+  if (kind_ != SourceKind::CaptureDevice) return;
+  if (IsBroadcasting() && !prompts_.Confirm(QStringLiteral("Do you want to apply the new capture device settings ?\r"
+                                                           "Note: The broadcast needs to be stopped.")))
+    return;
+  WriteLog(QStringLiteral("Inf - ReinitTVCard..."));
+  if (!CurrentGraph()) return;
+  if (IsBroadcasting()) StopForHalt();
+  captureVolumeLevel_ = VolumeLevelForPosition(volumePosition_);
+  RebuildCaptureGraph();
+  WriteLog(QStringLiteral("Inf - ReinitTVCard done."));
+}
+
+void SourceCore::RebuildCaptureGraph() {
+  ClearTVCardGraph();
+  CaptureHost& host = *this;
+  if (!capture_) capture_ = std::make_unique<CaptureSource>(host);
+  capture_->CreateGraphAnalog();
+}
+
+void SourceCore::Disable() {
+  enabled_ = false;
+  if (Graph* graph = CurrentGraph()) graph->Stop();
+}
+
+void SourceCore::Enable() {
+  enabled_ = true;
+  if (Graph* graph = CurrentGraph()) graph->Run();
+}
+
+void SourceCore::Play() {
+  if (mediaFile_) mediaFile_->Play1Click();
+}
+
+void SourceCore::StopPlayback() {
+  if (mediaFile_) mediaFile_->Stopplayback1Click();
+}
+
+void SourceCore::ChangeFile(const QString& path) {
+  if (mediaFile_) mediaFile_->ChangeFile(path);
+}
+
+void SourceCore::SeekTo(int seekBarPosition) {
+  if (mediaFile_) mediaFile_->SeekTo(seekBarPosition);
+}
+
+int SourceCore::ConnectionCount() {
+  try {
+    if (mediaFile_ && mediaFile_->Record().AsfWriter) return GetConnectionCount(mediaFile_->Record().AsfWriter.get());
+    if (capture_ && capture_->Record().AsfWriter) return GetConnectionCount(capture_->Record().AsfWriter.get());
+  } catch (...) {
+  }
+  return 0;
+}
+
+void SourceCore::ClearMediaFileGraph() {
+  if (mediaFile_) {
+    mediaFile_->ClearMediaFileGraph();
+    return;
+  }
+  WriteLog(QStringLiteral("Inf - Clear MediaFileGraph..."));
+  WriteLog(QStringLiteral("Inf - Done."));
+}
+
+void SourceCore::ClearTVCardGraph() {
+  if (capture_) {
+    capture_->ClearTVCardGraph();
+  } else {
+    WriteLog(QStringLiteral("Inf - Clear TVCardGraph..."));
+    WriteLog(QStringLiteral("Inf - Done."));
+  }
+  DetachVideoWindow();
+  SetCaptionSuffix(QString());
+}
+
+void SourceCore::ShowPlaybackItems(bool playing) { emit playbackChanged(playing); }
+
+void SourceCore::SetPositionTimerEnabled(bool enabled) {
+  if (enabled) positionTimer_.start();
+  else positionTimer_.stop();
+}
+
+void SourceCore::ShowPosition(int seekBarPosition, const QString& hint) { emit positionChanged(seekBarPosition, hint); }
+
+void SourceCore::MediaFileGraphCleared() {
+  SetCaptionSuffix(QString());
+  fileVolumeLevel_ = VolumeLevelForPosition(volumePosition_);
+  positionTimer_.stop();
+  emit positionReset();
+}
+
+void SourceCore::MediaFileComplete() {
+  // A broadcast ends with its file: the saved copy is finished, the clients
+  // are told the stream ended, and the source plays the file again. Plain
+  // playback starts over.
+  if (state_ == bsOn) StopBroadcast();
+  else if (mediaFile_) mediaFile_->Rewind();
+}
+
+}  // namespace vantora

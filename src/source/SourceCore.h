@@ -1,0 +1,147 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+#include "capture/CaptureHost.h"
+#include "source/BroadcastFailure.h"
+#include "source/MediaFileSource.h"
+
+namespace vantora {
+
+class CaptureSource;
+class ConfigStore;
+class Graph;
+class UserPrompts;
+class VideoRenderer;
+
+enum BroadcastState : quint8 { bsNone = 0, bsStopped = 1, bsPaused = 2, bsOn = 3 };
+
+enum class SourceKind { CaptureDevice = 0, MediaFile = 1 };
+
+// One media source without any widget: its graphs (capture or media file),
+// its writer, its broadcast state, volume and caption. A frame shows it and
+// forwards clicks; the headless mode drives it directly.
+class SourceCore final : public QObject, private MediaFileView, private CaptureHost {
+  Q_OBJECT
+
+ public:
+  SourceCore(ConfigStore& store, UserPrompts& prompts, int sourceNumber, SourceKind kind);
+  ~SourceCore() override;
+
+  int SourceNumber() const override { return sourceNumber_; }
+  QString KeyPrefix() const override { return keyPrefix_; }
+  SourceKind Kind() const { return kind_; }
+  ConfigStore& Store() override { return store_; }
+
+  // Reads the source's settings and starts its preview or playback.
+  void Init();
+
+  // Starts the broadcast, or resumes a paused one; on failure the user has
+  // been told and the source is back in its plain preview or playback.
+  std::optional<BroadcastFailure> StartBroadcast();
+  void PauseBroadcast();
+  void StopBroadcast();
+  // Stops the broadcast and the graph without rebuilding a preview.
+  void HaltBroadcast();
+  // Stop, then start with the settings as stored now.
+  void RestartBroadcast();
+  // Rebuilds the capture graph after its device settings changed; asks
+  // first while broadcasting.
+  void ReinitTVCard();
+
+  // Disabling stops the source's graph; enabling runs it again.
+  void Disable();
+  void Enable();
+
+  // Volume position 0 (loudest) .. 150 (silent), stored with the source.
+  void SetVolumePosition(int position);
+  int VolumePosition() const { return volumePosition_; }
+  void SetMuted(bool muted);
+  bool Muted() const { return muted_; }
+  int FileVolumeLevel() const { return fileVolumeLevel_; }
+  int CaptureVolumeLevel() const { return captureVolumeLevel_; }
+
+  // Media files.
+  void Play();
+  void StopPlayback();
+  void ChangeFile(const QString& path);
+  void SeekTo(int seekBarPosition);
+
+  int ConnectionCount();
+  // Tears the source's graph down; the frame calls this before it goes.
+  void ClearTVCardGraph();
+  void ClearMediaFileGraph();
+
+  BroadcastState State() const { return state_; }
+  // The broadcast buttons are in broadcasting mode.
+  bool BroadcastingMode() const { return broadcastingMode_; }
+  bool IsBroadcasting() const { return broadcastingMode_ && state_ != bsNone; }
+  QString Caption() const;
+  QString CaptionSuffix() const { return captionSuffix_; }
+  // The renderer of the video window, while a graph shows video.
+  std::shared_ptr<VideoRenderer> Renderer() const { return renderer_; }
+  Graph* CurrentGraph() const;
+  MediaFileSource* FileSource() const { return mediaFile_.get(); }
+  CaptureSource* Capture() const { return capture_.get(); }
+
+ signals:
+  void captionChanged(const QString& caption);
+  void broadcastingModeChanged(bool broadcasting);
+  // Playing: "Stop playback" is offered; otherwise "Play media file".
+  void playbackChanged(bool playing);
+  void positionChanged(int seekBarPosition, const QString& hint);
+  void rendererChanged();
+  // A media file's graph is gone: the seek bar goes back to 0.
+  void positionReset();
+
+ private:
+  // Shared by both kinds of source.
+  void SetCaptionSuffix(const QString& suffix) override;
+  std::shared_ptr<VideoRenderer> AttachVideoWindow() override;
+  void DetachVideoWindow() override;
+  void ApplyVolume() override;
+  void SetBroadcastingMode(bool broadcasting);
+  void StopForHalt();
+  BroadcastFailure Fail(BroadcastFailure failure);
+
+  // MediaFileView
+  void ShowPlaybackItems(bool playing) override;
+  void SetPositionTimerEnabled(bool enabled) override;
+  void ShowPosition(int seekBarPosition, const QString& hint) override;
+  void MediaFileGraphCleared() override;
+  void MediaFileComplete() override;
+
+  // CaptureHost
+  void CaptureDeviceLost() override;
+  void CaptureDeviceReturned() override;
+
+  std::optional<BroadcastFailure> StartMediaFileBroadcast();
+  std::optional<BroadcastFailure> StartCaptureBroadcast();
+  void RebuildCaptureGraph();
+
+  ConfigStore& store_;
+  UserPrompts& prompts_;
+  const int sourceNumber_;
+  const QString keyPrefix_;
+  const SourceKind kind_;
+  std::unique_ptr<MediaFileSource> mediaFile_;
+  std::unique_ptr<CaptureSource> capture_;
+  std::shared_ptr<VideoRenderer> renderer_;
+  QTimer positionTimer_;
+  BroadcastState state_ = bsNone;
+  bool broadcastingMode_ = false;
+  bool muted_ = false;
+  bool enabled_ = true;
+  bool resumeAfterDeviceReturn_ = false;
+  int volumePosition_ = 70;
+  int fileVolumeLevel_ = 10000;
+  int captureVolumeLevel_ = 10000;
+  QString captionSuffix_;
+};
+
+}  // namespace vantora
