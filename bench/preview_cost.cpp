@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <sys/resource.h>
 
+#include "app/ConsolePrompts.h"
 #include "config/Keys.h"
 #include "config/RegistryConfigStore.h"
 #include "platform/MediaPlatform.h"
@@ -63,10 +64,11 @@ int main(int argc, char** argv) {
 
   vantora::RegistryConfigStore store(dir.filePath(QStringLiteral("registry.sqlite")));
   store.WriteString(vantora::keys::SourceKey(1) + vantora::keys::MediaSourceFile, clip);
+  vantora::ConsolePrompts prompts;
   vantora::FrameServices services;
+  services.prompts = &prompts;
   QWidget parent;
-  auto* frame = new vantora::TVantora_video(
-      std::make_unique<vantora::RegistryConfigStore>(store.FilePath()), services, &parent);
+  auto* frame = new vantora::TVantora_video(store, services, &parent);
   frame->SourceNumber = 1;
   frame->KeyPrefix = vantora::keys::SourceKey(1);
   frame->SourceType = vantora::MediaSourceFrame::MediaFile;

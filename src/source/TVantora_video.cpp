@@ -231,8 +231,8 @@ void TVantora_video::TrackBar2Change() {
 }
 
 void TVantora_video::BitBtn4Click() {
-  Panel3->setVisible(!Panel3->isVisible());
-  if (Panel3->isVisible()) {
+  Panel3->setVisible(Panel3->isHidden());
+  if (!Panel3->isHidden()) {
     Panel3->raise();
     Timer_panel->start();
   }

@@ -54,12 +54,12 @@ class MainWindowTest : public ::testing::Test {
     SetProgramFolder(dir_.path());
     MainWindowServices services;
     services.prompts = &prompts_;
-    services.createFrame = [this](QWidget* parent) {
+    services.createFrame = [this](QWidget* parent, ConfigStore&) {
       auto* frame = new RecordingFrame(parent);
       frames_.append(frame);
       return frame;
     };
-    services.runWizard = [this](QWidget*, int n, bool skipWelcome) {
+    services.runWizard = [this](QWidget*, ConfigStore&, int n, bool skipWelcome) {
       wizardCalls_.push_back({n, skipWelcome});
       const bool finish = wizardAnswers_.empty() || wizardAnswers_.front();
       if (!wizardAnswers_.empty()) wizardAnswers_.pop_front();

@@ -70,8 +70,8 @@ class TrayMainWindowTest : public ::testing::Test {
     window_.reset();
     MainWindowServices services;
     services.prompts = &prompts_;
-    services.createFrame = [](QWidget* parent) { return new StripFrame(parent); };
-    services.runWizard = [this](QWidget*, int n, bool) {
+    services.createFrame = [](QWidget* parent, ConfigStore&) { return new StripFrame(parent); };
+    services.runWizard = [this](QWidget*, ConfigStore&, int n, bool) {
       store_.WriteInteger(keys::MediaSourceCount, n);
       return true;
     };

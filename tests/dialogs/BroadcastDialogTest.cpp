@@ -46,7 +46,7 @@ class BroadcastDialogTest : public ::testing::Test {
   }
 
   TVantora_broadcast& Open(int source = 1) {
-    dialog_ = std::make_unique<TVantora_broadcast>(nullptr, prompts_, [this](const QUrl& url) {
+    dialog_ = std::make_unique<TVantora_broadcast>(nullptr, *store_, prompts_, [this](const QUrl& url) {
       opened_.append(url);
       return openResult_;
     });

@@ -83,7 +83,7 @@ class WizardFixture : public ::testing::Test {
   }
 
   TVantora_Wizard& Open(int source = 1, bool skipWelcome = false) {
-    wizard_ = std::make_unique<TVantora_Wizard>(nullptr, Services());
+    wizard_ = std::make_unique<TVantora_Wizard>(nullptr, *store_, Services());
     wizard_->SourceNumber = source;
     wizard_->SkipWelcome = skipWelcome;
     wizard_->show();

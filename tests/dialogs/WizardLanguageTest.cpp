@@ -36,7 +36,7 @@ TEST_F(WizardLanguage, GermanFileTranslatesCaptionsAndMessages) {
   EXPECT_EQ(C<QRadioButton>("RadioButton6")->text(), QStringLiteral("Anderes Aufnahmegerät - Webcam, DV-Kamera"));
   EXPECT_TRUE(C<QToolButton>("SpeedButton1")->text().isEmpty());
   // Every caption the wizard shows has its German text.
-  TVantora_Wizard english(nullptr, Services());
+  TVantora_Wizard english(nullptr, *store_, Services());
   for (QWidget* w : english.findChildren<QWidget*>()) {
     const QString name = w->objectName();
     QString caption;

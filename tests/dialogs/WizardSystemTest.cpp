@@ -77,7 +77,7 @@ class WizardOnSystem : public WizardFixture {};
 
 TEST_F(WizardOnSystem, WebcamConfiguredWithTheVirtualCamera) {
   InitMediaPlatform();
-  wizard_ = std::make_unique<TVantora_Wizard>(nullptr, SystemWizardServices(prompts_, {}));
+  wizard_ = std::make_unique<TVantora_Wizard>(nullptr, *store_, SystemWizardServices(prompts_, {}));
   wizard_->show();
   ToDeviceChoice("RadioButton6");
   QComboBox* video = List("ComboBox4");

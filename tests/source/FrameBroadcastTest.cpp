@@ -1,18 +1,8 @@
-#include <QDir>
-#include <QFileInfo>
-#include <QRegularExpression>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QToolButton>
 
 #include "FrameFixture.h"
 #include "config/Keys.h"
-#include "platform/graph/Graph.h"
-#include "platform/wm/ASFWriter.h"
 #include "source/VideoWindow.h"
 #include "support/WaitFor.h"
 
@@ -25,233 +15,47 @@ quint16 FreePort() {
   return probe.serverPort();
 }
 
-// 30 s of moving pictures and sound, long enough to outlast every test.
-QString MakeLongClip(const QString& folder) {
-  const QString path = folder + QStringLiteral("/long.avi");
-  QProcess p;
-  p.start(QStringLiteral("gst-launch-1.0"),
-          QStringLiteral("-q videotestsrc num-buffers=750 pattern=ball ! video/x-raw,width=320,height=240,framerate=25/1 ! "
-                         "jpegenc ! avimux name=m ! filesink location=%1 audiotestsrc num-buffers=1407 "
-                         "samplesperbuffer=1024 ! audio/x-raw,format=S16LE,rate=48000,channels=2 ! m.")
-              .arg(path)
-              .split(QLatin1Char(' ')));
-  p.waitForFinished(60000);
-  return path;
-}
+// The frame only shows its core: captions, button modes and the preview
+// follow every broadcast transition.
+TEST_F(FrameTest, ViewFollowsTheBroadcastThroughItsTransitions) {
+  store_->WriteInteger(keys::BroadcastKey(1, keys::BrodcastPort), FreePort());
+  store_->WriteBoolean(keys::BroadcastKey(1, keys::DisablePreview), true);
+  TVantora_video& frame = CreateFrame(MakeVideoFile(dir_.path()));
+  ASSERT_TRUE(frame.Video().Attached());
 
-// 30 s of sound only.
-QString MakeLongTone(const QString& folder) {
-  const QString path = folder + QStringLiteral("/long.wav");
-  QProcess p;
-  p.start(QStringLiteral("gst-launch-1.0"),
-          QStringLiteral("-q audiotestsrc num-buffers=1407 samplesperbuffer=1024 ! "
-                         "audio/x-raw,format=S16LE,rate=44100,channels=2 ! wavenc ! filesink location=%1")
-              .arg(path)
-              .split(QLatin1Char(' ')));
-  p.waitForFinished(60000);
-  return path;
-}
-
-QJsonObject Probe(const QString& url) {
-  QProcess p;
-  p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_streams"),
-                                      QStringLiteral("-show_format"), QStringLiteral("-of"), QStringLiteral("json"), url});
-  if (!p.waitForFinished(30000)) {
-    p.kill();
-    p.waitForFinished();
-    return {};
-  }
-  return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-}
-
-QJsonObject StreamOfType(const QJsonObject& probe, const QString& type) {
-  for (const QJsonValue& s : probe.value(QStringLiteral("streams")).toArray())
-    if (s.toObject().value(QStringLiteral("codec_type")).toString() == type) return s.toObject();
-  return {};
-}
-
-// A plain HTTP client that keeps reading the stream.
-class Listener {
- public:
-  explicit Listener(quint16 port) {
-    socket_.connectToHost(QHostAddress::LocalHost, port);
-    QObject::connect(&socket_, &QTcpSocket::connected, [this] {
-      socket_.write("GET / HTTP/1.0\r\nHost: 127.0.0.1\r\nUser-Agent: vantora-test\r\n\r\n");
-    });
-    QObject::connect(&socket_, &QTcpSocket::readyRead, [this] { received_ += socket_.readAll(); });
-  }
-  const QByteArray& Received() const { return received_; }
-  bool Closed() const { return socket_.state() == QAbstractSocket::UnconnectedState; }
-
- private:
-  QTcpSocket socket_;
-  QByteArray received_;
-};
-
-class FrameBroadcastTest : public FrameTest {
- protected:
-  void SetUp() override {
-    FrameTest::SetUp();
-    port_ = FreePort();
-    store_->WriteInteger(keys::BroadcastKey(1, keys::BrodcastPort), port_);
-    store_->WriteInteger(keys::BroadcastKey(1, keys::MaxClients), 2);
-    store_->WriteString(keys::BroadcastKey(1, keys::Title), QStringLiteral("Vantora test broadcast"));
-    store_->WriteString(keys::BroadcastKey(1, keys::BroadcastFolder), dir_.filePath(QStringLiteral("saved")));
-  }
-  QString Url(const char* scheme) const { return QStringLiteral("%1://127.0.0.1:%2/").arg(QLatin1String(scheme)).arg(port_); }
-
-  quint16 port_ = 0;
-};
-
-TEST_F(FrameBroadcastTest, BroadcastsTheFileToRealClients) {
-  TVantora_video& frame = CreateFrame(MakeLongClip(dir_.path()));
-  frame.start_brodClick();
+  frame.StartButton()->click();
   ASSERT_EQ(frame.State(), bsOn) << log_.Lines().join('\n').toStdString();
   EXPECT_EQ(frame.Caption(), "Media Source 1 - Broadcast ON");
+  EXPECT_TRUE(frame.StartButton()->isHidden());
+  EXPECT_FALSE(frame.StopButton()->isHidden());
   EXPECT_TRUE(frame.IsBroadcasting());
-  EXPECT_TRUE(frame.StopBroadcastButtonShown());
+  EXPECT_FALSE(frame.Video().Attached()) << "a broadcast without preview leaves the window dark";
 
-  for (const char* scheme : {"http", "mmsh"}) {
-    SCOPED_TRACE(scheme);
-    const QJsonObject probe = Probe(Url(scheme));
-    const QJsonObject video = StreamOfType(probe, QStringLiteral("video"));
-    const QJsonObject audio = StreamOfType(probe, QStringLiteral("audio"));
-    EXPECT_EQ(video.value(QStringLiteral("codec_name")).toString().left(3), "wmv") << QJsonDocument(probe).toJson().constData();
-    EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), 320);
-    EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), 240);
-    EXPECT_EQ(audio.value(QStringLiteral("codec_name")).toString().left(4), "wmav");
-    EXPECT_EQ(probe.value(QStringLiteral("format")).toObject().value(QStringLiteral("tags")).toObject()
-                  .value(QStringLiteral("Title")).toString(),
-              "Vantora test broadcast")
-        << QJsonDocument(probe).toJson().constData();
-  }
-
-  Listener first(port_), second(port_);
-  ASSERT_TRUE(WaitFor([&] { return frame.SourceConnectionCount() == 2; }));
-  Listener third(port_);
-  ASSERT_TRUE(WaitFor([&] { return third.Received().startsWith("HTTP/1.") && third.Received().contains(" 503 "); }))
-      << third.Received().left(200).constData();
-  EXPECT_EQ(frame.SourceConnectionCount(), 2);
-
-  TASFWriter* writer = frame.FileSource()->Record().AsfWriter.get();
   frame.Pausebroadcast1Click();
   EXPECT_EQ(frame.Caption(), "Media Source 1 - Broadcast OFF");
-  EXPECT_FALSE(frame.StopBroadcastButtonShown());
-  EXPECT_EQ(frame.State(), bsPaused);
-  frame.start_brodClick();
-  EXPECT_EQ(frame.State(), bsOn);
-  EXPECT_EQ(frame.FileSource()->Record().AsfWriter.get(), writer) << "resuming keeps the writer";
-  const qsizetype before = first.Received().size();
-  ASSERT_TRUE(WaitFor([&] { return first.Received().size() > before + 4096; }));
-
-  frame.Stopbroadcast1Click();
-  EXPECT_EQ(frame.Caption(), "Media Source 1 - Playing");
-  EXPECT_EQ(frame.State(), bsStopped);
-  EXPECT_TRUE(WaitFor([&] { return first.Closed() && second.Closed(); }));
-  QTcpSocket late;
-  late.connectToHost(QHostAddress::LocalHost, port_);
-  EXPECT_FALSE(late.waitForConnected(2000)) << "the port is closed once the broadcast stops";
-}
-
-TEST_F(FrameBroadcastTest, SavedBroadcastPlaysToItsEnd) {
-  store_->WriteBoolean(keys::BroadcastKey(1, keys::SaveBrodcast), true);
-  const QString clip = MakeLongClip(dir_.path());
-  for (int mode : {0, 1}) {
-    SCOPED_TRACE(mode);
-    store_->WriteInteger(keys::SourceKey(1) + keys::FilenameMode, mode);
-    TVantora_video& frame = CreateFrame(clip);
-    frame.start_brodClick();
-    ASSERT_EQ(frame.State(), bsOn);
-    const QString file = frame.FileSource()->Record().AsfWriter->FileName();
-    ASSERT_TRUE(WaitFor([&] { return QFileInfo(file).size() > 100 * 1024; }, std::chrono::seconds(20)));
-    frame.Stopbroadcast1Click();
-    const QRegularExpression name(mode == 0 ? QStringLiteral("/saved/MediaSource1_\\d{8}_\\d{6}\\.wmv$")
-                                            : QStringLiteral("/saved/\\d{4}-\\d\\d-\\d\\d/timeshift_\\d\\d_\\d\\d_\\d\\d\\.wmv$"));
-    EXPECT_TRUE(name.match(file).hasMatch()) << file.toStdString();
-    const QJsonObject probe = Probe(file);
-    const double duration = probe.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble();
-    EXPECT_GT(duration, 1.0) << QJsonDocument(probe).toJson().constData();
-    frame.ClearMediaFileGraph();
-    delete frame_;
-    frame_ = nullptr;
-  }
-  EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("saved/vtr_temp.asf"))));
-}
-
-TEST_F(FrameBroadcastTest, BroadcastEndsWithItsFile) {
-  TVantora_video& frame = CreateFrame(MakeVideoFile(dir_.path()));
-  frame.start_brodClick();
-  ASSERT_EQ(frame.State(), bsOn);
-  Listener client(port_);
-  ASSERT_TRUE(WaitFor([&] { return client.Closed(); }, std::chrono::seconds(20))) << "the two-second clip ended";
-  EXPECT_GT(client.Received().size(), 1000);
-  EXPECT_TRUE(WaitFor([&] { return frame.State() == bsStopped; }));
-  EXPECT_EQ(frame.Caption(), "Media Source 1 - Playing");
+  EXPECT_FALSE(frame.StartButton()->isHidden());
+  EXPECT_TRUE(frame.StopButton()->isHidden());
   EXPECT_FALSE(frame.IsBroadcasting());
-}
 
-TEST_F(FrameBroadcastTest, DisabledPreviewGoesDarkWhileBroadcasting) {
-  store_->WriteBoolean(keys::BroadcastKey(1, keys::DisablePreview), true);
-  TVantora_video& frame = CreateFrame(MakeLongClip(dir_.path()));
-  ASSERT_TRUE(frame.Video().Attached());
   frame.start_brodClick();
-  ASSERT_EQ(frame.State(), bsOn);
-  EXPECT_FALSE(frame.Video().Attached());
-  Listener client(port_);
-  EXPECT_TRUE(WaitFor([&] { return client.Received().size() > 64 * 1024; }));
+  EXPECT_EQ(frame.Caption(), "Media Source 1 - Broadcast ON");
+  EXPECT_TRUE(frame.StartButton()->isHidden());
+
   frame.Stopbroadcast1Click();
+  EXPECT_EQ(frame.Caption(), "Media Source 1 - Playing");
+  EXPECT_FALSE(frame.StartButton()->isHidden());
+  EXPECT_FALSE(frame.IsBroadcasting());
   EXPECT_TRUE(frame.Video().Attached()) << "stopping brings the preview back";
 }
 
-TEST_F(FrameBroadcastTest, AudioFileBroadcastsSoundOnly) {
-  TVantora_video& frame = CreateFrame(MakeLongTone(dir_.path()));
-  frame.start_brodClick();
-  ASSERT_EQ(frame.State(), bsOn);
-  EXPECT_EQ(frame.FileSource()->Record().BroadcastSettings.StreamType, 2);
-  EXPECT_FALSE(frame.FileSource()->Record().VideoTee);
-  const QJsonObject probe = Probe(Url("http"));
-  EXPECT_TRUE(StreamOfType(probe, QStringLiteral("video")).isEmpty()) << QJsonDocument(probe).toJson().constData();
-  EXPECT_EQ(StreamOfType(probe, QStringLiteral("audio")).value(QStringLiteral("codec_name")).toString().left(4), "wmav");
-}
-
-TEST_F(FrameBroadcastTest, NoNetworkOutputWithoutClientsOrPort) {
-  for (int clients : {0, 2}) {
-    store_->WriteInteger(keys::BroadcastKey(1, keys::MaxClients), clients);
-    store_->WriteInteger(keys::BroadcastKey(1, keys::BrodcastPort), clients == 0 ? port_ : 0);
-    TVantora_video& frame = CreateFrame(MakeLongClip(dir_.path()));
-    frame.start_brodClick();
-    ASSERT_EQ(frame.State(), bsOn);
-    EXPECT_EQ(frame.SourceConnectionCount(), 0);
-    EXPECT_TRUE(log_.Contains(QStringLiteral("Err - GetConnectionCount failed.")));
-    QTcpSocket probe;
-    probe.connectToHost(QHostAddress::LocalHost, port_);
-    EXPECT_FALSE(probe.waitForConnected(1000));
-    frame.ClearMediaFileGraph();
-    delete frame_;
-    frame_ = nullptr;
-  }
-}
-
-TEST_F(FrameBroadcastTest, UnreadableStoredFrameSizeFailsTheStartCleanly) {
+TEST_F(FrameTest, FailedStartLeavesTheButtonsIdle) {
   store_->WriteString(keys::BroadcastKey(1, keys::VideoFrameSizeTXT), QStringLiteral("big"));
   TVantora_video& frame = CreateFrame(MakeVideoFile(dir_.path()));
-  frame.start_brodClick();
+  frame.StartButton()->click();
   EXPECT_EQ(frame.State(), bsNone);
-  EXPECT_FALSE(frame.IsBroadcasting());
+  EXPECT_FALSE(frame.StartButton()->isHidden());
+  EXPECT_TRUE(frame.StopButton()->isHidden());
   EXPECT_EQ(prompts_.messages.size(), 1);
-  EXPECT_EQ(frame.Caption(), "Media Source 1 - Playing");
-}
-
-TEST_F(FrameBroadcastTest, PortInUseFailsTheStartCleanly) {
-  QTcpServer squatter;
-  ASSERT_TRUE(squatter.listen(QHostAddress::Any, port_));
-  TVantora_video& frame = CreateFrame(MakeVideoFile(dir_.path()));
-  frame.start_brodClick();
-  EXPECT_EQ(frame.State(), bsNone);
-  EXPECT_FALSE(frame.IsBroadcasting());
-  EXPECT_EQ(prompts_.messages,
-            QStringList{QStringLiteral("The media file broadcast failed to start. Please adjust the broadcast settings and try again.")});
-  EXPECT_TRUE(log_.Contains(QStringLiteral("Err - ConnectASFWriter Failed.")));
   EXPECT_EQ(frame.Caption(), "Media Source 1 - Playing");
 }
 

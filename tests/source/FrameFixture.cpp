@@ -24,7 +24,7 @@ TVantora_video& FrameTest::CreateFrame(const QString& file, int sourceNumber) {
   store_->WriteString(keys::SourceKey(sourceNumber) + keys::MediaSourceFile, file);
   FrameServices services;
   services.prompts = &prompts_;
-  frame_ = new TVantora_video(std::make_unique<RegistryConfigStore>(store_->FilePath()), services, parent_.get());
+  frame_ = new TVantora_video(*store_, services, parent_.get());
   frame_->SourceNumber = sourceNumber;
   frame_->KeyPrefix = keys::SourceKey(sourceNumber);
   frame_->SourceType = MediaSourceFrame::MediaFile;

@@ -14,7 +14,7 @@
 namespace vantora::test {
 namespace {
 
-Graph* GraphOf(TVantora_video& frame) { return frame.FileSource()->Record().FileGraph.get(); }
+Graph* GraphOf(TVantora_video& frame) { return frame.Core()->CurrentGraph(); }
 
 TEST_F(FrameTest, PlaysAVideoFileIntoItsWindow) {
   TVantora_video& frame = CreateFrame(MakeVideoFile(dir_.path()));
@@ -28,10 +28,10 @@ TEST_F(FrameTest, PlaysAVideoFileIntoItsWindow) {
   ASSERT_TRUE(WaitFor([&] { return !frame.SeekBar()->toolTip().isEmpty(); }, std::chrono::seconds(5)));
   EXPECT_TRUE(frame.SeekBar()->toolTip().endsWith(QStringLiteral(" / 00:00:02"))) << frame.SeekBar()->toolTip().toStdString();
 
-  frame.FileSource()->Stopplayback1Click();
+  frame.Core()->StopPlayback();
   EXPECT_EQ(frame.Caption(), "Media Source 1 - Stopped");
   EXPECT_EQ(GraphOf(frame)->State(), GraphState::Stopped);
-  frame.FileSource()->Play1Click();
+  frame.Core()->Play();
   EXPECT_EQ(frame.Caption(), "Media Source 1 - Playing");
 }
 
