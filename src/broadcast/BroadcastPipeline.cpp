@@ -21,18 +21,25 @@
 namespace vantora {
 namespace {
 
-// Characters 1 to 3 and 5 to 7 of "320x240".
-quint16 FrameSizePart(const QString& text, int start) {
+// Characters 1 to 3 and 5 to 7 of "320x240"; 0 for what is not a number,
+// unless that is refused.
+quint16 FrameSizePart(const QString& text, int start, bool refuseUnreadable) {
   bool ok = false;
   const int value = text.mid(start, 3).toInt(&ok);
-  if (!ok || text.size() < start + 3)
+  if (ok && text.size() >= start + 3) return static_cast<quint16>(value);
+  if (refuseUnreadable)
     throw ConfigStoreError(QStringLiteral("'%1' is not a valid frame size").arg(text).toStdString());
-  return static_cast<quint16>(value);
+  return 0;
 }
 
 }  // namespace
 
-broadcast_settings ReadBroadcastSettings(const ConfigStore& store, const QString& keyPrefix) {
+BroadcastSettingsReading StartReading() { return {QStringLiteral("C:\\Temp"), true}; }
+
+BroadcastSettingsReading DialogReading() { return {QStringLiteral("C:\\"), false}; }
+
+broadcast_settings ReadBroadcastSettings(const ConfigStore& store, const QString& keyPrefix,
+                                         const BroadcastSettingsReading& reading) {
   auto key = [&](keys::Key value) { return keyPrefix + keys::BroadcastSettings + value; };
   broadcast_settings s;
   encoder_params& e = s.EncoderParams;
@@ -41,9 +48,9 @@ broadcast_settings ReadBroadcastSettings(const ConfigStore& store, const QString
   s.StreamType = static_cast<quint8>(store.ReadInteger(key(keys::StreamType), 0));
   s.TVEncode = static_cast<quint8>(store.ReadInteger(key(keys::TVEncode), 0));
   s.VideoFrameSize = static_cast<quint8>(store.ReadInteger(key(keys::VideoFrameSize), 2));
-  const QString frameSize = store.ReadString(key(keys::VideoFrameSizeTXT), QStringLiteral("320x240"));
-  e.Width = FrameSizePart(frameSize, 0);
-  e.Height = FrameSizePart(frameSize, 4);
+  s.VideoFrameSizeTXT = store.ReadString(key(keys::VideoFrameSizeTXT), QStringLiteral("320x240"));
+  e.Width = FrameSizePart(s.VideoFrameSizeTXT, 0, reading.refuseUnreadableFrameSize);
+  e.Height = FrameSizePart(s.VideoFrameSizeTXT, 4, reading.refuseUnreadableFrameSize);
   e.VideoBitrate = store.ReadInteger(key(keys::VideoBitrate), 404);
   e.AudioBitrate = store.ReadInteger(key(keys::AudioBitrate), 96);
   e.VideoCodecIndex = static_cast<quint8>(GetWMCodecsIndex(
@@ -61,7 +68,7 @@ broadcast_settings ReadBroadcastSettings(const ConfigStore& store, const QString
     default: e.FrameRate = 0.0; break;
   }
   s.SaveBrodcast = store.ReadBoolean(key(keys::SaveBrodcast), false);
-  s.BroadcastFolder = store.ReadString(key(keys::BroadcastFolder), QStringLiteral("C:\\Temp"));
+  s.BroadcastFolder = store.ReadString(key(keys::BroadcastFolder), reading.defaultFolder);
   s.DisablePreview = store.ReadBoolean(key(keys::DisablePreview), false);
   s.BrodcastPort = store.ReadInteger(key(keys::BrodcastPort), 80);
   s.MaxClients = static_cast<quint8>(store.ReadInteger(key(keys::MaxClients), 5));

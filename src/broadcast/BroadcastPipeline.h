@@ -17,10 +17,22 @@ class Graph;
 class TASFWriter;
 class UserPrompts;
 
+// Where the two readers of a source's broadcast settings differ: the
+// settings dialog shows "C:\" as the folder of a new source and a frame size
+// it cannot read as 0 x 0, while a broadcast start uses "C:\Temp" and refuses
+// such a size.
+struct BroadcastSettingsReading {
+  QString defaultFolder;
+  bool refuseUnreadableFrameSize = true;
+};
+BroadcastSettingsReading StartReading();
+BroadcastSettingsReading DialogReading();
+
 // A source's broadcast settings as stored below key prefix +
 // "\BroadcastSettings", with the codec names turned into list positions (the
 // name fields stay empty) and the frame rate following the video format.
-broadcast_settings ReadBroadcastSettings(const ConfigStore& store, const QString& keyPrefix);
+broadcast_settings ReadBroadcastSettings(const ConfigStore& store, const QString& keyPrefix,
+                                         const BroadcastSettingsReading& reading = StartReading());
 
 // A folder path with one trailing separator; a path of one character or
 // less is left as it is.

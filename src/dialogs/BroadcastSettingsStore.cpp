@@ -1,57 +1,16 @@
 #include "dialogs/BroadcastSettingsStore.h"
 
+#include "broadcast/BroadcastPipeline.h"
 #include "broadcast/WMCodecs.h"
 #include "config/ConfigStore.h"
 #include "config/Keys.h"
 #include "dialogs/StreamingPresets.h"
 
 namespace vantora {
-namespace {
-
-// Frame sizes are "WWWxHHH": three digits on each side.
-void SetFrameSize(encoder_params& e, const QString& text) {
-  e.Width = static_cast<std::uint16_t>(text.mid(0, 3).toUInt());
-  e.Height = static_cast<std::uint16_t>(text.mid(4, 3).toUInt());
-}
-
-}  // namespace
-
 broadcast_settings LoadBroadcastSettings(ConfigStore& store, int sourceNumber) {
-  const auto key = [sourceNumber](keys::Key value) { return keys::BroadcastKey(sourceNumber, value); };
-  broadcast_settings s;
-  encoder_params& e = s.EncoderParams;
+  // One reading pass sees one state of the store.
   store.SetAutoReload(false);
-  s.Preset = static_cast<std::uint8_t>(store.ReadInteger(key(keys::Preset), DefaultPreset));
-  s.Customize = store.ReadBoolean(key(keys::Customize), false);
-  s.StreamType = static_cast<std::uint8_t>(store.ReadInteger(key(keys::StreamType), stVideoAndAudio));
-  s.TVEncode = static_cast<std::uint8_t>(store.ReadInteger(key(keys::TVEncode), vfPAL));
-  s.VideoFrameSize = static_cast<std::uint8_t>(store.ReadInteger(key(keys::VideoFrameSize), 2));
-  s.VideoFrameSizeTXT = store.ReadString(key(keys::VideoFrameSizeTXT), QStringLiteral("320x240"));
-  SetFrameSize(e, s.VideoFrameSizeTXT);
-  e.VideoBitrate = store.ReadInteger(key(keys::VideoBitrate), 404);
-  e.AudioBitrate = store.ReadInteger(key(keys::AudioBitrate), 96);
-  e.VideoCodecIndex = static_cast<std::uint8_t>(GetWMCodecsIndex(
-      WMStreamType::Video, store.ReadString(key(keys::VideoCodecName), QString::fromLatin1(PresetVideoCodec))));
-  e.AudioCodecIndex = static_cast<std::uint8_t>(GetWMCodecsIndex(
-      WMStreamType::Audio, store.ReadString(key(keys::AudioCodecName), QString::fromLatin1(PresetAudioCodec))));
-  e.AudioFormatIndex = static_cast<std::uint8_t>(GetWMCodecsFormatIndex(
-      WMStreamType::Audio, e.AudioCodecIndex,
-      store.ReadString(key(keys::AudioCodecFormat), QStringLiteral("96 kbps, 44 kHz, stereo (A/V) CBR"))));
-  e.Quality = static_cast<std::uint32_t>(store.ReadInteger(key(keys::Quality), 100));
-  switch (s.TVEncode) {
-    case vfPAL: e.FrameRate = PalFrameRate; break;
-    case vfNTSC: e.FrameRate = NtscFrameRate; break;
-    default: e.FrameRate = store.ReadFloat(key(keys::FrameRate), PalFrameRate); break;
-  }
-  s.BrodcastPort = store.ReadInteger(key(keys::BrodcastPort), DefaultBroadcastPort);
-  s.MaxClients = static_cast<std::uint8_t>(store.ReadInteger(key(keys::MaxClients), DefaultMaxClients));
-  s.SaveBrodcast = store.ReadBoolean(key(keys::SaveBrodcast), false);
-  s.BroadcastFolder = store.ReadString(key(keys::BroadcastFolder), QString::fromLatin1(DefaultBroadcastFolder));
-  s.DisablePreview = store.ReadBoolean(key(keys::DisablePreview), false);
-  s.Title = store.ReadString(key(keys::Title), QString::fromLatin1(DefaultTitle));
-  s.Author = store.ReadString(key(keys::Author), QString::fromLatin1(DefaultAuthor));
-  s.Copyright = store.ReadString(key(keys::Copyright), QString());
-  s.Description = store.ReadString(key(keys::Description), QString::fromLatin1(DefaultDescription));
+  const broadcast_settings s = ReadBroadcastSettings(store, keys::SourceKey(sourceNumber), DialogReading());
   store.SetAutoReload(true);
   return s;
 }
