@@ -14,7 +14,7 @@ namespace vantora {
 namespace {
 
 // The real program without a window, run from a folder of its own with the
-// demo clip the build made.
+// demo clip the build made, where no display exists.
 TEST(HeadlessRun, DemoSessionServesAPlayerAndStopsOnSigterm) {
   QTemporaryDir dir;
   const QString exe = dir.filePath(QStringLiteral("vantora"));
@@ -29,6 +29,8 @@ TEST(HeadlessRun, DemoSessionServesAPlayerAndStopsOnSigterm) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
   env.insert(QStringLiteral("VANTORA_CONFIG_DIR"), dir.filePath(QStringLiteral("config")));
+  // No display and no platform plugin: the run needs neither.
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
   program.setProcessEnvironment(env);
   program.start(exe, {QStringLiteral("--headless")});
   QByteArray out;
