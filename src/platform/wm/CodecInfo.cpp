@@ -6,6 +6,7 @@
 
 #include "platform/GstHandles.h"
 #include "platform/MediaPlatform.h"
+#include "platform/wm/CodecElements.h"
 #include "platform/wm/WmvEncoder.h"
 
 namespace vantora {
