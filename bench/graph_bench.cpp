@@ -21,6 +21,7 @@
 #include "platform/graph/DeviceList.h"
 #include "platform/graph/Graph.h"
 #include "platform/graph/VideoRenderer.h"
+#include "support/MediaClips.h"
 
 namespace {
 
@@ -152,29 +153,6 @@ void BM_RunCycles_Rss(benchmark::State& state) {
   state.counters["rss_end_KiB"] = static_cast<double>(ResidentKiB());
 }
 
-QString MakeMediaFile(const QString& folder) {
-  const QString path = folder + QStringLiteral("/bench.avi");
-  GError* error = nullptr;
-  GstElement* p = gst_parse_launch(
-      QStringLiteral("videotestsrc num-buffers=125 ! video/x-raw,width=640,height=480,framerate=25/1 ! jpegenc ! "
-                     "avimux name=m ! filesink location=%1 audiotestsrc num-buffers=235 samplesperbuffer=1024 ! "
-                     "audio/x-raw,format=S16LE,rate=48000,channels=2 ! m.")
-          .arg(path)
-          .toUtf8()
-          .constData(),
-      &error);
-  if (error) g_error_free(error);
-  gst_element_set_state(p, GST_STATE_PLAYING);
-  GstBus* bus = gst_element_get_bus(p);
-  GstMessage* m =
-      gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-  if (m) gst_message_unref(m);
-  gst_object_unref(bus);
-  gst_element_set_state(p, GST_STATE_NULL);
-  gst_object_unref(p);
-  return path;
-}
-
 }  // namespace
 
 BENCHMARK(BM_FirstFrame_TestCamera_Graph)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
@@ -190,7 +168,7 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   InitMediaPlatform();
   QTemporaryDir folder;
-  g_mediaFile = MakeMediaFile(folder.path());
+  g_mediaFile = test::MakeVideoFile(folder.path(), 5, QSize(640, 480));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -15,7 +15,6 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 #include <cmath>
@@ -24,8 +23,10 @@
 #include "platform/GstHandles.h"
 #include "platform/MediaPlatform.h"
 #include "platform/wm/ASFWriter.h"
+#include "platform/wm/WriterBin.h"
 #include "platform/wm/AsfParse.h"
 #include "platform/wm/CodecInfo.h"
+#include "support/FreePort.h"
 
 namespace {
 
@@ -41,12 +42,6 @@ void RunEventLoopFor(int ms) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
   loop.exec();
-}
-
-int FreePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
 }
 
 WMProfile Preset9() {
@@ -80,10 +75,10 @@ class LiveWriter {
         nullptr));
     writer_.SetPort(port);
     writer_.SetMaxUsers(60);
-    writer_.JoinGraph(GST_BIN(pipeline_.get()));
+    wm::WriterBin::Join(writer_, GST_BIN(pipeline_.get()));
     writer_.ConfigureFilterUsingProfile(Preset9());
     writer_.RemoveSink(0);
-    gst::ElementRef w = writer_.Element();
+    gst::ElementRef w = wm::WriterBin::Element(writer_);
     // The writer's own input queues stand where the reference pipeline has its queues.
     for (const char* name : {"v", "a"}) {
       gst::ElementRef q = gst::ElementRef::Adopt(gst_bin_get_by_name(GST_BIN(pipeline_.get()), name));
@@ -122,7 +117,7 @@ double GstLaunchCpuPerMinute(int seconds) {
 }
 
 double WriterCpuPerMinute(int seconds, int clients) {
-  const int port = FreePort();
+  const int port = test::FreePort();
   LiveWriter writer(port);
   RunEventLoopFor(2000);  // past start-up
   QProcess load;
@@ -144,7 +139,7 @@ double WriterCpuPerMinute(int seconds, int clients) {
 }
 
 void Latency(int rounds) {
-  const int port = FreePort();
+  const int port = test::FreePort();
   LiveWriter writer(port);
   RunEventLoopFor(3000);
   double firstByte = 0, firstKey = 0, worstKey = 0;

@@ -15,6 +15,7 @@
 #include "app/TerminationSignals.h"
 #include "app/VantoraMain.h"
 #include "app/WidgetPrompts.h"
+#include "config/Keys.h"
 #include "config/RegistryConfigStore.h"
 #include "platform/MediaPlatform.h"
 #include "platform/graph/DeviceList.h"
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
   if (command.listDevices) {
     QCoreApplication listing(argc, argv);
     QTextStream out(stdout);
-    vantora::PrintDeviceList(out, vantora::VirtualDevicesEnabled());
+    vantora::PrintDeviceList(out, vantora::RegistryConfigStore().ReadBoolean(vantora::keys::VirtualDevices, true));
     return 0;
   }
   if (command.headless) return RunWithoutWindow(argc, argv, command);

@@ -145,7 +145,9 @@ HRESULT ConnectASFWriter(BroadcastJoin& join) {
     }
   }
   AddHeadersAndDropFile(join.writer, join.settings);
-  return hr::S_OK;
+  // Every step above rebuilds the writer; one that could not leaves it
+  // without a pipeline, and the broadcast must not start on it.
+  return join.writer.PipelineResult();
 }
 
 }  // namespace vantora

@@ -1,5 +1,7 @@
 #include "dialogs/WizardServices.h"
 
+#include "config/Keys.h"
+#include "config/RegistryConfigStore.h"
 #include "platform/PortProbe.h"
 #include "platform/graph/DeviceList.h"
 #include "platform/graph/Filter.h"
@@ -7,15 +9,17 @@
 namespace vantora {
 namespace {
 
+bool IncludeVirtualDevices() { return RegistryConfigStore().ReadBoolean(keys::VirtualDevices, true); }
+
 std::vector<CaptureDeviceEntry> ListDevices(DeviceCategory category) {
-  const DeviceList list(category);
+  const DeviceList list(category, IncludeVirtualDevices());
   std::vector<CaptureDeviceEntry> devices;
   for (int i = 0; i < list.Count(); ++i) devices.push_back({list.FriendlyName(i), list.DisplayName(i)});
   return devices;
 }
 
 bool HasOwnAudioPin(const CaptureDeviceEntry& device) {
-  const DeviceList list(DeviceCategory::VideoInput);
+  const DeviceList list(DeviceCategory::VideoInput, IncludeVirtualDevices());
   for (int i = 0; i < list.Count(); ++i) {
     if (list.DisplayName(i) != device.deviceId) continue;
     const FilterPtr filter = list.BindFilter(i);

@@ -86,6 +86,17 @@ struct ErrorFree {
 struct GFree {
   void operator()(void* p) const noexcept { g_free(p); }
 };
+struct TagListUnref {
+  void operator()(GstTagList* p) const noexcept { if (p) gst_tag_list_unref(p); }
+};
+// A plain GObject that is no GstObject (discoverer, discoverer info).
+struct GObjectUnref {
+  void operator()(void* p) const noexcept { if (p) g_object_unref(p); }
+};
+// A list of GstObject references, each owned with the list.
+struct ObjectListFree {
+  void operator()(GList* p) const noexcept { g_list_free_full(p, gst_object_unref); }
+};
 struct IteratorFree {
   void operator()(GstIterator* p) const noexcept { if (p) gst_iterator_free(p); }
 };
@@ -97,6 +108,10 @@ using SamplePtr = std::unique_ptr<GstSample, SampleUnref>;
 using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 using CharPtr = std::unique_ptr<gchar, GFree>;
 using IteratorPtr = std::unique_ptr<GstIterator, IteratorFree>;
+using TagListPtr = std::unique_ptr<GstTagList, TagListUnref>;
+using ObjectListPtr = std::unique_ptr<GList, ObjectListFree>;
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
 // A signal connection that disconnects itself.
 class SignalConnection {
@@ -138,6 +153,10 @@ class PadProbe {
  public:
   PadProbe() noexcept = default;
   PadProbe(GstPad* pad, gulong id) noexcept : pad_(PadRef::Share(pad)), id_(id) {}
+  // Installs `callback` on `pad`; `data` must outlive the probe.
+  static PadProbe Add(GstPad* pad, GstPadProbeType mask, GstPadProbeCallback callback, gpointer data) noexcept {
+    return pad ? PadProbe(pad, gst_pad_add_probe(pad, mask, callback, data, nullptr)) : PadProbe();
+  }
   PadProbe(const PadProbe&) = delete;
   PadProbe& operator=(const PadProbe&) = delete;
   PadProbe(PadProbe&& o) noexcept : pad_(std::move(o.pad_)), id_(std::exchange(o.id_, 0)) {}

@@ -6,12 +6,13 @@
 #include "platform/graph/ElementFilter.h"
 #include "platform/graph/Graph.h"
 #include "platform/wm/ASFWriter.h"
+#include "platform/wm/WriterBin.h"
 #include "platform/wm/WMProfile.h"
 
 namespace vantora {
 
 HRESULT JoinWriterToGraph(TASFWriter& writer, Graph& graph, FilterPtr& writerFilter) {
-  const HRESULT joined = writer.JoinGraph(GST_BIN(graph.PipelineHandle()));
+  const HRESULT joined = wm::WriterBin::Join(writer, GST_BIN(graph.PipelineHandle()));
   if (Failed(joined)) return joined;
   // The writer placed its bin into the pipeline; the graph takes it over as
   // a filter whose input pins are the profile's streams, so a stream is
@@ -24,7 +25,7 @@ HRESULT JoinWriterToGraph(TASFWriter& writer, Graph& graph, FilterPtr& writerFil
     pins.push_back({video ? QStringLiteral("video") : QStringLiteral("audio"), {}, {},
                     video ? MajorType::Video : MajorType::Audio});
   }
-  writerFilter = MakeElementFilter(writer.Element(), QStringLiteral("ASF Writer"), pins);
+  writerFilter = MakeElementFilter(wm::WriterBin::Element(writer), QStringLiteral("ASF Writer"), pins);
   const HRESULT added = graph.AddFilter(writerFilter, QStringLiteral("ASF Writer"));
   if (Failed(added)) {
     writer.LeaveGraph();

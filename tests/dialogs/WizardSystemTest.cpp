@@ -2,13 +2,15 @@
 // and audio pins, the installed MPEG-2 decoders, the sound cards (none is
 // fine), the port probe, and a webcam configured end to end.
 
-#include <sys/socket.h>
-#include <netinet/in.h>
 #include <unistd.h>
+
+#include <QHostAddress>
+#include <QTcpServer>
 
 #include "dialogs/WizardFixture.h"
 #include "platform/MediaPlatform.h"
 #include "platform/PortProbe.h"
+#include "support/FreePort.h"
 
 namespace vantora::test {
 namespace {
@@ -54,20 +56,20 @@ TEST(WizardSystemServices, DevicesDecodersMixersAndPorts) {
     EXPECT_EQ(mixer->Destinations().size(), 2u);
   }
 
-  // A port someone listens on is reported as taken; a closed one as free.
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(::listen(fd, 1), 0);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  const int port = ntohs(a.sin_port);
-  EXPECT_EQ(s.probePort(port), hr::NS_E_PORT_IN_USE_HTTP);
-  ::close(fd);
-  EXPECT_EQ(s.probePort(port), hr::S_OK);
+  // A port someone listens on is reported as taken, on either address family,
+  // as the stream server would find it; a closed one as free.
+  for (const QHostAddress& address : {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)}) {
+    const int port = FreePort();
+    ASSERT_GT(port, 0);
+    QTcpServer holder;
+    if (!holder.listen(address, static_cast<quint16>(port))) {
+      EXPECT_EQ(address, QHostAddress(QHostAddress::LocalHostIPv6)) << "only IPv6 may be missing here";
+      continue;
+    }
+    EXPECT_EQ(s.probePort(port), hr::NS_E_PORT_IN_USE_HTTP) << address.toString().toStdString();
+    holder.close();
+    EXPECT_EQ(s.probePort(port), hr::S_OK) << address.toString().toStdString();
+  }
   if (geteuid() != 0) {
     EXPECT_EQ(ProbeListenPort(80), hr::NS_E_NO_PERMISSION_PORT);
   }

@@ -40,9 +40,17 @@ GstElement* BinFilter::AddElement(const char* factory, const char* name) {
 }
 
 GstPad* BinFilter::StaticPad(GstElement* element, const char* name) {
-  GstPad* pad = gst_element_get_static_pad(element, name);
-  if (pad) gst_object_unref(pad);  // the element keeps its static pads alive
-  return pad;
+  // Borrowed: the element keeps its static pads alive.
+  return gst::PadRef::Adopt(gst_element_get_static_pad(element, name)).get();
+}
+
+void BinFilter::Discard(GstPad* pad) const {
+  const gst::ElementRef sink = MakeElement("fakesink");
+  if (!sink) return;
+  g_object_set(sink.get(), "sync", FALSE, "async", FALSE, nullptr);
+  gst_bin_add(Bin(), sink.get());
+  gst_element_sync_state_with_parent(sink.get());
+  gst_pad_link(pad, StaticPad(sink.get(), "sink"));
 }
 
 gst::CapsPtr QueryCaps(GstPad* pad) { return gst::CapsPtr(gst_pad_query_caps(pad, nullptr)); }

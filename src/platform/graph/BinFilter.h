@@ -25,6 +25,9 @@ class BinFilter : public Filter {
   // An element added to the bin for the filter's whole life.
   GstElement* AddElement(const char* factory, const char* name = nullptr);
   static GstPad* StaticPad(GstElement* element, const char* name);
+  // Streaming thread: a dynamic pad nobody takes drains into a sink of its
+  // own, so its element does not stop on an unlinked pad.
+  void Discard(GstPad* pad) const;
 };
 
 // Makes the stored caps of an element pad reference owned.

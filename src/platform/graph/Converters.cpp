@@ -56,11 +56,7 @@ class Decoder : public BinFilter {
       gst_pad_link(pad, sink);
       return;
     }
-    GstElement* discard = gst_element_factory_make("fakesink", nullptr);
-    g_object_set(discard, "sync", FALSE, "async", FALSE, nullptr);
-    gst_bin_add(self->Bin(), discard);
-    gst_element_sync_state_with_parent(discard);
-    gst_pad_link(pad, StaticPad(discard, "sink"));
+    self->Discard(pad);
   }
 
   bool video_;

@@ -1,7 +1,5 @@
 #include "platform/graph/DeviceList.h"
 
-#include "config/Keys.h"
-#include "config/RegistryConfigStore.h"
 #include "platform/MediaPlatform.h"
 #include "platform/graph/RealDevices.h"
 #include "platform/graph/VirtualDevices.h"
@@ -28,8 +26,6 @@ DeviceList::DeviceList(DeviceCategory category, bool includeVirtual) {
     if (device.category == category) entries_.push_back({device.friendlyName, device.id, true, device.create});
 }
 
-DeviceList::DeviceList(DeviceCategory category) : DeviceList(category, VirtualDevicesEnabled()) {}
-
 QString DeviceList::FriendlyName(int index) const {
   return index >= 0 && index < Count() ? entries_[static_cast<std::size_t>(index)].friendlyName : QString();
 }
@@ -45,14 +41,6 @@ bool DeviceList::IsVirtual(int index) const {
 FilterPtr DeviceList::BindFilter(int index) const {
   if (index < 0 || index >= Count()) return nullptr;
   return entries_[static_cast<std::size_t>(index)].bind();
-}
-
-bool VirtualDevicesEnabled() {
-  try {
-    return RegistryConfigStore().ReadBoolean(QString(keys::VirtualDevices), true);
-  } catch (const ConfigStoreError&) {
-    return true;
-  }
 }
 
 void PrintDeviceList(QTextStream& out, bool includeVirtual) {

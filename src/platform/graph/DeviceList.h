@@ -12,13 +12,12 @@
 namespace vantora {
 
 // The devices of one category: real ones first, in the order the system
-// reports them, then the built-in virtual devices unless they are hidden.
+// reports them, then the built-in virtual devices when the caller includes
+// them (the common setting "VirtualDevices" says so above the platform).
 // The display name is the stored device ID: stable across runs.
 class DeviceList {
  public:
   DeviceList(DeviceCategory category, bool includeVirtual);
-  // Shows the virtual devices as the common setting "VirtualDevices" says.
-  explicit DeviceList(DeviceCategory category);
 
   int Count() const { return static_cast<int>(entries_.size()); }
   QString FriendlyName(int index) const;
@@ -38,9 +37,6 @@ class DeviceList {
  private:
   std::vector<Entry> entries_;
 };
-
-// The common setting "VirtualDevices" (default true).
-bool VirtualDevicesEnabled();
 
 // Every category's devices with their IDs, for "--list-devices".
 void PrintDeviceList(QTextStream& out, bool includeVirtual);

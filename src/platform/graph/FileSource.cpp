@@ -20,15 +20,13 @@ struct FileStreams {
 HRESULT Examine(const QString& fileName, FileStreams& streams) {
   if (!QFileInfo(fileName).isFile()) return hr::ERROR_FILE_NOT_FOUND;
   GError* rawError = nullptr;
-  std::unique_ptr<GstDiscoverer, void (*)(GstDiscoverer*)> discoverer(
-      gst_discoverer_new(10 * GST_SECOND, &rawError), [](GstDiscoverer* d) { if (d) g_object_unref(d); });
+  const gst::GObjectPtr<GstDiscoverer> discoverer(gst_discoverer_new(10 * GST_SECOND, &rawError));
   gst::ErrorPtr error(rawError);
   if (!discoverer) return hr::E_FAIL;
   const QByteArray uri = QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()).toEncoded();
   rawError = nullptr;
-  std::unique_ptr<GstDiscovererInfo, void (*)(GstDiscovererInfo*)> info(
-      gst_discoverer_discover_uri(discoverer.get(), uri.constData(), &rawError),
-      [](GstDiscovererInfo* i) { if (i) g_object_unref(i); });
+  const gst::GObjectPtr<GstDiscovererInfo> info(
+      gst_discoverer_discover_uri(discoverer.get(), uri.constData(), &rawError));
   error.reset(rawError);
   if (!info || gst_discoverer_info_get_result(info.get()) != GST_DISCOVERER_OK) return hr::VFW_E_UNKNOWN_FILE_TYPE;
   GList* video = gst_discoverer_info_get_video_streams(info.get());
@@ -90,11 +88,7 @@ class FileSourceFilter : public BinFilter {
       GstPad* sink = StaticPad(tee, "sink");
       if (!gst_pad_is_linked(sink) && GST_PAD_LINK_SUCCESSFUL(gst_pad_link(pad, sink))) return;
     }
-    GstElement* discard = gst_element_factory_make("fakesink", nullptr);
-    g_object_set(discard, "sync", FALSE, "async", FALSE, nullptr);
-    gst_bin_add(self->Bin(), discard);
-    gst_element_sync_state_with_parent(discard);
-    gst_pad_link(pad, StaticPad(discard, "sink"));
+    self->Discard(pad);
   }
 
   QString fileName_;

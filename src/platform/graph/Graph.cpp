@@ -29,6 +29,7 @@ namespace {
 // message is dropped from the bus, so nothing piles up there. A dropped
 // message is ours to release.
 GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
+  gst::MessagePtr owned(message);
   auto* graph = static_cast<Graph*>(data);
   const GstMessageType type = GST_MESSAGE_TYPE(message);
   if (type == GST_MESSAGE_EOS) QMetaObject::invokeMethod(graph, &Graph::complete, Qt::QueuedConnection);
@@ -37,11 +38,10 @@ GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
     QMetaObject::invokeMethod(graph, [graph, segmentDone] { graph->ContinueLoop(segmentDone); }, Qt::QueuedConnection);
   }
   if (type == GST_MESSAGE_ERROR || type == GST_MESSAGE_WARNING) {
-    std::shared_ptr<GstMessage> held(gst_message_ref(message), [](GstMessage* m) { gst_message_unref(m); });
+    std::shared_ptr<GstMessage> held(std::move(owned));
     // Dropped unheard when the graph is gone before the GUI thread gets to it.
     QMetaObject::invokeMethod(graph, [graph, held] { graph->HandleBusMessage(held.get()); }, Qt::QueuedConnection);
   }
-  gst_message_unref(message);
   return GST_BUS_DROP;
 }
 

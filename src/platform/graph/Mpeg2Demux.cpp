@@ -99,11 +99,7 @@ class DemuxFilter : public BinFilter {
     if (target && !gst_pad_is_linked(StaticPad(target, "sink")) &&
         GST_PAD_LINK_SUCCESSFUL(gst_pad_link(pad, StaticPad(target, "sink"))))
       return;
-    GstElement* discard = gst_element_factory_make("fakesink", nullptr);
-    g_object_set(discard, "sync", FALSE, "async", FALSE, nullptr);
-    gst_bin_add(self->Bin(), discard);
-    gst_element_sync_state_with_parent(discard);
-    gst_pad_link(pad, StaticPad(discard, "sink"));
+    self->Discard(pad);
   }
 
   QMutex mutex_;

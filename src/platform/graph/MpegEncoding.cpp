@@ -5,13 +5,10 @@ namespace {
 
 GstPad* JoinMux(PinBranch& branch, GstElement* last, GstElement* mux, GstElement* first) {
   if (!last || !first) return nullptr;
-  GstPad* src = gst_element_get_static_pad(last, "src");
-  const bool linked = GST_PAD_LINK_SUCCESSFUL(gst_pad_link(src, branch.Request(mux, "sink_%u")));
-  gst_object_unref(src);
-  if (!linked) return nullptr;
-  GstPad* sink = gst_element_get_static_pad(first, "sink");
-  gst_object_unref(sink);  // the element keeps its static pad
-  return sink;
+  const gst::PadRef src = gst::PadRef::Adopt(gst_element_get_static_pad(last, "src"));
+  if (!src || !GST_PAD_LINK_SUCCESSFUL(gst_pad_link(src.get(), branch.Request(mux, "sink_%u")))) return nullptr;
+  // Borrowed: the element keeps its static pad alive.
+  return gst::PadRef::Adopt(gst_element_get_static_pad(first, "sink")).get();
 }
 
 }  // namespace

@@ -1,32 +1,43 @@
 #include "platform/graph/PictureFormat.h"
 
+#include "platform/GstHandles.h"
 #include "platform/graph/Filter.h"
 #include "platform/graph/Graph.h"
 #include "platform/graph/LiveSource.h"
 
 namespace vantora::detail {
 
-PictureFormat::PictureFormat(GstElement* capsFilter, int width, int height)
-    : capsFilter_(capsFilter), width_(width), height_(height) {}
+PictureRules VirtualPictureRules() { return PictureRules{16, 1920, 1080, true, "BGRx", 25}; }
+
+PictureFormat::PictureFormat(GstElement* capsFilter, int width, int height, PictureRules rules)
+    : capsFilter_(capsFilter), rules_(rules), width_(width), height_(height) {}
 
 HRESULT PictureFormat::GetFormat(MediaType& type) {
   QMutexLocker lock(&mutex_);
-  type = MediaType{MajorType::Video, MediaSubtype::RawVideo, width_, height_, 400000};
+  const qint64 frameTime = rules_.frameRate > 0 ? 10'000'000 / rules_.frameRate : 0;  // 100 ns units
+  type = MediaType{MajorType::Video, MediaSubtype::RawVideo, width_, height_, frameTime};
   return hr::S_OK;
 }
 
+bool PictureFormat::Accepts(const MediaType& type) const {
+  const bool even = !rules_.evenSides || (type.width % 2 == 0 && type.height % 2 == 0);
+  return type.width >= rules_.minSide && type.height >= rules_.minSide && type.width <= rules_.maxWidth &&
+         type.height <= rules_.maxHeight && even;
+}
+
 HRESULT PictureFormat::SetFormat(const MediaType& type) {
-  if (type.width < 16 || type.width > 1920 || type.height < 16 || type.height > 1080 || type.width % 2 ||
-      type.height % 2)
-    return hr::VFW_E_INVALIDMEDIATYPE;
+  if (!Accepts(type)) return hr::VFW_E_INVALIDMEDIATYPE;
   FilterPtr owner = OwnerFilter();
   if (owner && owner->GraphOwner() && owner->GraphOwner()->State() != GraphState::Stopped)
     return hr::VFW_E_NOT_STOPPED;
   QMutexLocker lock(&mutex_);
   width_ = type.width;
   height_ = type.height;
-  gst::CapsPtr caps(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", G_TYPE_INT, width_,
-                                        "height", G_TYPE_INT, height_, "framerate", GST_TYPE_FRACTION, 25, 1, nullptr));
+  gst::CapsPtr caps(gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, width_, "height", G_TYPE_INT, height_,
+                                        nullptr));
+  GstStructure* fields = gst_caps_get_structure(caps.get(), 0);
+  if (rules_.rawFormat) gst_structure_set(fields, "format", G_TYPE_STRING, rules_.rawFormat, nullptr);
+  if (rules_.frameRate > 0) gst_structure_set(fields, "framerate", GST_TYPE_FRACTION, rules_.frameRate, 1, nullptr);
   g_object_set(capsFilter_, "caps", caps.get(), nullptr);
   return hr::S_OK;
 }

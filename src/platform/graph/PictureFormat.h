@@ -4,23 +4,41 @@
 
 #include <QMutex>
 
+#include <climits>
+
 #include "platform/graph/ControlInterfaces.h"
 
 namespace vantora::detail {
 
-// The stream format of a virtual picture pin: its size, set on the caps of
-// the picture source.
+// The sizes a pin accepts and the caps fields it fixes besides the size.
+struct PictureRules {
+  int minSide = 1;
+  int maxWidth = INT_MAX;
+  int maxHeight = INT_MAX;
+  bool evenSides = false;
+  const char* rawFormat = nullptr;  // any when null
+  int frameRate = 0;                // any when 0
+};
+
+// The stream format of a picture pin: its size, set on the caps filter behind
+// the pin while the graph is stopped.
 class PictureFormat : public StreamConfig {
  public:
-  PictureFormat(GstElement* capsFilter, int width, int height);
+  PictureFormat(GstElement* capsFilter, int width, int height, PictureRules rules);
   HRESULT GetFormat(MediaType& type) override;
   HRESULT SetFormat(const MediaType& type) override;
 
  private:
+  bool Accepts(const MediaType& type) const;
+
   GstElement* capsFilter_;  // owned by the filter's bin, which outlives this
+  const PictureRules rules_;
   QMutex mutex_;
   int width_;
   int height_;
 };
+
+// The virtual sources' pictures: even sizes up to 1920x1080 in BGRx at 25 fps.
+PictureRules VirtualPictureRules();
 
 }  // namespace vantora::detail

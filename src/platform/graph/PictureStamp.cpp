@@ -9,7 +9,7 @@
 namespace vantora::detail {
 
 PictureStamp::PictureStamp(GstPad* pad, std::function<QStringList()> lines) : lines_(std::move(lines)) {
-  probe_ = gst::PadProbe(pad, gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &PictureStamp::OnBuffer, this, nullptr));
+  probe_ = gst::PadProbe::Add(pad, GST_PAD_PROBE_TYPE_BUFFER, &PictureStamp::OnBuffer, this);
 }
 
 PictureStamp::~PictureStamp() = default;

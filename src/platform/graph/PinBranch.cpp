@@ -33,9 +33,8 @@ GstElement* PinBranch::Tap(GstElement* branchPoint) {
   GstElement* queue = Add("queue");
   // Bounded by time only: a second of media absorbs a slow consumer's jitter.
   g_object_set(queue, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", GST_SECOND, nullptr);
-  GstPad* queueSink = gst_element_get_static_pad(queue, "sink");
-  gst_pad_link(Request(branchPoint, "src_%u"), queueSink);
-  gst_object_unref(queueSink);
+  const gst::PadRef queueSink = gst::PadRef::Adopt(gst_element_get_static_pad(queue, "sink"));
+  gst_pad_link(Request(branchPoint, "src_%u"), queueSink.get());
   queues_.push_back(queue);
   return queue;
 }
@@ -67,11 +66,10 @@ void PinBranch::SyncStates() {
 
 void PinBranch::Teardown() {
   for (auto& [element, pad] : requests_) {
-    GstPad* peer = gst_pad_get_peer(pad.get());
+    const gst::PadRef peer = gst::PadRef::Adopt(gst_pad_get_peer(pad.get()));
     if (peer) {
-      if (GST_PAD_IS_SRC(pad.get())) gst_pad_unlink(pad.get(), peer);
-      else gst_pad_unlink(peer, pad.get());
-      gst_object_unref(peer);
+      if (GST_PAD_IS_SRC(pad.get())) gst_pad_unlink(pad.get(), peer.get());
+      else gst_pad_unlink(peer.get(), pad.get());
     }
     gst_element_release_request_pad(element.get(), pad.get());
   }

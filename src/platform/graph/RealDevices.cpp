@@ -48,9 +48,9 @@ std::vector<DeviceList::Entry> MonitorDevices(const char* deviceClass, bool vide
   std::vector<DeviceList::Entry> entries;
   auto monitor = gst::ObjectRef<GstDeviceMonitor>::Adopt(gst_device_monitor_new());
   gst_device_monitor_add_filter(monitor.get(), deviceClass, nullptr);
-  GList* devices = gst_device_monitor_get_devices(monitor.get());
-  for (GList* item = devices; item; item = item->next) {
-    DevicePtr device = DevicePtr::Adopt(GST_DEVICE(item->data));
+  const gst::ObjectListPtr devices(gst_device_monitor_get_devices(monitor.get()));
+  for (GList* item = devices.get(); item; item = item->next) {
+    DevicePtr device = DevicePtr::Share(GST_DEVICE(item->data));
     gst::CharPtr name(gst_device_get_display_name(device.get()));
     const QString friendly = QString::fromUtf8(name.get());
     entries.push_back({friendly, StableId(device.get()), false,
@@ -62,7 +62,6 @@ std::vector<DeviceList::Entry> MonitorDevices(const char* deviceClass, bool vide
                          return filter;
                        }});
   }
-  g_list_free(devices);
   return entries;
 }
 

@@ -12,15 +12,13 @@ namespace vantora {
 namespace {
 
 GstFlowReturn OnNewSample(GstAppSink* sink, gpointer data) {
-  GstSample* pulled = gst_app_sink_pull_sample(sink);
+  const gst::SamplePtr pulled(gst_app_sink_pull_sample(sink));
   if (!pulled) return GST_FLOW_OK;
   // The sink reuses the sample it hands out, so only the picture and its
   // format are kept, in a sample of our own.
-  GstSample* sample = gst_sample_new(gst_sample_get_buffer(pulled), gst_sample_get_caps(pulled), nullptr, nullptr);
-  gst_sample_unref(pulled);
-  static_cast<VideoRenderer*>(data)->Deliver(std::shared_ptr<void>(sample, [](void* s) {
-    gst_sample_unref(static_cast<GstSample*>(s));
-  }));
+  gst::SamplePtr sample(
+      gst_sample_new(gst_sample_get_buffer(pulled.get()), gst_sample_get_caps(pulled.get()), nullptr, nullptr));
+  static_cast<VideoRenderer*>(data)->Deliver(std::shared_ptr<void>(std::move(sample)));
   return GST_FLOW_OK;
 }
 
@@ -66,9 +64,8 @@ void VideoRenderer::Build() {
   gst_bin_add_many(bin, convert.get(), sink.get(), nullptr);
   gst_element_link(convert.get(), sink.get());
   auto pad = std::make_unique<detail::PinPad>();
-  GstPad* target = gst_element_get_static_pad(convert.get(), "sink");
-  pad->pad = detail::AddGhostPad(Element().element.get(), "Input", GST_PAD_SINK, target);
-  gst_object_unref(target);
+  const gst::PadRef target = gst::PadRef::Adopt(gst_element_get_static_pad(convert.get(), "sink"));
+  pad->pad = detail::AddGhostPad(Element().element.get(), "Input", GST_PAD_SINK, target.get());
   pad->caps = detail::CapsFromMediaType(MediaType{MajorType::Video, MediaSubtype::RawVideo});
   AddPin(QStringLiteral("Input"), PinDirection::Input, {}, MediaType{MajorType::Video, MediaSubtype::RawVideo},
          std::move(pad));

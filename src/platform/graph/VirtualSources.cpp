@@ -23,7 +23,7 @@ class TestCamera : public LiveSource {
     PinPtr capture = AddBranchPin(QStringLiteral("Capture"), PinDirection::Output, pin_category::Capture,
                                   MediaType{MajorType::Video, MediaSubtype::RawVideo, 640, 480, 400000},
                                   [tee = picture.tee](PinBranch& b) { return StaticPad(b.Tap(tee), "src"); });
-    capture->AddInterface(std::make_shared<PictureFormat>(picture.caps, 640, 480));
+    capture->AddInterface(std::make_shared<PictureFormat>(picture.caps, 640, 480, VirtualPictureRules()));
     GstElement* tone = nullptr;
     GstElement* sound = AddToneSource(440.0, &tone);
     AddBranchPin(QStringLiteral("Audio"), PinDirection::Output, pin_category::Capture, kStereo,

@@ -29,10 +29,8 @@ FilterPtr MakeControlFilter(const QString& name, std::shared_ptr<FilterInterface
 }
 
 bool LinkQueue(GstElement* queue, GstPad* sink) {
-  GstPad* src = gst_element_get_static_pad(queue, "src");
-  const bool linked = GST_PAD_LINK_SUCCESSFUL(gst_pad_link(src, sink));
-  gst_object_unref(src);
-  return linked;
+  const gst::PadRef src = gst::PadRef::Adopt(gst_element_get_static_pad(queue, "src"));
+  return src && GST_PAD_LINK_SUCCESSFUL(gst_pad_link(src.get(), sink));
 }
 
 enum class CardKind { Analog, MpegEncoder, Outputs656 };
@@ -58,7 +56,7 @@ class TvCard : public LiveSource {
       QMutexLocker lock(&state_->mutex);
       state_->ApplyInput();
     }
-    auto format = std::make_shared<PictureFormat>(picture.caps, width, height);
+    auto format = std::make_shared<PictureFormat>(picture.caps, width, height, VirtualPictureRules());
     const MediaType video{MajorType::Video, MediaSubtype::RawVideo, width, height, 400000};
     auto tap = [](GstElement* tee) { return [tee](PinBranch& b) { return StaticPad(b.Tap(tee), "src"); }; };
     switch (kind_) {

@@ -12,11 +12,6 @@
 namespace vantora {
 namespace {
 
-struct FeatureListFree {
-  void operator()(GList* list) const noexcept { gst_plugin_feature_list_free(list); }
-};
-using FeatureList = std::unique_ptr<GList, FeatureListFree>;
-
 const char* CapsOf(DecoderKind kind) {
   // MPEG-2 audio is layer II at the lower MPEG-2 sample rates or the
   // multichannel extension; both arrive as MPEG-1 layer II streams.
@@ -30,9 +25,9 @@ std::optional<QStringList> ListMpeg2Decoders(DecoderKind kind) {
   InitMediaPlatform();
   const gst::CapsPtr caps(gst_caps_from_string(CapsOf(kind)));
   if (!caps) return std::nullopt;
-  const FeatureList all(gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DECODER, GST_RANK_MARGINAL));
+  const gst::ObjectListPtr all(gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DECODER, GST_RANK_MARGINAL));
   // The filtered list holds references of its own.
-  const FeatureList fitting(gst_element_factory_list_filter(all.get(), caps.get(), GST_PAD_SINK, FALSE));
+  const gst::ObjectListPtr fitting(gst_element_factory_list_filter(all.get(), caps.get(), GST_PAD_SINK, FALSE));
   std::vector<std::pair<guint, QString>> ranked;
   for (GList* item = fitting.get(); item; item = item->next) {
     auto* factory = static_cast<GstElementFactory*>(item->data);

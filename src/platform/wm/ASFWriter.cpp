@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <initializer_list>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -18,8 +19,10 @@
 #include "platform/GstHandles.h"
 #include "platform/MediaPlatform.h"
 #include "platform/wm/AsfSplitter.h"
+#include "platform/wm/CodecElements.h"
 #include "platform/wm/CodecInfo.h"
 #include "platform/wm/StreamServer.h"
+#include "platform/wm/WriterBin.h"
 #include "platform/wm/WmvEncoder.h"
 
 namespace vantora {
@@ -34,8 +37,6 @@ constexpr auto kFileFinishTimeout = std::chrono::seconds(5);
 // file source is paced by it instead of losing frames.
 constexpr guint64 kInputQueueTime = 2 * GST_SECOND;
 
-GstElement* Make(const char* factory) { return gst_element_factory_make(factory, nullptr); }
-
 // Quality 0..100 picks the finest quantizer the rate control may use:
 // 100 allows 2 (the codec's finest), 0 allows no finer than 10, so low
 // quality spends fewer bits on detail in quiet scenes. The coarsest stays 31
@@ -45,99 +46,149 @@ int MinQuantizerOf(int quality) {
   return 2 + static_cast<int>(std::lround((100 - q) * 8 / 100.0));
 }
 
-void AddQueue(GstBin* bin, GstElement*& last) {
-  GstElement* q = Make("queue");
-  g_object_set(q, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", kInputQueueTime, nullptr);
-  gst_bin_add(bin, q);
-  if (last) gst_element_link(last, q);
-  last = q;
+QString FactoryOf(GstElement* element) {
+  GstElementFactory* factory = gst_element_get_factory(element);
+  return QString::fromUtf8(factory ? GST_OBJECT_NAME(factory) : GST_OBJECT_NAME(element));
 }
 
-void Chain(GstBin* bin, GstElement*& last, GstElement* next) {
-  gst_bin_add(bin, next);
-  gst_element_link(last, next);
-  last = next;
+// Builds the writer's elements into its bin. The first element that cannot
+// be made or link that does not hold ends the build: it is logged with its
+// name and every later step does nothing.
+class PipelineBuilder {
+ public:
+  explicit PipelineBuilder(GstBin* bin) : bin_(bin) {}
+
+  HRESULT Result() const { return result_; }
+  bool Ok() const { return Succeeded(result_); }
+
+  // A new element held by the bin; null once the build has failed.
+  GstElement* Add(const char* factory) {
+    if (!Ok()) return nullptr;
+    const gst::ElementRef element = gst::ElementRef::Adopt(gst_element_factory_make(factory, nullptr));
+    if (!element) return Fail(hr::REGDB_E_CLASSNOTREG, QStringLiteral("Err - Missing GStreamer element: ") + factory);
+    if (!gst_bin_add(bin_, element.get()))
+      return Fail(hr::E_FAIL, QStringLiteral("Err - ASF writer could not take the element ") + factory);
+    return element.get();
+  }
+
+  // Links the elements in order; pads by name or template when given.
+  bool Link(GstElement* from, GstElement* to, const char* fromPad = nullptr, const char* toPad = nullptr) {
+    if (!Ok() || !from || !to) return false;
+    if (gst_element_link_pads(from, fromPad, to, toPad)) return true;
+    Fail(hr::VFW_E_CANNOT_CONNECT,
+         QStringLiteral("Err - ASF writer could not link %1 to %2").arg(FactoryOf(from), FactoryOf(to)));
+    return false;
+  }
+  bool LinkChain(std::initializer_list<GstElement*> chain) {
+    GstElement* previous = nullptr;
+    for (GstElement* e : chain) {
+      if (previous && !Link(previous, e)) return false;
+      previous = e;
+    }
+    return Ok();
+  }
+
+  // Points a ghost pad of the writer's bin at `target`.
+  bool Target(const char* ghostName, GstPad* target) {
+    if (!Ok()) return false;
+    gst::PadRef ghost = gst::PadRef::Adopt(gst_element_get_static_pad(GST_ELEMENT(bin_), ghostName));
+    if (ghost && target && gst_ghost_pad_set_target(GST_GHOST_PAD(ghost.get()), target)) return true;
+    Fail(hr::VFW_E_CANNOT_CONNECT, QStringLiteral("Err - ASF writer could not route its input ") + ghostName);
+    return false;
+  }
+
+ private:
+  GstElement* Fail(HRESULT result, const QString& message) {
+    WriteLog(message);
+    result_ = result;
+    return nullptr;
+  }
+
+  GstBin* bin_;
+  HRESULT result_ = hr::S_OK;
+};
+
+GstElement* AddQueue(PipelineBuilder& b, guint64 maxTime) {
+  GstElement* q = b.Add("queue");
+  if (q) g_object_set(q, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", maxTime, nullptr);
+  return q;
 }
 
 // Ends a chain in a tee that every output branch draws from.
-GstElement* EndInTee(GstBin* bin, GstElement*& last) {
-  GstElement* identity = Make("identity");
+GstElement* EndInTee(PipelineBuilder& b, GstElement* last) {
+  GstElement* identity = b.Add("identity");
+  GstElement* tee = b.Add("tee");
+  if (!b.Ok()) return nullptr;
   // One segment from running time on, whatever segments the source graph
   // sends: the muxer stalls on inputs whose segments disagree.
   g_object_set(identity, "single-segment", TRUE, nullptr);
-  Chain(bin, last, identity);
-  GstElement* tee = Make("tee");
   g_object_set(tee, "allow-not-linked", TRUE, nullptr);
-  Chain(bin, last, tee);
-  return tee;
+  return b.LinkChain({last, identity, tee}) ? tee : nullptr;
 }
 
-GstElement* VideoChain(GstBin* bin, const WMStreamConfig& s, GstPad*& input) {
-  GstElement* last = nullptr;
-  AddQueue(bin, last);
-  input = gst_element_get_static_pad(last, "sink");
-  Chain(bin, last, Make("videoconvert"));
-  Chain(bin, last, Make("videoscale"));
-  Chain(bin, last, Make("videorate"));
+gst::PadRef SinkPadOf(GstElement* element) { return gst::PadRef::Adopt(gst_element_get_static_pad(element, "sink")); }
+
+GstElement* VideoChain(PipelineBuilder& b, const WMStreamConfig& s, gst::PadRef& input) {
+  GstElement* queue = AddQueue(b, kInputQueueTime);
+  GstElement* convert = b.Add("videoconvert");
+  GstElement* scale = b.Add("videoscale");
+  GstElement* rate = b.Add("videorate");
+  GstElement* caps = b.Add("capsfilter");
+  GstElement* enc = b.Add(wm::kWmvEncoderElement);
+  if (!b.Ok()) return nullptr;
   gint n = 25, d = 1;
   gst_util_double_to_fraction(FrameRateOf(s.mediaType), &n, &d);
-  GstElement* caps = Make("capsfilter");
   gst::CapsPtr c(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT,
                                      s.mediaType.width, "height", G_TYPE_INT, s.mediaType.height, "framerate",
                                      GST_TYPE_FRACTION, n, d, "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1,
                                      nullptr));
   g_object_set(caps, "caps", c.get(), nullptr);
-  Chain(bin, last, caps);
-  GstElement* enc = Make(wm::kWmvEncoderElement);
   const int keyFrames = std::max(1, static_cast<int>(std::lround(FrameRateOf(s.mediaType) * s.keyFrameSpacingMs / 1000.0)));
   g_object_set(enc, "wmv-version", s.mediaType.codecIndex == 1 ? 1 : 2, "bitrate",
                static_cast<gint>(std::max<std::uint32_t>(s.bitrate, 8000)), "buffer-window",
                static_cast<gint>(std::clamp<std::uint32_t>(s.bufferWindowMs, 100, 60000)), "min-quantizer",
                MinQuantizerOf(s.quality), "keyframe-interval", keyFrames, nullptr);
-  Chain(bin, last, enc);
-  return EndInTee(bin, last);
+  if (!b.LinkChain({queue, convert, scale, rate, caps, enc})) return nullptr;
+  input = SinkPadOf(queue);
+  return EndInTee(b, enc);
 }
 
-GstElement* AudioChain(GstBin* bin, const WMStreamConfig& s, GstPad*& input) {
-  GstElement* last = nullptr;
-  AddQueue(bin, last);
-  input = gst_element_get_static_pad(last, "sink");
-  Chain(bin, last, Make("audioconvert"));
-  Chain(bin, last, Make("audioresample"));
-  GstElement* caps = Make("capsfilter");
+GstElement* AudioChain(PipelineBuilder& b, const WMStreamConfig& s, gst::PadRef& input) {
+  GstElement* queue = AddQueue(b, kInputQueueTime);
+  GstElement* convert = b.Add("audioconvert");
+  GstElement* resample = b.Add("audioresample");
+  GstElement* caps = b.Add("capsfilter");
+  GstElement* enc = b.Add(EncoderElementOf(WMStreamType::Audio, s.mediaType.codecIndex).toLatin1().constData());
+  if (!b.Ok()) return nullptr;
   gst::CapsPtr c(gst_caps_new_simple("audio/x-raw", "rate", G_TYPE_INT, s.mediaType.sampleRate, "channels",
                                      G_TYPE_INT, s.mediaType.channels, nullptr));
   g_object_set(caps, "caps", c.get(), nullptr);
-  Chain(bin, last, caps);
-  GstElement* enc = Make(EncoderElementOf(WMStreamType::Audio, s.mediaType.codecIndex).toLatin1().constData());
   // The encoder runs at the format's own rate.
   g_object_set(enc, "bitrate", static_cast<gint>(s.mediaType.audioBitrate), nullptr);
-  Chain(bin, last, enc);
-  return EndInTee(bin, last);
+  if (!b.LinkChain({queue, convert, resample, caps, enc})) return nullptr;
+  input = SinkPadOf(queue);
+  return EndInTee(b, enc);
 }
 
-// A muxer fed from the tees through queues of its own.
-// With two outputs each muxer's inputs get queues of their own, so one muxer
-// waiting for a stream never holds the other's data; one output links directly.
-GstElement* AddMuxer(GstBin* bin, bool streamable, GstElement* videoTee, GstElement* audioTee,
+// A muxer fed from the tees. With two outputs each muxer's inputs get queues
+// of their own, so one muxer waiting for a stream never holds the other's
+// data; one output links directly.
+GstElement* AddMuxer(PipelineBuilder& b, bool streamable, GstElement* videoTee, GstElement* audioTee,
                      const GstTagList* tags, bool queued) {
-  GstElement* mux = Make("asfmux");
+  GstElement* mux = b.Add("asfmux");
+  if (!mux) return nullptr;
   g_object_set(mux, "streamable", streamable, nullptr);
-  gst_bin_add(bin, mux);
   if (tags) gst_tag_setter_merge_tags(GST_TAG_SETTER(mux), tags, GST_TAG_MERGE_REPLACE);
   // Audio first: the header then lists it as stream 1, like the built-in
   // profiles do.
   for (auto [tee, pad] : {std::pair{audioTee, "audio_%u"}, std::pair{videoTee, "video_%u"}}) {
     if (!tee) continue;
     if (!queued) {
-      gst_element_link_pads(tee, "src_%u", mux, pad);
+      if (!b.Link(tee, mux, "src_%u", pad)) return nullptr;
       continue;
     }
-    GstElement* q = Make("queue");
-    g_object_set(q, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", 3 * GST_SECOND, nullptr);
-    gst_bin_add(bin, q);
-    gst_element_link(tee, q);
-    gst_element_link_pads(q, "src", mux, pad);
+    GstElement* q = AddQueue(b, 3 * GST_SECOND);
+    if (!b.Link(tee, q) || !b.Link(q, mux, "src", pad)) return nullptr;
   }
   return mux;
 }
@@ -152,9 +203,9 @@ gst::ElementRef NewWriterBin() {
   return bin;
 }
 
-void SetGhostTarget(GstElement* bin, const char* name, GstPad* target) {
+void ClearGhostTarget(GstElement* bin, const char* name) {
   gst::PadRef ghost = gst::PadRef::Adopt(gst_element_get_static_pad(bin, name));
-  gst_ghost_pad_set_target(GST_GHOST_PAD(ghost.get()), target);
+  gst_ghost_pad_set_target(GST_GHOST_PAD(ghost.get()), nullptr);
 }
 
 GstPadProbeReturn CountBuffer(GstPad*, GstPadProbeInfo*, gpointer counter) {
@@ -162,9 +213,9 @@ GstPadProbeReturn CountBuffer(GstPad*, GstPadProbeInfo*, gpointer counter) {
   return GST_PAD_PROBE_OK;
 }
 
-void CountBuffersOn(GstElement* element, const char* pad, std::atomic<std::uint64_t>* counter) {
-  gst::PadRef p = gst::PadRef::Adopt(gst_element_get_static_pad(element, pad));
-  gst_pad_add_probe(p.get(), GST_PAD_PROBE_TYPE_BUFFER, CountBuffer, counter, nullptr);
+gst::PadProbe CountBuffersOn(GstElement* element, const char* pad, std::atomic<std::uint64_t>* counter) {
+  const gst::PadRef p = gst::PadRef::Adopt(gst_element_get_static_pad(element, pad));
+  return gst::PadProbe::Add(p.get(), GST_PAD_PROBE_TYPE_BUFFER, CountBuffer, counter);
 }
 
 // Notes when the end of stream reaches the file sink.
@@ -192,7 +243,9 @@ GstPadProbeReturn NoteEos(GstPad*, GstPadProbeInfo* info, gpointer data) {
 
 struct TASFWriter::Impl {
   Impl();
+  HRESULT Join(GstBin* into);
   HRESULT Rebuild();
+  HRESULT Build();
   void ClearChildren();
   void CheckStall();
   void Leave();
@@ -221,6 +274,10 @@ struct TASFWriter::Impl {
   int stalledSeconds = 0;
   bool stallReported = false;
   QTimer stallTimer;
+  HRESULT built = hr::S_OK;
+  // Last, so they go before the counters and the end-of-stream wait they
+  // point at.
+  std::vector<gst::PadProbe> probes;
 };
 
 TASFWriter::Impl::Impl() : profile(SystemProfile(WMSystemProfile::V80_384PALVideo)) {
@@ -246,7 +303,7 @@ void TASFWriter::SetFileName(const QString& fileName) { d_->fileName = fileName;
 QString TASFWriter::FileName() const { return d_->fileName; }
 void TASFWriter::SetProfile(WMSystemProfile profile) { d_->profile = SystemProfile(profile); }
 bool TASFWriter::InGraph() const { return d_->InGraph(); }
-gst::ElementRef TASFWriter::Element() const { return d_->bin; }
+HRESULT TASFWriter::PipelineResult() const { return d_->built; }
 void TASFWriter::LeaveGraph() { d_->Leave(); }
 
 HRESULT TASFWriter::GetCurrentProfile(WMProfile& profile) const {
@@ -297,28 +354,35 @@ HRESULT TASFWriter::GetClientCount(int& count) const {
   return hr::S_OK;
 }
 
-HRESULT TASFWriter::JoinGraph(GstBin* graph) {
-  if (!graph) return hr::E_POINTER;
+namespace wm {
+
+HRESULT WriterBin::Join(TASFWriter& writer, GstBin* graph) { return writer.d_->Join(graph); }
+gst::ElementRef WriterBin::Element(const TASFWriter& writer) { return writer.d_->bin; }
+
+}  // namespace wm
+
+HRESULT TASFWriter::Impl::Join(GstBin* into) {
+  if (!into) return hr::E_POINTER;
   if (InGraph()) return hr::NS_E_INVALID_REQUEST;
-  if (d_->port != 0 && d_->maxUsers != 0) {
-    auto server = std::make_unique<wm::StreamServer>();
-    const HRESULT result = server->Start(d_->port, d_->maxUsers);
+  if (port != 0 && maxUsers != 0) {
+    auto opened = std::make_unique<wm::StreamServer>();
+    const HRESULT result = opened->Start(port, maxUsers);
     if (Failed(result)) return result;
-    d_->server = std::move(server);
+    server = std::move(opened);
   }
-  d_->fileSink = true;
-  if (!gst_bin_add(graph, d_->bin.get())) {
-    d_->server.reset();
+  fileSink = true;
+  if (!gst_bin_add(into, bin.get())) {
+    server.reset();
     return hr::E_FAIL;
   }
   // The graph holds its own reference now; ours stays for the next join.
-  d_->graph = graph;
-  const HRESULT built = d_->Rebuild();
-  if (Failed(built)) {
-    d_->Leave();
-    return built;
+  graph = into;
+  const HRESULT result = Rebuild();
+  if (Failed(result)) {
+    Leave();
+    return result;
   }
-  d_->stallTimer.start();
+  stallTimer.start();
   return hr::S_OK;
 }
 
@@ -355,9 +419,10 @@ void TASFWriter::Impl::Leave() {
 }
 
 void TASFWriter::Impl::ClearChildren() {
+  probes.clear();
   GstBin* self = GST_BIN(bin.get());
-  SetGhostTarget(bin.get(), "video", nullptr);
-  SetGhostTarget(bin.get(), "audio", nullptr);
+  ClearGhostTarget(bin.get(), "video");
+  ClearGhostTarget(bin.get(), "audio");
   for (;;) {
     GList* children = self->children;
     if (!children) break;
@@ -373,62 +438,69 @@ HRESULT TASFWriter::Impl::Rebuild() {
   gst_element_get_state(bin.get(), &state, nullptr, 0);
   if (state > GST_STATE_READY) return hr::VFW_E_NOT_STOPPED;
   ClearChildren();
-  GstBin* self = GST_BIN(bin.get());
+  built = Build();
+  // No half-built pipeline stays behind: the writer then takes no input.
+  if (Failed(built)) ClearChildren();
+  lastEncoded = encoded.load();
+  lastMuxed = muxed.load();
+  stalledSeconds = 0;
+  stallReported = false;
+  return built;
+}
 
+HRESULT TASFWriter::Impl::Build() {
+  PipelineBuilder b(GST_BIN(bin.get()));
   GstElement* videoTee = nullptr;
   GstElement* audioTee = nullptr;
   for (const auto& s : profile.streams) {
-    GstPad* input = nullptr;
+    gst::PadRef input;
     if (s.type == WMStreamType::Video && !videoTee) {
-      videoTee = VideoChain(self, s, input);
-      SetGhostTarget(bin.get(), "video", input);
+      videoTee = VideoChain(b, s, input);
+      b.Target("video", input.get());
     } else if (s.type == WMStreamType::Audio && !audioTee) {
-      audioTee = AudioChain(self, s, input);
-      SetGhostTarget(bin.get(), "audio", input);
+      audioTee = AudioChain(b, s, input);
+      b.Target("audio", input.get());
     }
-    if (input) gst_object_unref(input);
   }
   // A pad the profile has no stream for takes its input and drops it.
   for (auto [tee, name] : {std::pair{videoTee, "video"}, std::pair{audioTee, "audio"}}) {
     if (tee) continue;
-    GstElement* drop = Make("fakesink");
+    GstElement* drop = b.Add("fakesink");
+    if (!drop) break;
     g_object_set(drop, "sync", FALSE, "async", FALSE, nullptr);
     // Not a sink of the graph: an unlinked spare pad must not hold back the
     // graph's end of stream.
     GST_OBJECT_FLAG_UNSET(drop, GST_ELEMENT_FLAG_SINK);
-    gst_bin_add(self, drop);
-    gst::PadRef sink = gst::PadRef::Adopt(gst_element_get_static_pad(drop, "sink"));
-    SetGhostTarget(bin.get(), name, sink.get());
+    b.Target(name, SinkPadOf(drop).get());
   }
+  if (!b.Ok()) return b.Result();
   for (GstElement* tee : {videoTee, audioTee})
-    if (tee) CountBuffersOn(tee, "sink", &encoded);
+    if (tee) probes.push_back(CountBuffersOn(tee, "sink", &encoded));
 
-  GstTagList* tags = gst_tag_list_new_empty();
+  gst::TagListPtr tags(gst_tag_list_new_empty());
   for (auto [tag, value] : {std::pair{GST_TAG_TITLE, &title}, std::pair{GST_TAG_ARTIST, &author},
                             std::pair{GST_TAG_COPYRIGHT, &copyright}, std::pair{GST_TAG_COMMENT, &description}})
-    if (!value->isEmpty()) gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, tag, value->toUtf8().constData(), nullptr);
+    if (!value->isEmpty()) gst_tag_list_add(tags.get(), GST_TAG_MERGE_REPLACE, tag, value->toUtf8().constData(), nullptr);
 
   const bool toFile = fileSink && !fileName.isEmpty();
   const bool twoOutputs = toFile && server;
   if (toFile) {
-    GstElement* mux = AddMuxer(self, false, videoTee, audioTee, tags, twoOutputs);
-    GstElement* file = Make("filesink");
+    GstElement* mux = AddMuxer(b, false, videoTee, audioTee, tags.get(), twoOutputs);
+    GstElement* file = b.Add("filesink");
+    if (!b.Link(mux, file)) return b.Result();
     g_object_set(file, "location", fileName.toLocal8Bit().constData(), "sync", FALSE, "async", FALSE, nullptr);
-    gst_bin_add(self, file);
-    gst_element_link(mux, file);
     fileSinkElement = gst::ElementRef::Share(file);
     fileEnd = std::make_unique<EosWait>();
-    gst::PadRef fileInput = gst::PadRef::Adopt(gst_element_get_static_pad(file, "sink"));
-    gst_pad_add_probe(fileInput.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, NoteEos, fileEnd.get(), nullptr);
-    CountBuffersOn(mux, "src", &muxed);
+    probes.push_back(gst::PadProbe::Add(SinkPadOf(file).get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, NoteEos,
+                                        fileEnd.get()));
+    probes.push_back(CountBuffersOn(mux, "src", &muxed));
   }
   if (server) {
-    GstElement* mux = AddMuxer(self, true, videoTee, audioTee, tags, twoOutputs);
-    GstElement* sink = Make("appsink");
+    GstElement* mux = AddMuxer(b, true, videoTee, audioTee, tags.get(), twoOutputs);
+    GstElement* sink = b.Add("appsink");
+    if (!b.Link(mux, sink)) return b.Result();
     g_object_set(sink, "sync", FALSE, "async", FALSE, "enable-last-sample", FALSE, nullptr);
-    gst_bin_add(self, sink);
-    gst_element_link(mux, sink);
-    CountBuffersOn(mux, "src", &muxed);
+    probes.push_back(CountBuffersOn(mux, "src", &muxed));
     wm::StreamServer* net = server.get();
     splitter = std::make_unique<wm::AsfSplitter>(
         [net](std::string header, const wm::AsfHeaderInfo& info) { net->PushHeader(std::move(header), info); },
@@ -447,12 +519,7 @@ HRESULT TASFWriter::Impl::Rebuild() {
     };
     gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, splitter.get(), nullptr);
   }
-  gst_tag_list_unref(tags);
-  lastEncoded = encoded.load();
-  lastMuxed = muxed.load();
-  stalledSeconds = 0;
-  stallReported = false;
-  return hr::S_OK;
+  return b.Result();
 }
 
 void TASFWriter::Impl::CheckStall() {

@@ -7,17 +7,11 @@
 #include "platform/Result.h"
 #include "platform/wm/WMProfile.h"
 
-// Declared only: callers above the platform never see GStreamer.
-typedef struct _GstBin GstBin;
-typedef struct _GstElement GstElement;
-
 namespace vantora {
 
-namespace gst {
-template <typename T>
-class ObjectRef;
-using ElementRef = ObjectRef<GstElement>;
-}  // namespace gst
+namespace wm {
+struct WriterBin;
+}
 
 // The Windows Media writer of one source: a filter with two always sink pads,
 // "video" and "audio", that take raw video and audio, encode them as the
@@ -25,9 +19,12 @@ using ElementRef = ObjectRef<GstElement>;
 // is the file, the network sink serves HTTP on Port to at most MaxUsers
 // clients when both are non-zero.
 //
-// Use: set Port, MaxUsers, FileName and Profile; JoinGraph; then configure
+// Use: set Port, MaxUsers, FileName and Profile; join a graph (the platform's
+// graph code does, through wm::WriterBin); then configure
 // the profile, add header attributes, remove sink 0 if nothing is to be
-// saved, link the pads and run the graph. LeaveGraph ends the file cleanly
+// saved, link the pads and run the graph. Every step that changes the profile,
+// the header or the sinks rebuilds the writer's pipeline; PipelineResult says
+// whether the last build stands. LeaveGraph ends the file cleanly
 // (duration and index written) and closes the network sink; call it before
 // the graph is stopped. Lives on the GUI thread.
 class TASFWriter {
@@ -45,15 +42,12 @@ class TASFWriter {
   QString FileName() const;
   void SetProfile(WMSystemProfile profile);
 
-  // Puts the writer into `graph` configured with its profile and file and
-  // opens the network sink; a port that cannot be bound fails the join.
-  HRESULT JoinGraph(GstBin* graph);
   void LeaveGraph();
   bool InGraph() const;
-
-  // The writer as a graph element (a bin with the pads "video" and "audio");
-  // include platform/GstHandles.h to use it.
-  gst::ElementRef Element() const;
+  // S_OK once the pipeline for the current profile, header and sinks is
+  // built; the failure of the last build otherwise (a missing element, a
+  // link that does not hold).
+  HRESULT PipelineResult() const;
 
   HRESULT GetCurrentProfile(WMProfile& profile) const;
   HRESULT ConfigureFilterUsingProfile(const WMProfile& profile);
@@ -69,6 +63,7 @@ class TASFWriter {
   HRESULT GetClientCount(int& count) const;
 
  private:
+  friend struct wm::WriterBin;
   struct Impl;
   std::unique_ptr<Impl> d_;
 };

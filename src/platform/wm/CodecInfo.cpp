@@ -4,7 +4,9 @@
 
 #include <array>
 
+#include "platform/GstHandles.h"
 #include "platform/MediaPlatform.h"
+#include "platform/wm/CodecElements.h"
 #include "platform/wm/WmvEncoder.h"
 
 namespace vantora {
@@ -57,10 +59,7 @@ QString Describe(const AudioFormat& f) {
 }
 
 bool ElementExists(const char* name) {
-  GstElementFactory* factory = gst_element_factory_find(name);
-  if (!factory) return false;
-  gst_object_unref(factory);
-  return true;
+  return static_cast<bool>(gst::ObjectRef<GstElementFactory>::Adopt(gst_element_factory_find(name)));
 }
 
 int CountOf(WMStreamType type) {

@@ -26,9 +26,6 @@ class WMCodecInfo {
   int FindAudioFormat(int codec, const QString& description) const;
 };
 
-// The GStreamer encoder element behind a codec.
-QString EncoderElementOf(WMStreamType type, int codec);
-
 // Makes the codecs available; false when the encoders are missing.
 HRESULT WMCreateProfileManager(WMCodecInfo& info);
 

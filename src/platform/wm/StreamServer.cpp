@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "common/Log.h"
+#include "platform/ListenSocket.h"
 #include "platform/wm/HttpRequest.h"
 #include "platform/wm/WmspFraming.h"
 
@@ -90,44 +91,6 @@ void CloseFd(int& fd) {
 bool SetNonBlocking(int fd) {
   const int flags = fcntl(fd, F_GETFL, 0);
   return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
-}
-
-HRESULT BindError(int err) {
-  if (err == EADDRINUSE) return hr::NS_E_PORT_IN_USE_HTTP;
-  if (err == EACCES || err == EPERM) return hr::NS_E_NO_PERMISSION_PORT;
-  return hr::NS_E_NETWORK_RESOURCE_FAILURE;
-}
-
-// One dual-stack IPv6 socket where the system has IPv6, else IPv4 only.
-HRESULT OpenListener(int port, int& fd) {
-  fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd >= 0) {
-    const int off = 0, on = 1;
-    setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in6 a{};
-    a.sin6_family = AF_INET6;
-    a.sin6_addr = in6addr_any;
-    a.sin6_port = htons(static_cast<uint16_t>(port));
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return hr::S_OK;
-    const int err = errno;
-    CloseFd(fd);
-    if (err != EAFNOSUPPORT && err != EADDRNOTAVAIL) return BindError(err);
-  }
-  fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return hr::NS_E_NETWORK_RESOURCE_FAILURE;
-  const int on = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_ANY);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    const int err = errno;
-    CloseFd(fd);
-    return BindError(err);
-  }
-  return hr::S_OK;
 }
 
 std::string StatusResponse(int code, const char* reason) {
@@ -520,7 +483,7 @@ HRESULT StreamServer::Start(int port, int maxClients) {
   if (port <= 0 || port > 65535 || maxClients <= 0) return hr::E_INVALIDARG;
   auto impl = std::make_unique<Impl>();
   int fd = -1;
-  const HRESULT result = OpenListener(port, fd);
+  const HRESULT result = OpenListenSocket(port, fd);
   if (Failed(result)) return result;
   if (::listen(fd, 128) != 0 || !SetNonBlocking(fd)) {
     CloseFd(fd);

@@ -1,18 +1,14 @@
 #pragma once
 
-// Small media files made with the framework at test time, and a log folder
-// of the test's own.
+// Media files for graph tests, and a log folder of the test's own.
 
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
-namespace vantora::test {
+#include "support/MediaClips.h"
 
-// A file with 2 s of 320x240 pictures at 25 fps and stereo sound (AVI).
-QString MakeVideoFile(const QString& folder);
-// A file with 2 s of sound only (WAV).
-QString MakeAudioFile(const QString& folder);
+namespace vantora::test {
 
 // Points the program folder (and so the log) at a fresh temporary folder.
 class LogCapture {

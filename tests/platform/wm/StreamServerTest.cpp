@@ -32,7 +32,7 @@ class LiveWriter : public ::testing::Test {
     TASFWriter& w = h_.Writer();
     w.SetPort(port_);
     w.SetMaxUsers(kMaxUsers);
-    ASSERT_EQ(w.JoinGraph(h_.Graph()), hr::S_OK);
+    ASSERT_EQ(wm::WriterBin::Join(w, h_.Graph()), hr::S_OK);
     ASSERT_EQ(w.ConfigureFilterUsingProfile(TestProfile(320, 240, 25, 404, "96 kbps, 44 kHz, stereo CBR")), hr::S_OK);
     w.AddAttribute(0, "Title", "Live title");
     w.AddAttribute(0, "Author", "Live author");
@@ -284,7 +284,7 @@ TEST(WriterNetwork, BusyPortFailsTheJoinAndAFreedPortBindsAgainAtOnce) {
     WriterHarness h;
     h.Writer().SetPort(holder.serverPort());
     h.Writer().SetMaxUsers(5);
-    const HRESULT r = h.Writer().JoinGraph(h.Graph());
+    const HRESULT r = wm::WriterBin::Join(h.Writer(), h.Graph());
     EXPECT_EQ(r, hr::NS_E_PORT_IN_USE_HTTP);
     EXPECT_TRUE(ErrorText(r).contains("in use"));
     EXPECT_FALSE(h.Writer().InGraph());
@@ -294,7 +294,7 @@ TEST(WriterNetwork, BusyPortFailsTheJoinAndAFreedPortBindsAgainAtOnce) {
     WriterHarness h;
     h.Writer().SetPort(port);
     h.Writer().SetMaxUsers(5);
-    ASSERT_EQ(h.Writer().JoinGraph(h.Graph()), hr::S_OK) << round;
+    ASSERT_EQ(wm::WriterBin::Join(h.Writer(), h.Graph()), hr::S_OK) << round;
     h.Writer().RemoveSink(0);
     h.AddSources({.live = true});
     ASSERT_TRUE(h.Play());
@@ -313,7 +313,7 @@ TEST(WriterNetwork, PortOrLimitZeroGivesNoNetworkSink) {
     WriterHarness h;
     h.Writer().SetPort(port);
     h.Writer().SetMaxUsers(users);
-    ASSERT_EQ(h.Writer().JoinGraph(h.Graph()), hr::S_OK);
+    ASSERT_EQ(wm::WriterBin::Join(h.Writer(), h.Graph()), hr::S_OK);
     EXPECT_FALSE(h.Writer().HasNetworkSink());
     int n = -1;
     EXPECT_NE(h.Writer().GetClientCount(n), hr::S_OK);

@@ -45,7 +45,7 @@ TEST(WriterFile, SavedBroadcastIsCompleteWithCodecsAttributesAndDuration) {
   WriterHarness h;
   TASFWriter& w = h.Writer();
   w.SetFileName(file);
-  ASSERT_EQ(w.JoinGraph(h.Graph()), hr::S_OK);
+  ASSERT_EQ(wm::WriterBin::Join(w, h.Graph()), hr::S_OK);
   EXPECT_FALSE(w.HasNetworkSink());
   ASSERT_EQ(w.ConfigureFilterUsingProfile(TestProfile(320, 240, 25, 404, "96 kbps, 44 kHz, stereo CBR")), hr::S_OK);
   EXPECT_EQ(w.AddAttribute(0, "Title", QString::fromUtf8("Évening news")), hr::S_OK);
@@ -91,7 +91,7 @@ TEST(WriterFile, AFileCutOffMidwayStillPlays) {
   const QString file = dir.filePath("cut.wmv");
   WriterHarness h;
   h.Writer().SetFileName(file);
-  ASSERT_EQ(h.Writer().JoinGraph(h.Graph()), hr::S_OK);
+  ASSERT_EQ(wm::WriterBin::Join(h.Writer(), h.Graph()), hr::S_OK);
   h.AddSources({.live = true});
   ASSERT_TRUE(h.Play());
   ASSERT_TRUE(WaitFor([&] { return QFileInfo(file).size() > 150000; }, std::chrono::seconds(20)));
@@ -109,7 +109,7 @@ TEST(WriterFile, EveryVideoCodecEncodes) {
     const QString file = dir.filePath("v.wmv");
     WriterHarness h;
     h.Writer().SetFileName(file);
-    ASSERT_EQ(h.Writer().JoinGraph(h.Graph()), hr::S_OK);
+    ASSERT_EQ(wm::WriterBin::Join(h.Writer(), h.Graph()), hr::S_OK);
     WMProfile p = TestProfile(176, 144, 15, 128, {}, true, false);
     p.streams[0].mediaType.codecIndex = codec;
     ASSERT_EQ(h.Writer().ConfigureFilterUsingProfile(p), hr::S_OK);
@@ -132,7 +132,7 @@ TEST(WriterFile, RemovedFileSinkWritesNothingWhileTheNetworkRuns) {
   w.SetFileName(file);
   w.SetPort(FreePort());
   w.SetMaxUsers(5);
-  ASSERT_EQ(w.JoinGraph(h.Graph()), hr::S_OK);
+  ASSERT_EQ(wm::WriterBin::Join(w, h.Graph()), hr::S_OK);
   EXPECT_EQ(w.RemoveSink(0), hr::S_OK);
   EXPECT_NE(w.RemoveSink(0), hr::S_OK);
   h.AddSources({.seconds = 2});
@@ -149,7 +149,7 @@ TEST(WriterFile, InputsWithDisagreeingSegmentsStillMux) {
   const QString file = dir.filePath("seeked.wmv");
   WriterHarness h;
   h.Writer().SetFileName(file);
-  ASSERT_EQ(h.Writer().JoinGraph(h.Graph()), hr::S_OK);
+  ASSERT_EQ(wm::WriterBin::Join(h.Writer(), h.Graph()), hr::S_OK);
   h.AddSources({.seconds = 20});
   ASSERT_TRUE(h.Pause());
   ASSERT_TRUE(h.SeekVideoSourceAlone(10));
@@ -169,7 +169,7 @@ TEST(WriterFile, AStalledMuxerIsLogged) {
   SetLogEnabled(true);
   WriterHarness h;
   h.Writer().SetFileName(dir.filePath("stall.wmv"));
-  ASSERT_EQ(h.Writer().JoinGraph(h.Graph()), hr::S_OK);
+  ASSERT_EQ(wm::WriterBin::Join(h.Writer(), h.Graph()), hr::S_OK);
   h.AddSources({.live = true, .audio = false});
   ASSERT_TRUE(h.Play());
   const auto logged = [] {
@@ -195,7 +195,7 @@ TEST(WriterFile, VideoRateFollowsSettingOverAMinute) {
     TASFWriter& w = h.Writer();
     w.SetProfile(WMSystemProfile::V80_288VideoOnly);
     w.SetFileName(file);
-    ASSERT_EQ(w.JoinGraph(h.Graph()), hr::S_OK);
+    ASSERT_EQ(wm::WriterBin::Join(w, h.Graph()), hr::S_OK);
     ASSERT_EQ(w.ConfigureFilterUsingProfile(TestProfile(c.width, c.height, c.fps, c.kbps, {}, true, false)),
               hr::S_OK);
     h.AddSources({.seconds = 60, .width = c.width, .height = c.height, .fps = c.fps, .audio = false});
@@ -230,7 +230,7 @@ TEST(WriterFile, EveryAudioFormatEncodes) {
       const QString file = dir.filePath("a.wma");
       WriterHarness h;
       h.Writer().SetFileName(file);
-      ASSERT_EQ(h.Writer().JoinGraph(h.Graph()), hr::S_OK);
+      ASSERT_EQ(wm::WriterBin::Join(h.Writer(), h.Graph()), hr::S_OK);
       ASSERT_EQ(h.Writer().ConfigureFilterUsingProfile(p), hr::S_OK);
       h.AddSources({.seconds = 1, .video = false});
       ASSERT_TRUE(h.Play());

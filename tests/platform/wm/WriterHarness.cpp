@@ -4,7 +4,6 @@
 
 #include <QJsonDocument>
 #include <QProcess>
-#include <QTcpServer>
 
 #include <cmath>
 
@@ -22,7 +21,7 @@ WriterHarness::~WriterHarness() { Stop(); }
 
 void WriterHarness::AddSources(const SourceSpec& sources) {
   GstBin* bin = Graph();
-  gst::ElementRef writer = writer_.Element();
+  gst::ElementRef writer = wm::WriterBin::Element(writer_);
   if (sources.video) {
     GstElement* src = gst_element_factory_make("videotestsrc", nullptr);
     videoSource_ = gst::ElementRef::Share(src);
@@ -83,12 +82,6 @@ bool WriterHarness::WaitForEos(int timeoutSeconds) {
 void WriterHarness::Stop() {
   writer_.LeaveGraph();
   if (pipeline_) gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
-}
-
-int FreePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
 }
 
 QString RunTool(const QString& program, const QStringList& args, int timeoutMs) {

@@ -10,6 +10,8 @@
 
 #include "platform/GstHandles.h"
 #include "platform/wm/ASFWriter.h"
+#include "platform/wm/WriterBin.h"
+#include "support/FreePort.h"
 
 namespace vantora::test {
 
@@ -52,9 +54,6 @@ class WriterHarness {
   gst::ElementRef pipeline_;
   gst::ElementRef videoSource_;
 };
-
-// A port no one listens on right now.
-int FreePort();
 
 // Runs a tool and returns its standard output ("" on failure or timeout).
 QString RunTool(const QString& program, const QStringList& args, int timeoutMs = 60000);

@@ -1,0 +1,23 @@
+#pragma once
+
+// The writer as a graph element, for the platform's graph code and its tests.
+
+#include <gst/gst.h>
+
+#include "platform/GstHandles.h"
+#include "platform/Result.h"
+#include "platform/wm/ASFWriter.h"
+
+namespace vantora::wm {
+
+struct WriterBin {
+  // Puts the writer into `graph` configured with its profile and file and
+  // opens the network sink. A port that cannot be bound, a missing element
+  // or a link that does not hold fails the join and leaves the graph as it
+  // was.
+  static HRESULT Join(TASFWriter& writer, GstBin* graph);
+  // A bin with the pads "video" and "audio".
+  static gst::ElementRef Element(const TASFWriter& writer);
+};
+
+}  // namespace vantora::wm
