@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "platform/graph/BinFilter.h"
 #include "platform/graph/ControlInterfaces.h"
 
@@ -20,6 +22,8 @@ class AudioRenderer : public BinFilter {
   // Linear gain 0..1.
   void SetGain(double gain);
   gst::ClockRef Clock();
+  // Sound buffers received since the renderer was made.
+  int BufferCount() const { return buffers_.load(); }
 
  protected:
   void Build() override;
@@ -27,6 +31,7 @@ class AudioRenderer : public BinFilter {
  private:
   GstElement* volume_ = nullptr;
   GstElement* sink_ = nullptr;
+  std::atomic<int> buffers_{0};
 };
 
 }  // namespace vantora::detail

@@ -2,6 +2,9 @@
 
 #include <QMutex>
 
+#include <cstdlib>
+#include <vector>
+
 #include "platform/graph/ControlInterfaces.h"
 #include "platform/graph/Graph.h"
 #include "platform/graph/LiveSource.h"
@@ -9,10 +12,31 @@
 namespace vantora::detail {
 namespace {
 
+// Candidate values of a size field: an integer, a list, or a range (the
+// asked value clamped into it).
+std::vector<int> FieldValues(const GValue* value, int wanted) {
+  std::vector<int> values;
+  if (!value) return values;
+  if (G_VALUE_HOLDS_INT(value)) {
+    values.push_back(g_value_get_int(value));
+  } else if (GST_VALUE_HOLDS_INT_RANGE(value)) {
+    const int low = gst_value_get_int_range_min(value);
+    const int high = gst_value_get_int_range_max(value);
+    values.push_back(wanted < low ? low : wanted > high ? high : wanted);
+  } else if (GST_VALUE_HOLDS_LIST(value)) {
+    for (guint i = 0; i < gst_value_list_get_size(value); ++i) {
+      const std::vector<int> inner = FieldValues(gst_value_list_get_value(value, i), wanted);
+      values.insert(values.end(), inner.begin(), inner.end());
+    }
+  }
+  return values;
+}
+
 // The picture size a device delivers, chosen among the sizes it offers.
 class DeviceFormat : public StreamConfig {
  public:
-  explicit DeviceFormat(GstElement* capsFilter) : capsFilter_(capsFilter) {}
+  DeviceFormat(GstElement* deviceCaps, GstElement* capsFilter, gst::CapsPtr offered)
+      : deviceCaps_(deviceCaps), capsFilter_(capsFilter), offered_(std::move(offered)) {}
   HRESULT GetFormat(MediaType& type) override {
     QMutexLocker lock(&mutex_);
     type = MediaType{MajorType::Video, MediaSubtype::RawVideo, width_, height_};
@@ -26,6 +50,17 @@ class DeviceFormat : public StreamConfig {
     QMutexLocker lock(&mutex_);
     width_ = type.width;
     height_ = type.height;
+    // The device delivers the nearest size it offers; without its list the
+    // picture is scaled to the size asked for.
+    if (const std::optional<OfferedSize> nearest = NearestOfferedSize(offered_.get(), width_, height_)) {
+      width_ = nearest->width;
+      height_ = nearest->height;
+      if (deviceCaps_) {
+        gst::CapsPtr device(gst_caps_new_simple(nearest->compressed ? "image/jpeg" : "video/x-raw", "width",
+                                                G_TYPE_INT, width_, "height", G_TYPE_INT, height_, nullptr));
+        g_object_set(deviceCaps_, "caps", device.get(), nullptr);
+      }
+    }
     gst::CapsPtr caps(gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, width_, "height", G_TYPE_INT, height_,
                                           nullptr));
     g_object_set(capsFilter_, "caps", caps.get(), nullptr);
@@ -33,16 +68,32 @@ class DeviceFormat : public StreamConfig {
   }
 
  private:
+  GstElement* deviceCaps_;  // in the filter's bin, which outlives this; may be null
   GstElement* capsFilter_;  // in the filter's bin, which outlives this
+  gst::CapsPtr offered_;
   QMutex mutex_;
   int width_ = 0;
   int height_ = 0;
 };
 
+bool OffersJpeg(const GstCaps* offered) {
+  if (!offered) return false;
+  for (guint i = 0; i < gst_caps_get_size(offered); ++i)
+    if (gst_structure_has_name(gst_caps_get_structure(offered, i), "image/jpeg")) return true;
+  return false;
+}
+
+void LinkDecoded(GstElement*, GstPad* pad, gpointer convert) {
+  GstPad* sink = gst_element_get_static_pad(GST_ELEMENT(convert), "sink");
+  if (!gst_pad_is_linked(sink)) gst_pad_link(pad, sink);
+  gst_object_unref(sink);
+}
+
 class DeviceSourceFilter : public LiveSource {
  public:
-  DeviceSourceFilter(gst::ElementRef element, const QString& name, bool video)
-      : LiveSource(name), device_(std::move(element)), video_(video) {}
+  DeviceSourceFilter(gst::ElementRef element, const QString& name, bool video, const GstCaps* offered)
+      : LiveSource(name), device_(std::move(element)), video_(video),
+        offered_(offered ? gst_caps_copy(offered) : nullptr) {}
 
  protected:
   void Build() override {
@@ -60,21 +111,59 @@ class DeviceSourceFilter : public LiveSource {
     // scaling covers the rest.
     GstElement* scale = AddElement("videoscale");
     GstElement* caps = AddElement("capsfilter");
-    gst_element_link_many(device_.get(), convert, scale, caps, tee, nullptr);
+    GstElement* deviceCaps = nullptr;
+    if (offered_) {
+      // The device's own format (size, raw or MJPEG) is chosen in front of
+      // the conversion; MJPEG pictures are decoded on the way.
+      deviceCaps = AddElement("capsfilter");
+      gst_element_link(device_.get(), deviceCaps);
+      GstElement* decode = OffersJpeg(offered_.get()) ? AddElement("decodebin") : nullptr;
+      if (decode) {
+        gst_element_link(deviceCaps, decode);
+        g_signal_connect(decode, "pad-added", G_CALLBACK(&LinkDecoded), convert);
+      } else {
+        gst_element_link(deviceCaps, convert);
+      }
+    } else {
+      gst_element_link(device_.get(), convert);
+    }
+    gst_element_link_many(convert, scale, caps, tee, nullptr);
     AddBranchPin(QStringLiteral("Capture"), PinDirection::Output, pin_category::Capture,
                  MediaType{MajorType::Video, MediaSubtype::RawVideo}, tap)
-        ->AddInterface(std::make_shared<DeviceFormat>(caps));
+        ->AddInterface(std::make_shared<DeviceFormat>(deviceCaps, caps, std::move(offered_)));
   }
 
  private:
   gst::ElementRef device_;
   bool video_;
+  gst::CapsPtr offered_;
 };
 
 }  // namespace
 
-FilterPtr MakeDeviceSource(const gst::ElementRef& element, const QString& name, bool video) {
-  return MakeFilter<DeviceSourceFilter>(element, name, video);
+FilterPtr MakeDeviceSource(const gst::ElementRef& element, const QString& name, bool video,
+                           const GstCaps* offered) {
+  return MakeFilter<DeviceSourceFilter>(element, name, video, offered);
+}
+
+std::optional<OfferedSize> NearestOfferedSize(const GstCaps* offered, int width, int height) {
+  std::optional<OfferedSize> best;
+  long bestDistance = 0;
+  if (!offered) return best;
+  for (guint i = 0; i < gst_caps_get_size(offered); ++i) {
+    const GstStructure* s = gst_caps_get_structure(offered, i);
+    const bool raw = gst_structure_has_name(s, "video/x-raw");
+    if (!raw && !gst_structure_has_name(s, "image/jpeg")) continue;
+    for (int w : FieldValues(gst_structure_get_value(s, "width"), width))
+      for (int h : FieldValues(gst_structure_get_value(s, "height"), height)) {
+        const long distance = std::labs(static_cast<long>(w) - width) + std::labs(static_cast<long>(h) - height);
+        if (!best || distance < bestDistance || (distance == bestDistance && best->compressed && raw)) {
+          best = OfferedSize{w, h, !raw};
+          bestDistance = distance;
+        }
+      }
+  }
+  return best;
 }
 
 }  // namespace vantora::detail
