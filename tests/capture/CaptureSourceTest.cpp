@@ -374,6 +374,41 @@ TEST_F(CaptureTest, DeviceLossAndReturn) {
   ASSERT_TRUE(WaitFor([&] { return host_->returned.size() == 2; }));
 }
 
+// Lost mid-broadcast: the graph stops without a crash, and the host can
+// rebuild from an empty record when the device is back.
+TEST_F(CaptureTest, DeviceLostWhileBroadcasting) {
+  UseVideoDevice(kCamera, kCameraId);
+  store_->WriteBoolean(Key(keys::AudioPinRendering), true);
+  BuildPreview();
+  TTVCard_Analog& card = source_->Record();
+  store_->WriteString(keys::BroadcastKey(1, keys::BroadcastFolder), dir_.filePath(QStringLiteral("out")));
+  store_->WriteInteger(keys::BroadcastKey(1, keys::BrodcastPort), 0);
+  card.BroadcastPrepared = true;
+  card.BroadcastSettings = ReadBroadcastSettings(*store_, keys::SourceKey(1));
+  PrepareASFWriter(card.AsfWriter, card.BroadcastSettings, *store_, keys::SourceKey(1), 1, nullptr);
+  CreateFilterByClsid(clsid::InfTee, card.VideoTee);
+  CreateFilterByClsid(clsid::InfTee, card.AudioTee);
+  source_->TVInsertInfTeeforBroadcast();
+  ASSERT_TRUE(card.BroadcastPrepared);
+  ASSERT_TRUE(Succeeded(card.Graph->Run()));
+  const int frames = FramesNow();
+  ASSERT_TRUE(WaitFor([&] { return FramesNow() >= frames + 5; }, seconds(20)));
+
+  source_->SetPollInterval(100);
+  host_->onReturned = [this] {
+    source_->ClearTVCardGraph();
+    source_->CreateGraphAnalog();
+  };
+  SetVirtualDeviceUnplugged(kCameraId, true);
+  ASSERT_TRUE(WaitFor([&] { return !host_->lost.isEmpty(); }));
+  EXPECT_EQ(host_->Caption(), QStringLiteral(" - Device lost"));
+  SetVirtualDeviceUnplugged(kCameraId, false);
+  ASSERT_TRUE(WaitFor([&] { return !host_->returned.isEmpty(); }));
+  EXPECT_FALSE(source_->Record().AsfWriter) << "the rebuild starts from an empty record";
+  ASSERT_TRUE(WaitFor([&] { return FramesNow() >= 3; }, seconds(20)));
+  EXPECT_EQ(host_->Caption(), QStringLiteral(" - Preview"));
+}
+
 TEST_F(CaptureTest, NoCaptureDeviceEndsTheBuildWithALine) {
   store_->WriteBoolean(QString(keys::VirtualDevices), false);
   if (DeviceList(DeviceCategory::VideoInput, false).Count() > 0) GTEST_SKIP() << "this machine has a camera";
