@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -27,10 +28,19 @@ class CaptureHost {
   virtual void ApplyVolume() = 0;
   // Caption "Media Source " + N + suffix.
   virtual void SetCaptionSuffix(const QString& suffix) = 0;
-  // The capture device went away while its graph ran; it is watched for.
-  virtual void CaptureDeviceLost() = 0;
-  // The lost device is back: the source rebuilds its graph.
-  virtual void CaptureDeviceReturned() = 0;
+
+  // The frame's hidden filter list ("graph_list"): the filters of the graph
+  // just built, in enumeration order.
+  virtual void SetGraphList(const QStringList& /*filters*/) {}
+
+  // The capture device stopped delivering (unplugged, driver failure) or left
+  // the device list; the graph is stopped and the caption says " - Device
+  // lost". The source keeps its record and watches for the device.
+  virtual void CaptureDeviceLost(const QString& /*deviceName*/) {}
+  // The lost device is back in the device list. The host decides what
+  // follows: usually ClearTVCardGraph + CreateGraphAnalog (the record's
+  // filter is stale), then a broadcast start when one was running.
+  virtual void CaptureDeviceReturned(const QString& /*deviceName*/) {}
 };
 
 }  // namespace vantora

@@ -5,6 +5,7 @@
 #include "broadcast/BroadcastPipeline.h"
 #include "capture/CaptureSource.h"
 #include "capture/GraphUtils.h"
+#include "capture/MpegHardwareGraph.h"
 #include "common/Log.h"
 #include "config/ConfigStore.h"
 #include "config/Keys.h"
@@ -55,14 +56,24 @@ std::optional<BroadcastFailure> SourceCore::StartCaptureBroadcast() {
     record.BroadcastPrepared = false;
     return Fail({BroadcastFailure::Step::Writer, kCaptureFailed, false});
   }
-  capture_->TVInsertInfTeeforBroadcast();
-  try {
-    QStringList names;
-    ListGraphFilters(record.Graph.get(), names);
-    WriteLog(QStringLiteral("Inf - Graph :"));
-    for (const QString& name : names) WriteLog(QStringLiteral("Inf - Filter : ") + name);
-  } catch (const std::exception&) {
-    WriteLog(QStringLiteral("Err - Graph Listing."));
+  if (!record.HasMpegEncoder || store_.ReadBoolean(keyPrefix_ + keys::ForcePreview, false)) {
+    capture_->TVInsertInfTeeforBroadcast();
+    try {
+      QStringList names;
+      ListGraphFilters(record.Graph.get(), names);
+      SetGraphList(names);
+      WriteLog(QStringLiteral("Inf - Graph :"));
+      for (const QString& name : names) WriteLog(QStringLiteral("Inf - Filter : ") + name);
+    } catch (const std::exception&) {
+      WriteLog(QStringLiteral("Err - Graph Listing."));
+    }
+  } else {
+    CaptureHost& host = *this;
+    RebuildMpegHardwareGraph(host, record);
+    if (!record.BroadcastPrepared) {
+      state_ = bsNone;
+      WriteLog(QStringLiteral("Err - ConnectASFWriter Failed."));
+    }
   }
   if (record.BroadcastPrepared) {
     const HRESULT ran = record.Graph->Run();
@@ -85,12 +96,12 @@ std::optional<BroadcastFailure> SourceCore::StartCaptureBroadcast() {
   return failure;
 }
 
-void SourceCore::CaptureDeviceLost() {
+void SourceCore::CaptureDeviceLost(const QString&) {
   resumeAfterDeviceReturn_ = state_ == bsOn;
   SetCaptionSuffix(QStringLiteral(" - Device lost"));
 }
 
-void SourceCore::CaptureDeviceReturned() {
+void SourceCore::CaptureDeviceReturned(const QString&) {
   const bool resume = resumeAfterDeviceReturn_;
   resumeAfterDeviceReturn_ = false;
   captureVolumeLevel_ = VolumeLevelForPosition(volumePosition_);

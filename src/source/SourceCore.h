@@ -88,6 +88,8 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   Graph* CurrentGraph() const;
   MediaFileSource* FileSource() const { return mediaFile_.get(); }
   CaptureSource* Capture() const { return capture_.get(); }
+  // The filters of the capture graph last built.
+  QStringList GraphList() const { return graphList_; }
 
  signals:
   void captionChanged(const QString& caption);
@@ -117,8 +119,9 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   void MediaFileComplete() override;
 
   // CaptureHost
-  void CaptureDeviceLost() override;
-  void CaptureDeviceReturned() override;
+  void SetGraphList(const QStringList& filters) override { graphList_ = filters; }
+  void CaptureDeviceLost(const QString& deviceName) override;
+  void CaptureDeviceReturned(const QString& deviceName) override;
 
   std::optional<BroadcastFailure> StartMediaFileBroadcast();
   std::optional<BroadcastFailure> StartCaptureBroadcast();
@@ -142,6 +145,7 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   int fileVolumeLevel_ = 10000;
   int captureVolumeLevel_ = 10000;
   QString captionSuffix_;
+  QStringList graphList_;
 };
 
 }  // namespace vantora

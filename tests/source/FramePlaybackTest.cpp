@@ -66,7 +66,9 @@ TEST_F(FrameTest, PlaysTheFileKindsTheChooserOffers) {
     TVantora_video& frame = CreateFrame(path);
     EXPECT_EQ(frame.Caption(), "Media Source 1 - Playing");
     EXPECT_EQ(frame.Video().Attached(), kind.video);
-    if (kind.video) EXPECT_TRUE(WaitFor([&] { return frame.Video().PicturesShown() > 3; }));
+    if (kind.video) {
+      EXPECT_TRUE(WaitFor([&] { return frame.Video().PicturesShown() > 3; }));
+    }
     frame.ClearMediaFileGraph();
     delete frame_;
     frame_ = nullptr;

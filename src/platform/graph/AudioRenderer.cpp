@@ -27,9 +27,17 @@ void AudioRenderer::Build() {
   volume_ = AddElement("volume");
   sink_ = AddElement("autoaudiosink");
   gst_element_link_many(convert, resample, volume_, sink_, nullptr);
+  GstPad* input = StaticPad(convert, "sink");
+  counting_ = gst::PadProbe::Add(
+      input, GST_PAD_PROBE_TYPE_BUFFER,
+      [](GstPad*, GstPadProbeInfo*, gpointer counter) {
+        ++*static_cast<std::atomic<int>*>(counter);
+        return GST_PAD_PROBE_OK;
+      },
+      &buffers_);
   AddGhostPin(QStringLiteral("Audio Input pin (rendered)"), PinDirection::Input, {},
-              MediaType{MajorType::Audio, MediaSubtype::RawAudio}, StaticPad(convert, "sink"));
-  AddInterface(std::make_shared<AudioRendererControl>());
+              MediaType{MajorType::Audio, MediaSubtype::RawAudio}, input);
+  AddInterface(std::make_shared<AudioRendererControl>(buffers_));
   AddInterface(std::make_shared<RendererClock>(this));
 }
 

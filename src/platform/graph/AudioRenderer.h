@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "platform/graph/BinFilter.h"
 #include "platform/graph/ControlInterfaces.h"
 
@@ -27,6 +29,8 @@ class AudioRenderer : public BinFilter {
  private:
   GstElement* volume_ = nullptr;
   GstElement* sink_ = nullptr;
+  std::atomic<int> buffers_{0};
+  gst::PadProbe counting_;
 };
 
 }  // namespace vantora::detail

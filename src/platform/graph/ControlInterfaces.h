@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 #include "platform/Result.h"
 #include "platform/graph/FilterInterface.h"
 
@@ -102,6 +104,14 @@ class ReferenceClock : public FilterInterface {
 };
 
 // Marks the default audio renderer; its filter is found through it.
-class AudioRendererControl : public FilterInterface {};
+class AudioRendererControl : public FilterInterface {
+ public:
+  explicit AudioRendererControl(const std::atomic<int>& buffers) : buffers_(buffers) {}
+  // Sound buffers the renderer has received since it was made.
+  int BuffersReceived() const { return buffers_.load(); }
+
+ private:
+  const std::atomic<int>& buffers_;
+};
 
 }  // namespace vantora

@@ -1,10 +1,77 @@
 #include "platform/graph/DeviceList.h"
 
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <map>
+#include <set>
+
 #include "platform/MediaPlatform.h"
 #include "platform/graph/RealDevices.h"
+#include "platform/graph/Filter.h"
+#include "platform/graph/GstParts.h"
 #include "platform/graph/VirtualDevices.h"
 
 namespace vantora {
+namespace {
+
+// The unplugged virtual devices and the filters bound from each device.
+struct VirtualPresence {
+  QMutex mutex;
+  std::set<QString> unplugged;
+  std::multimap<QString, std::weak_ptr<Filter>> bound;
+};
+
+VirtualPresence& Presence() {
+  static VirtualPresence presence;
+  return presence;
+}
+
+FilterPtr BindVirtual(const QString& id, FilterPtr (*create)()) {
+  FilterPtr filter = create();
+  if (!filter) return filter;
+  VirtualPresence& p = Presence();
+  QMutexLocker lock(&p.mutex);
+  for (auto it = p.bound.begin(); it != p.bound.end();)
+    it = it->second.expired() ? p.bound.erase(it) : std::next(it);
+  p.bound.emplace(id, filter);
+  return filter;
+}
+
+// What a source element posts when its device goes away.
+void PostUnplugged(const FilterPtr& filter) {
+  GstElement* element = filter->Element().element.get();
+  if (!element) return;
+  GError* error = g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_NOT_FOUND,
+                                      "Could not read from the device: it has been unplugged.");
+  gst_element_post_message(element, gst_message_new_error(GST_OBJECT(element), error, "virtual device unplugged"));
+  g_error_free(error);
+}
+
+}  // namespace
+
+void SetVirtualDeviceUnplugged(const QString& deviceId, bool unplugged) {
+  std::vector<FilterPtr> running;
+  {
+    VirtualPresence& p = Presence();
+    QMutexLocker lock(&p.mutex);
+    if (!unplugged) {
+      p.unplugged.erase(deviceId);
+      return;
+    }
+    p.unplugged.insert(deviceId);
+    auto [first, last] = p.bound.equal_range(deviceId);
+    for (auto it = first; it != last; ++it)
+      if (FilterPtr f = it->second.lock()) running.push_back(f);
+  }
+  for (const FilterPtr& f : running) PostUnplugged(f);
+}
+
+bool VirtualDeviceUnplugged(const QString& deviceId) {
+  VirtualPresence& p = Presence();
+  QMutexLocker lock(&p.mutex);
+  return p.unplugged.count(deviceId) > 0;
+}
 
 QString DeviceCategoryTitle(DeviceCategory category) {
   switch (category) {
@@ -23,7 +90,9 @@ DeviceList::DeviceList(DeviceCategory category, bool includeVirtual) {
   entries_ = detail::RealDevices(category);
   if (!includeVirtual) return;
   for (const detail::VirtualDevice& device : detail::VirtualDeviceTable())
-    if (device.category == category) entries_.push_back({device.friendlyName, device.id, true, device.create});
+    if (device.category == category && !VirtualDeviceUnplugged(device.id))
+      entries_.push_back({device.friendlyName, device.id, true,
+                          [id = device.id, create = device.create] { return BindVirtual(id, create); }});
 }
 
 QString DeviceList::FriendlyName(int index) const {

@@ -38,6 +38,15 @@ class DeviceList {
   std::vector<Entry> entries_;
 };
 
+// Test hook for device loss: an unplugged virtual device (by its ID, the
+// display name) leaves the device lists, and every filter bound from it
+// fails as an unplugged device does: it posts an error, so its graph stops
+// and emits errorStopped. Plugged back, it is listed again (filters bound
+// before stay failed; a new build binds a new one). Real devices leave the
+// lists when the system's device monitor no longer reports them.
+void SetVirtualDeviceUnplugged(const QString& deviceId, bool unplugged);
+bool VirtualDeviceUnplugged(const QString& deviceId);
+
 // Every category's devices with their IDs, for "--list-devices".
 void PrintDeviceList(QTextStream& out, bool includeVirtual);
 

@@ -1,12 +1,31 @@
 #pragma once
 
+#include <gst/gst.h>
+
+#include <optional>
+
 #include "platform/GstHandles.h"
 #include "platform/graph/MediaType.h"
 
 namespace vantora::detail {
 
 // A filter over a system device's source element: one capture pin of
-// pictures (with their stream format) or of sound.
-FilterPtr MakeDeviceSource(const gst::ElementRef& element, const QString& name, bool video);
+// pictures (with their stream format) or of sound. `offered` are the formats
+// the device reports (may be null): its stream format then picks, for a
+// size asked for, the nearest size the device offers, raw or MJPEG (MJPEG
+// is decoded inside the filter).
+FilterPtr MakeDeviceSource(const gst::ElementRef& element, const QString& name, bool video,
+                           const GstCaps* offered = nullptr);
+
+// One picture format a device offers.
+struct OfferedSize {
+  int width = 0;
+  int height = 0;
+  bool compressed = false;  // MJPEG
+};
+// The offered size nearest to width x height (smallest |dw| + |dh|; raw
+// before MJPEG on a tie); size ranges offer the asked size clamped into the
+// range. Nothing when the caps hold no raw or MJPEG picture with a size.
+std::optional<OfferedSize> NearestOfferedSize(const GstCaps* offered, int width, int height);
 
 }  // namespace vantora::detail

@@ -1,6 +1,7 @@
 #include "platform/graph/PictureFormat.h"
 
 #include "platform/GstHandles.h"
+#include "platform/graph/DeviceSource.h"
 #include "platform/graph/Filter.h"
 #include "platform/graph/Graph.h"
 #include "platform/graph/LiveSource.h"
@@ -9,8 +10,8 @@ namespace vantora::detail {
 
 PictureRules VirtualPictureRules() { return PictureRules{16, 1920, 1080, true, "BGRx", 25}; }
 
-PictureFormat::PictureFormat(GstElement* capsFilter, int width, int height, PictureRules rules)
-    : capsFilter_(capsFilter), rules_(rules), width_(width), height_(height) {}
+PictureFormat::PictureFormat(GstElement* capsFilter, int width, int height, PictureRules rules, OfferedFormats device)
+    : capsFilter_(capsFilter), rules_(rules), device_(std::move(device)), width_(width), height_(height) {}
 
 HRESULT PictureFormat::GetFormat(MediaType& type) {
   QMutexLocker lock(&mutex_);
@@ -33,6 +34,15 @@ HRESULT PictureFormat::SetFormat(const MediaType& type) {
   QMutexLocker lock(&mutex_);
   width_ = type.width;
   height_ = type.height;
+  if (const std::optional<OfferedSize> nearest = NearestOfferedSize(device_.offered.get(), width_, height_)) {
+    width_ = nearest->width;
+    height_ = nearest->height;
+    if (device_.deviceCaps) {
+      gst::CapsPtr asked(gst_caps_new_simple(nearest->compressed ? "image/jpeg" : "video/x-raw", "width", G_TYPE_INT,
+                                             width_, "height", G_TYPE_INT, height_, nullptr));
+      g_object_set(device_.deviceCaps, "caps", asked.get(), nullptr);
+    }
+  }
   gst::CapsPtr caps(gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, width_, "height", G_TYPE_INT, height_,
                                         nullptr));
   GstStructure* fields = gst_caps_get_structure(caps.get(), 0);

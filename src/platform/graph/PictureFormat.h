@@ -6,6 +6,7 @@
 
 #include <climits>
 
+#include "platform/GstHandles.h"
 #include "platform/graph/ControlInterfaces.h"
 
 namespace vantora::detail {
@@ -20,11 +21,18 @@ struct PictureRules {
   int frameRate = 0;                // any when 0
 };
 
+// A device in front of the pin that delivers only the sizes it offers: the
+// nearest one is asked of it through its own caps filter.
+struct OfferedFormats {
+  GstElement* deviceCaps = nullptr;  // owned by the filter's bin, which outlives this
+  gst::CapsPtr offered;              // none: any size, scaled behind the device
+};
+
 // The stream format of a picture pin: its size, set on the caps filter behind
 // the pin while the graph is stopped.
 class PictureFormat : public StreamConfig {
  public:
-  PictureFormat(GstElement* capsFilter, int width, int height, PictureRules rules);
+  PictureFormat(GstElement* capsFilter, int width, int height, PictureRules rules, OfferedFormats device = {});
   HRESULT GetFormat(MediaType& type) override;
   HRESULT SetFormat(const MediaType& type) override;
 
@@ -33,6 +41,7 @@ class PictureFormat : public StreamConfig {
 
   GstElement* capsFilter_;  // owned by the filter's bin, which outlives this
   const PictureRules rules_;
+  const OfferedFormats device_;
   QMutex mutex_;
   int width_;
   int height_;

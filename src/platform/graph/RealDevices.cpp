@@ -56,7 +56,8 @@ std::vector<DeviceList::Entry> MonitorDevices(const char* deviceClass, bool vide
     entries.push_back({friendly, StableId(device.get()), false,
                        [device, friendly, video]() -> FilterPtr {
                          auto element = gst::ElementRef::Adopt(gst_device_create_element(device.get(), nullptr));
-                         FilterPtr filter = element ? MakeDeviceSource(element, friendly, video) : nullptr;
+                         gst::CapsPtr offered(video ? gst_device_get_caps(device.get()) : nullptr);
+                         FilterPtr filter = element ? MakeDeviceSource(element, friendly, video, offered.get()) : nullptr;
                          const QByteArray node = video ? V4l2Path(device.get()) : QByteArray();
                          if (filter && !node.isEmpty()) AttachV4l2Controls(filter, V4l2Device::Open(SystemV4l2Io(), node));
                          return filter;

@@ -117,6 +117,8 @@ class TvCard : public LiveSource {
     }
     std::vector<long> inputs = VideoInputs();
     for (long a : AudioInputs()) inputs.push_back(a);
+    // A second S-Video input (a breakout cable), listed last as some drivers do.
+    inputs.push_back(connector::VideoSVideo);
     FilterPtr crossbar = MakeControlFilter(Name() + QStringLiteral(" Crossbar"),
                                            std::make_shared<VirtualCrossbar>(state_, std::move(inputs)));
     crossbar->AddCompanion(tuner);

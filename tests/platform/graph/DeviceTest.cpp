@@ -132,7 +132,7 @@ TEST_F(DeviceTest, TvCardControlsAreFoundUpstreamAndDriveThePicture) {
   long outputs = 0, inputs = 0, related = 0, type = 0;
   ASSERT_EQ(crossbar->get_PinCounts(outputs, inputs), hr::S_OK);
   EXPECT_EQ(outputs, 2);
-  EXPECT_EQ(inputs, 7);
+  EXPECT_EQ(inputs, 8);
   ASSERT_EQ(crossbar->get_CrossbarPinInfo(true, 2, related, type), hr::S_OK);
   EXPECT_EQ(type, connector::VideoSVideo);
   ASSERT_EQ(crossbar->get_CrossbarPinInfo(false, 1, related, type), hr::S_OK);

@@ -1,0 +1,73 @@
+#include "capture/CaptureBroadcast.h"
+
+#include <exception>
+
+#include "broadcast/BroadcastPipeline.h"
+#include "capture/CaptureAudio.h"
+#include "capture/CaptureCommon.h"
+#include "capture/GraphUtils.h"
+#include "capture/TVCard_Analog.h"
+#include "common/Log.h"
+
+namespace vantora {
+
+void TVInsertInfTeeforBroadcast(CaptureHost& host, TTVCard_Analog& card) {
+  // Step 1.
+  WriteLog(QStringLiteral("Inf - TVInsertInfTeeforBroadcast..."));
+  if (!card.BroadcastPrepared || !card.Graph || !card.GraphBuilder) return;
+  Graph& graph = *card.Graph;
+  // Step 2.
+  graph.Stop();
+  try {
+    // Step 3.
+    PinPtr rendererPin;
+    const HRESULT found = FindConnectedPin(&graph, capture_detail::kVideoWindowName, PinDirection::Input, rendererPin);
+    const PinPtr upstreamPin = rendererPin ? rendererPin->ConnectedTo() : nullptr;
+    WriteLog(QStringLiteral("Inf - GetVideoWindowPin: ") + ErrorText(found));
+    // Step 4.
+    if (upstreamPin) graph.Disconnect(upstreamPin);
+    if (rendererPin) graph.Disconnect(rendererPin);
+    // Step 5.
+    if (Succeeded(graph.AddFilter(card.VideoTee, QStringLiteral("InfTeeV"))))
+      WriteLog(QStringLiteral("Inf - InfTeeV Filter added to the graph."));
+    else
+      WriteLog(QStringLiteral("Err - InfteeV add Failed."));
+    // Step 6.
+    PinPtr teeIn;
+    FindPinByDirection(&graph, QStringLiteral("InfTeeV"), PinDirection::Input, teeIn);
+    if (teeIn) {
+      const HRESULT r = graph.Connect(upstreamPin, teeIn);
+      if (Succeeded(r)) WriteLog(QStringLiteral("Inf - InfTeeV input pin connected."));
+      else WriteLog(QStringLiteral("Err - InfTeeV input connect failed: ") + ErrorText(r));
+    }
+    // Step 7.
+    const HRESULT rendered = card.GraphBuilder->RenderStream(
+        {}, MajorType::Any, card.VideoTee, nullptr, graph.FindFilterByName(capture_detail::kVideoWindowName));
+    if (Failed(rendered))
+      WriteLog(QStringLiteral("Err - Failed Rendering : CaptureF->InfTeeV->VideoWindow1 ; Error: ") +
+               ErrorText(rendered));
+  } catch (const std::exception&) {
+    WriteLog(QStringLiteral("Err - Error adding InfTeeV."));
+  }
+  // Step 8.
+  TVInsertAudioTee(host, card);
+  // Step 9.
+  HRESULT joined = hr::E_POINTER;
+  if (card.AsfWriter) {
+    try {
+      BroadcastJoin join{graph,         *card.GraphBuilder, card.BroadcastSettings,
+                         card.VideoTee, card.AudioTee,      *card.AsfWriter,
+                         card.AsfWriterFilter, [&host] { host.DetachVideoWindow(); }};
+      joined = ConnectASFWriter(join);
+    } catch (const std::exception&) {
+      joined = hr::E_UNEXPECTED;
+    }
+  } else {
+    WriteLog(QStringLiteral("Err - TVInsertInfTeeforBroadcast: no ASF writer."));
+  }
+  if (joined != hr::S_OK) card.BroadcastPrepared = false;
+  // Step 10.
+  WriteLog(QStringLiteral("Inf - TVInsertInfTeeforBroadcast done."));
+}
+
+}  // namespace vantora
