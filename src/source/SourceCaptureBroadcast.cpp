@@ -33,7 +33,9 @@ std::optional<BroadcastFailure> SourceCore::StartCaptureBroadcast() {
     state_ = bsOn;
     return std::nullopt;
   }
-  if (!record.Graph) {
+  // Without a device there is nothing to broadcast: say so rather than
+  // serve an empty stream.
+  if (!record.Graph || !record.CaptureFilter) {
     WriteLog(QStringLiteral("Err - Failed broadcast start."));
     return Fail({BroadcastFailure::Step::Settings, kCaptureFailed, true});
   }

@@ -2,6 +2,7 @@
 
 #include <gst/video/video.h>
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -16,6 +17,11 @@ PictureStamp::~PictureStamp() = default;
 
 GstPadProbeReturn PictureStamp::OnBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
   auto* self = static_cast<PictureStamp*>(data);
+  // Text needs the fonts of a GUI application; a run without one (the
+  // headless service) shows the pictures without their captions.
+  static const bool canDrawText =
+      QCoreApplication::instance() && QCoreApplication::instance()->inherits("QGuiApplication");
+  if (!canDrawText) return GST_PAD_PROBE_OK;
   gst::CapsPtr caps(gst_pad_get_current_caps(pad));
   GstVideoInfo video;
   if (!caps || !gst_video_info_from_caps(&video, caps.get()) ||

@@ -1,0 +1,216 @@
+// A capture source's core on the virtual devices, from the values the
+// configuration wizard stores for a webcam: preview, broadcast to real
+// players, pause, stop, saved file, a failed start, device loss.
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "CoreFixture.h"
+#include "capture/CaptureSource.h"
+#include "config/Keys.h"
+#include "dialogs/StreamingPresets.h"
+#include "platform/graph/DeviceList.h"
+#include "platform/graph/Graph.h"
+#include "platform/graph/VideoRenderer.h"
+#include "platform/wm/ASFWriter.h"
+#include "support/FreePort.h"
+#include "support/WaitFor.h"
+
+namespace vantora::test {
+namespace {
+
+const QString kCameraId = QStringLiteral("vantora:virtual/test-camera");
+
+QJsonObject Probe(const QString& url) {
+  QProcess p;
+  p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_streams"),
+                                      QStringLiteral("-show_format"), QStringLiteral("-of"), QStringLiteral("json"), url});
+  if (!p.waitForFinished(30000)) {
+    p.kill();
+    p.waitForFinished();
+    return {};
+  }
+  return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+QJsonObject StreamOfType(const QJsonObject& probe, const QString& type) {
+  for (const QJsonValue& s : probe.value(QStringLiteral("streams")).toArray())
+    if (s.toObject().value(QStringLiteral("codec_type")).toString() == type) return s.toObject();
+  return {};
+}
+
+class CoreCaptureTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    port_ = FreePort();
+    ASSERT_GT(port_, 0);
+    WriteWizardWebcam();
+  }
+  void TearDown() override {
+    SetVirtualDeviceUnplugged(kCameraId, false);
+    if (core_) core_->ClearTVCardGraph();
+    core_.reset();
+    CoreTest::TearDown();
+  }
+
+  // What the wizard's Finish stores for the test camera chosen as a webcam
+  // with its own sound, preset 9 and port P.
+  void WriteWizardWebcam() {
+    const QString source = keys::SourceKey(1);
+    store_->WriteInteger(source + keys::MediaSourceType, 0);
+    store_->WriteBoolean(source + keys::IsConfigured, true);
+    store_->WriteString(source + keys::VideoCaptureDeviceName, QStringLiteral("Vantora Test Camera"));
+    store_->WriteString(source + keys::VideoCaptureDeviceID, kCameraId);
+    store_->WriteInteger(source + keys::AudioCapture, 0);
+    store_->WriteInteger(source + keys::StreamRendering, 0);
+    store_->WriteBoolean(source + keys::AudioPinRendering, true);
+    store_->WriteBoolean(source + keys::MpegDisabled, true);
+    store_->WriteBoolean(source + keys::StreamRenderAudio, false);
+    store_->WriteInteger(source + keys::BroadcastPreset, 9);
+    WritePresetValues(*store_, 1, 9);
+    store_->WriteString(source + keys::BroadcastTitle, QStringLiteral("Vantora camera"));
+    store_->WriteInteger(source + keys::BroadcastPort, port_);
+    store_->WriteString(source + keys::BroadcastFolderPath, dir_.filePath(QStringLiteral("saved")));
+    store_->WriteInteger(keys::MediaSourceCount, 1);
+  }
+
+  SourceCore& Open() {
+    core_ = std::make_unique<SourceCore>(*store_, prompts_, 1, SourceKind::CaptureDevice);
+    core_->Init();
+    return *core_;
+  }
+  int Frames() const { return core_->Renderer() ? core_->Renderer()->FrameCount() : 0; }
+  QString Url(const char* scheme) const {
+    return QStringLiteral("%1://127.0.0.1:%2/").arg(QLatin1String(scheme)).arg(port_);
+  }
+  bool PortOpen() const {
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port_));
+    return probe.waitForConnected(2000);
+  }
+
+  int port_ = 0;
+};
+
+TEST_F(CoreCaptureTest, PreviewThenBroadcastToPlayersPauseStopAndStartAgain) {
+  SourceCore& core = Open();
+  EXPECT_EQ(core.Caption(), "Media Source 1 - Preview") << log_.Lines().join('\n').toStdString();
+  const int before = Frames();
+  ASSERT_TRUE(WaitFor([&] { return Frames() > before + 10; })) << "the preview moves";
+
+  ASSERT_FALSE(core.StartBroadcast().has_value()) << log_.Lines().join('\n').toStdString();
+  EXPECT_EQ(core.State(), bsOn);
+  EXPECT_TRUE(core.IsBroadcasting());
+  EXPECT_EQ(core.Caption(), "Media Source 1 - Broadcast ON");
+  for (const char* scheme : {"http", "mmsh"}) {
+    SCOPED_TRACE(scheme);
+    const QJsonObject probe = Probe(Url(scheme));
+    const QJsonObject video = StreamOfType(probe, QStringLiteral("video"));
+    EXPECT_EQ(video.value(QStringLiteral("codec_name")).toString().left(3), "wmv")
+        << QJsonDocument(probe).toJson().constData();
+    EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), 320);
+    EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), 240);
+    EXPECT_EQ(StreamOfType(probe, QStringLiteral("audio")).value(QStringLiteral("codec_name")).toString().left(4),
+              "wmav");
+  }
+  const int shown = Frames();
+  EXPECT_TRUE(WaitFor([&] { return Frames() > shown + 5; })) << "the preview keeps running while broadcasting";
+
+  TASFWriter* writer = core.Capture()->Record().AsfWriter.get();
+  core.PauseBroadcast();
+  EXPECT_EQ(core.Caption(), "Media Source 1 - Broadcast OFF");
+  EXPECT_FALSE(core.IsBroadcasting());
+  ASSERT_FALSE(core.StartBroadcast().has_value());
+  EXPECT_EQ(core.State(), bsOn);
+  EXPECT_EQ(core.Capture()->Record().AsfWriter.get(), writer) << "resuming keeps the writer";
+  EXPECT_FALSE(StreamOfType(Probe(Url("http")), QStringLiteral("video")).isEmpty());
+
+  core.StopBroadcast();
+  EXPECT_EQ(core.Caption(), "Media Source 1 - Preview");
+  EXPECT_EQ(core.State(), bsStopped);
+  EXPECT_FALSE(PortOpen()) << "the port closes with the broadcast";
+  const int after = Frames();
+  EXPECT_TRUE(WaitFor([&] { return Frames() > after + 5; })) << "the plain preview runs again";
+
+  ASSERT_FALSE(core.StartBroadcast().has_value());
+  EXPECT_EQ(core.Capture()->Record().AsfWriter.get(), writer) << "the writer is kept between broadcasts";
+  EXPECT_FALSE(StreamOfType(Probe(Url("http")), QStringLiteral("video")).isEmpty());
+  core.StopBroadcast();
+}
+
+TEST_F(CoreCaptureTest, SavedBroadcastPlaysWithItsDuration) {
+  store_->WriteBoolean(keys::BroadcastKey(1, keys::SaveBrodcast), true);
+  SourceCore& core = Open();
+  ASSERT_FALSE(core.StartBroadcast().has_value());
+  const QString file = core.Capture()->Record().AsfWriter->FileName();
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_TRUE(WaitFor([&] { return clock.elapsed() > 4000 && QFileInfo(file).size() > 50 * 1024; },
+                      std::chrono::seconds(20)));
+  core.StopBroadcast();
+  const QJsonObject probe = Probe(file);
+  const double duration =
+      probe.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble();
+  EXPECT_GT(duration, 2.5) << QJsonDocument(probe).toJson().constData();
+  EXPECT_LT(duration, clock.elapsed() / 1000.0 + 2.0);
+  EXPECT_FALSE(StreamOfType(probe, QStringLiteral("audio")).isEmpty());
+  EXPECT_FALSE(StreamOfType(probe, QStringLiteral("video")).isEmpty());
+}
+
+TEST_F(CoreCaptureTest, FailedStartNeverShowsBroadcasting) {
+  QTcpServer squatter;
+  ASSERT_TRUE(squatter.listen(QHostAddress::Any, static_cast<quint16>(port_)));
+  SourceCore& core = Open();
+  const std::optional<BroadcastFailure> failure = core.StartBroadcast();
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_TRUE(failure->retryCanHelp);
+  EXPECT_EQ(core.State(), bsNone);
+  EXPECT_FALSE(core.IsBroadcasting());
+  EXPECT_FALSE(core.BroadcastingMode());
+  EXPECT_EQ(prompts_.messages,
+            QStringList{QStringLiteral("The broadcast failed to start. Please adjust the broadcast settings and try again.")});
+  EXPECT_EQ(core.Caption(), "Media Source 1 - Preview");
+  const int before = Frames();
+  EXPECT_TRUE(WaitFor([&] { return Frames() > before + 5; })) << "the plain preview is back";
+}
+
+TEST_F(CoreCaptureTest, WithoutAnyCaptureDeviceTheCaptionSaysSoAndNothingBroadcasts) {
+  store_->WriteBoolean(keys::VirtualDevices, false);
+  if (DeviceList(DeviceCategory::VideoInput, false).Count() > 0) GTEST_SKIP() << "this machine has a camera";
+  SourceCore& core = Open();
+  EXPECT_EQ(core.Caption(), "Media Source 1 - No capture device");
+  EXPECT_TRUE(core.StartBroadcast().has_value());
+  EXPECT_FALSE(core.IsBroadcasting());
+}
+
+TEST_F(CoreCaptureTest, BroadcastSurvivesTheDeviceGoingAwayAndComingBack) {
+  SourceCore& core = Open();
+  core.Capture()->SetPollInterval(100);
+  ASSERT_FALSE(core.StartBroadcast().has_value());
+  ASSERT_FALSE(StreamOfType(Probe(Url("http")), QStringLiteral("video")).isEmpty());
+
+  SetVirtualDeviceUnplugged(kCameraId, true);
+  ASSERT_TRUE(WaitFor([&] { return core.Caption() == "Media Source 1 - Device lost"; }))
+      << core.Caption().toStdString();
+  EXPECT_TRUE(log_.Contains(QStringLiteral("Err - Capture device lost: Vantora Test Camera")));
+
+  SetVirtualDeviceUnplugged(kCameraId, false);
+  ASSERT_TRUE(WaitFor([&] { return core.Caption() == "Media Source 1 - Broadcast ON"; }, std::chrono::seconds(10)))
+      << core.Caption().toStdString() << "\n" << log_.Lines().join('\n').toStdString();
+  EXPECT_TRUE(core.IsBroadcasting());
+  EXPECT_TRUE(log_.Contains(QStringLiteral("Inf - Capture device returned: Vantora Test Camera")));
+  const QJsonObject probe = Probe(Url("http"));
+  EXPECT_FALSE(StreamOfType(probe, QStringLiteral("video")).isEmpty()) << QJsonDocument(probe).toJson().constData();
+  const int before = Frames();
+  EXPECT_TRUE(WaitFor([&] { return Frames() > before + 5; })) << "the preview runs again";
+}
+
+}  // namespace
+}  // namespace vantora::test
