@@ -10,7 +10,10 @@
 #include "dialogs/WizardFixture.h"
 #include "platform/MediaPlatform.h"
 #include "platform/PortProbe.h"
+#include "platform/graph/VideoRenderer.h"
+#include "source/SourceCore.h"
 #include "support/FreePort.h"
+#include "support/WaitFor.h"
 
 namespace vantora::test {
 namespace {
@@ -91,6 +94,15 @@ TEST_F(WizardOnSystem, WebcamConfiguredWithTheVirtualCamera) {
   EXPECT_EQ(Text(keys::VideoCaptureDeviceID), QStringLiteral("vantora:virtual/test-camera"));
   EXPECT_TRUE(Bool(keys::AudioPinRendering));
   EXPECT_EQ(Int(keys::BroadcastPort), 18080);
+
+  // What the wizard stored is enough for a capture source to preview.
+  wizard_.reset();
+  SourceCore core(*store_, prompts_, 1, SourceKind::CaptureDevice);
+  core.Init();
+  EXPECT_EQ(core.Caption(), "Media Source 1 - Preview");
+  ASSERT_TRUE(core.Renderer());
+  EXPECT_TRUE(WaitFor([&] { return core.Renderer()->FrameCount() > 5; }));
+  core.ClearTVCardGraph();
 }
 
 }  // namespace

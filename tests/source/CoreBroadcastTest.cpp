@@ -1,10 +1,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -12,61 +10,12 @@
 #include "config/Keys.h"
 #include "platform/graph/Graph.h"
 #include "platform/wm/ASFWriter.h"
+#include "support/FreePort.h"
+#include "support/StreamProbe.h"
 #include "support/WaitFor.h"
 
 namespace vantora::test {
 namespace {
-
-quint16 FreePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
-
-// 30 s of moving pictures and sound, long enough to outlast every test.
-QString MakeLongClip(const QString& folder) {
-  const QString path = folder + QStringLiteral("/long.avi");
-  QProcess p;
-  p.start(QStringLiteral("gst-launch-1.0"),
-          QStringLiteral("-q videotestsrc num-buffers=750 pattern=ball ! video/x-raw,width=320,height=240,framerate=25/1 ! "
-                         "jpegenc ! avimux name=m ! filesink location=%1 audiotestsrc num-buffers=1407 "
-                         "samplesperbuffer=1024 ! audio/x-raw,format=S16LE,rate=48000,channels=2 ! m.")
-              .arg(path)
-              .split(QLatin1Char(' ')));
-  p.waitForFinished(60000);
-  return path;
-}
-
-// 30 s of sound only.
-QString MakeLongTone(const QString& folder) {
-  const QString path = folder + QStringLiteral("/long.wav");
-  QProcess p;
-  p.start(QStringLiteral("gst-launch-1.0"),
-          QStringLiteral("-q audiotestsrc num-buffers=1407 samplesperbuffer=1024 ! "
-                         "audio/x-raw,format=S16LE,rate=44100,channels=2 ! wavenc ! filesink location=%1")
-              .arg(path)
-              .split(QLatin1Char(' ')));
-  p.waitForFinished(60000);
-  return path;
-}
-
-QJsonObject Probe(const QString& url) {
-  QProcess p;
-  p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_streams"),
-                                      QStringLiteral("-show_format"), QStringLiteral("-of"), QStringLiteral("json"), url});
-  if (!p.waitForFinished(30000)) {
-    p.kill();
-    p.waitForFinished();
-    return {};
-  }
-  return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-}
-
-QJsonObject StreamOfType(const QJsonObject& probe, const QString& type) {
-  for (const QJsonValue& s : probe.value(QStringLiteral("streams")).toArray())
-    if (s.toObject().value(QStringLiteral("codec_type")).toString() == type) return s.toObject();
-  return {};
-}
 
 // A plain HTTP client that keeps reading the stream.
 class Listener {
@@ -90,7 +39,7 @@ class CoreBroadcastTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    port_ = FreePort();
+    port_ = static_cast<quint16>(FreePort());
     store_->WriteInteger(keys::BroadcastKey(1, keys::BrodcastPort), port_);
     store_->WriteInteger(keys::BroadcastKey(1, keys::MaxClients), 2);
     store_->WriteString(keys::BroadcastKey(1, keys::Title), QStringLiteral("Vantora test broadcast"));
@@ -102,7 +51,7 @@ class CoreBroadcastTest : public CoreTest {
 };
 
 TEST_F(CoreBroadcastTest, BroadcastsTheFileToRealClients) {
-  SourceCore& core = CreateCore(MakeLongClip(dir_.path()));
+  SourceCore& core = CreateCore(MakeVideoFile(dir_.path(), 30));
   core.StartBroadcast();
   ASSERT_EQ(core.State(), bsOn) << log_.Lines().join('\n').toStdString();
   EXPECT_EQ(core.Caption(), "Media Source 1 - Broadcast ON");
@@ -153,7 +102,7 @@ TEST_F(CoreBroadcastTest, BroadcastsTheFileToRealClients) {
 
 TEST_F(CoreBroadcastTest, SavedBroadcastPlaysToItsEnd) {
   store_->WriteBoolean(keys::BroadcastKey(1, keys::SaveBrodcast), true);
-  const QString clip = MakeLongClip(dir_.path());
+  const QString clip = MakeVideoFile(dir_.path(), 30);
   for (int mode : {0, 1}) {
     SCOPED_TRACE(mode);
     store_->WriteInteger(keys::SourceKey(1) + keys::FilenameMode, mode);
@@ -188,7 +137,7 @@ TEST_F(CoreBroadcastTest, BroadcastEndsWithItsFile) {
 
 TEST_F(CoreBroadcastTest, DisabledPreviewGoesDarkWhileBroadcasting) {
   store_->WriteBoolean(keys::BroadcastKey(1, keys::DisablePreview), true);
-  SourceCore& core = CreateCore(MakeLongClip(dir_.path()));
+  SourceCore& core = CreateCore(MakeVideoFile(dir_.path(), 30));
   ASSERT_TRUE(static_cast<bool>(core.Renderer()));
   core.StartBroadcast();
   ASSERT_EQ(core.State(), bsOn);
@@ -200,7 +149,7 @@ TEST_F(CoreBroadcastTest, DisabledPreviewGoesDarkWhileBroadcasting) {
 }
 
 TEST_F(CoreBroadcastTest, AudioFileBroadcastsSoundOnly) {
-  SourceCore& core = CreateCore(MakeLongTone(dir_.path()));
+  SourceCore& core = CreateCore(MakeAudioFile(dir_.path(), 30, 44100));
   core.StartBroadcast();
   ASSERT_EQ(core.State(), bsOn);
   EXPECT_EQ(core.FileSource()->Record().BroadcastSettings.StreamType, 2);
@@ -214,7 +163,7 @@ TEST_F(CoreBroadcastTest, NoNetworkOutputWithoutClientsOrPort) {
   for (int clients : {0, 2}) {
     store_->WriteInteger(keys::BroadcastKey(1, keys::MaxClients), clients);
     store_->WriteInteger(keys::BroadcastKey(1, keys::BrodcastPort), clients == 0 ? port_ : 0);
-    SourceCore& core = CreateCore(MakeLongClip(dir_.path()));
+    SourceCore& core = CreateCore(MakeVideoFile(dir_.path(), 30));
     core.StartBroadcast();
     ASSERT_EQ(core.State(), bsOn);
     EXPECT_EQ(core.ConnectionCount(), 0);

@@ -4,10 +4,8 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -20,30 +18,13 @@
 #include "platform/graph/VideoRenderer.h"
 #include "platform/wm/ASFWriter.h"
 #include "support/FreePort.h"
+#include "support/StreamProbe.h"
 #include "support/WaitFor.h"
 
 namespace vantora::test {
 namespace {
 
 const QString kCameraId = QStringLiteral("vantora:virtual/test-camera");
-
-QJsonObject Probe(const QString& url) {
-  QProcess p;
-  p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_streams"),
-                                      QStringLiteral("-show_format"), QStringLiteral("-of"), QStringLiteral("json"), url});
-  if (!p.waitForFinished(30000)) {
-    p.kill();
-    p.waitForFinished();
-    return {};
-  }
-  return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-}
-
-QJsonObject StreamOfType(const QJsonObject& probe, const QString& type) {
-  for (const QJsonValue& s : probe.value(QStringLiteral("streams")).toArray())
-    if (s.toObject().value(QStringLiteral("codec_type")).toString() == type) return s.toObject();
-  return {};
-}
 
 class CoreCaptureTest : public CoreTest {
  protected:

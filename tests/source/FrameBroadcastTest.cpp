@@ -4,16 +4,12 @@
 #include "FrameFixture.h"
 #include "config/Keys.h"
 #include "source/VideoWindow.h"
+#include "support/FreePort.h"
+#include "support/StreamProbe.h"
 #include "support/WaitFor.h"
 
 namespace vantora::test {
 namespace {
-
-quint16 FreePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
 
 // The frame only shows its core: captions, button modes and the preview
 // follow every broadcast transition.
