@@ -49,8 +49,8 @@ broadcast_settings ReadBroadcastSettings(const ConfigStore& store, const QString
   s.TVEncode = static_cast<quint8>(store.ReadInteger(key(keys::TVEncode), 0));
   s.VideoFrameSize = static_cast<quint8>(store.ReadInteger(key(keys::VideoFrameSize), 2));
   s.VideoFrameSizeTXT = store.ReadString(key(keys::VideoFrameSizeTXT), QStringLiteral("320x240"));
-  e.Width = FrameSizePart(s.VideoFrameSizeTXT, 0, reading.refuseUnreadableFrameSize);
-  e.Height = FrameSizePart(s.VideoFrameSizeTXT, 4, reading.refuseUnreadableFrameSize);
+  e.Width = FrameSizePart(s.VideoFrameSizeTXT, 0, reading.refuseUnreadable);
+  e.Height = FrameSizePart(s.VideoFrameSizeTXT, 4, reading.refuseUnreadable);
   e.VideoBitrate = store.ReadInteger(key(keys::VideoBitrate), 404);
   e.AudioBitrate = store.ReadInteger(key(keys::AudioBitrate), 96);
   e.VideoCodecIndex = static_cast<quint8>(GetWMCodecsIndex(
@@ -64,7 +64,15 @@ broadcast_settings ReadBroadcastSettings(const ConfigStore& store, const QString
   switch (s.TVEncode) {
     case 0: e.FrameRate = 25.0; break;
     case 1: e.FrameRate = 29.97; break;
-    case 2: e.FrameRate = store.ReadFloat(key(keys::FrameRate), 25.0); break;
+    case 2:
+      try {
+        e.FrameRate = store.ReadFloat(key(keys::FrameRate), 25.0);
+      } catch (const ConfigStoreError&) {
+        // The dialog shows the default; a start refuses what it cannot read.
+        if (reading.refuseUnreadable) throw;
+        e.FrameRate = 25.0;
+      }
+      break;
     default: e.FrameRate = 0.0; break;
   }
   s.SaveBrodcast = store.ReadBoolean(key(keys::SaveBrodcast), false);

@@ -18,12 +18,12 @@ class TASFWriter;
 class UserPrompts;
 
 // Where the two readers of a source's broadcast settings differ: the
-// settings dialog shows "C:\" as the folder of a new source and a frame size
-// it cannot read as 0 x 0, while a broadcast start uses "C:\Temp" and refuses
-// such a size.
+// settings dialog shows "C:\" as the folder of a new source, a frame size it
+// cannot read as 0 x 0 and a frame rate it cannot read as 25, while a
+// broadcast start uses "C:\Temp" and refuses such values.
 struct BroadcastSettingsReading {
   QString defaultFolder;
-  bool refuseUnreadableFrameSize = true;
+  bool refuseUnreadable = true;
 };
 BroadcastSettingsReading StartReading();
 BroadcastSettingsReading DialogReading();

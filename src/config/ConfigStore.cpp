@@ -81,9 +81,15 @@ double ConfigStore::ReadFloat(const QString& path, double defaultValue) const {
   const StoredValue v = ReadValue(ConfigPath::Parse(path));
   if (v.kind == StoredValue::Kind::Missing) return defaultValue;
   if (v.kind == StoredValue::Kind::Number) return v.number;
-  QLocale locale;
+  // Values written on a system whose decimal separator is a comma read the
+  // same as those written with a point.
+  const QString text = v.text.trimmed();
   bool ok = false;
-  const double parsed = locale.toDouble(v.text.trimmed(), &ok);
+  for (const QString& candidate : {text, QString(text).replace(QLatin1Char(','), QLatin1Char('.'))}) {
+    const double parsed = QLocale::c().toDouble(candidate, &ok);
+    if (ok) return parsed;
+  }
+  const double parsed = QLocale().toDouble(text, &ok);
   if (!ok)
     throw ConfigStoreError(QStringLiteral("'%1' is not a valid floating point value").arg(v.text).toStdString());
   return parsed;

@@ -22,7 +22,8 @@ void TVantora_Wizard::WriteConfiguration() {
   }
   if (RadioButton2->isChecked()) {
     inifile.WriteInteger(Key(keys::MediaSourceType), 1);
-    inifile.WriteString(Key(keys::MediaSourceFile), FilenameEdit1->text());
+    // What was checked is stored: the trimmed path.
+    inifile.WriteString(Key(keys::MediaSourceFile), FilenameEdit1->text().trimmed());
   }
   const int preset = ComboBox9->currentIndex();
   inifile.WriteInteger(Key(keys::BroadcastPreset), preset);

@@ -133,7 +133,8 @@ void MediaFileSource::ClearMediaFileGraph() {
 }
 
 void MediaFileSource::Timer1Timer() {
-  if (!record_.FileGraph) return;
+  // A graph the user stopped has no position to show; that is no failure.
+  if (!record_.FileGraph || record_.FileGraph->State() == GraphState::Stopped) return;
   qint64 duration = 0;
   qint64 position = 0;
   if (Failed(record_.FileGraph->GetDuration(duration)) || Failed(record_.FileGraph->GetCurrentPosition(position)) ||

@@ -39,6 +39,9 @@ std::optional<BroadcastFailure> SourceCore::StartCaptureBroadcast() {
     WriteLog(QStringLiteral("Err - Failed broadcast start."));
     return Fail({BroadcastFailure::Step::Settings, kCaptureFailed, true});
   }
+  // A halted broadcast left its tees in the stopped graph: the plain
+  // preview comes back before they go in again.
+  if (record.VideoTee || record.AudioTee) capture_->RestartTVPreview();
   record.BroadcastPrepared = true;
   try {
     record.BroadcastSettings = ReadBroadcastSettings(store_, keyPrefix_);

@@ -7,6 +7,7 @@
 #include "config/ConfigStore.h"
 #include "config/Keys.h"
 #include "platform/graph/Graph.h"
+#include "platform/WriterInGraph.h"
 #include "platform/graph/VideoRenderer.h"
 #include "platform/wm/ASFWriter.h"
 #include "capture/CaptureSource.h"
@@ -206,7 +207,23 @@ void SourceCore::StopForHalt() {
   if (Graph* graph = CurrentGraph()) graph->Stop();
 }
 
-void SourceCore::HaltBroadcast() { StopForHalt(); }
+void SourceCore::HaltBroadcast() {
+  // The writer leaves before the graph stops: its players get the end of the
+  // stream, the port closes and the saved file is finished.
+  LeaveWriter();
+  StopForHalt();
+}
+
+void SourceCore::LeaveWriter() {
+  if (mediaFile_) {
+    TMediaFile_Source& record = mediaFile_->Record();
+    if (record.AsfWriter && record.FileGraph)
+      LeaveWriterFromGraph(*record.AsfWriter, *record.FileGraph, record.AsfWriterFilter);
+  } else if (capture_) {
+    TTVCard_Analog& record = capture_->Record();
+    if (record.AsfWriter && record.Graph) LeaveWriterFromGraph(*record.AsfWriter, *record.Graph, record.AsfWriterFilter);
+  }
+}
 
 void SourceCore::RestartBroadcast() {
   StopBroadcast();
@@ -235,7 +252,13 @@ void SourceCore::RebuildCaptureGraph() {
 
 void SourceCore::Disable() {
   enabled_ = false;
-  if (Graph* graph = CurrentGraph()) graph->Stop();
+  Graph* graph = CurrentGraph();
+  if (!graph) return;
+  // A broadcast left on goes on after Enable: pausing keeps its writer, its
+  // players and its saved file as they are, where stopping would restart the
+  // stream and the file.
+  if (state_ == bsOn || state_ == bsPaused) graph->Pause();
+  else graph->Stop();
 }
 
 void SourceCore::Enable() {

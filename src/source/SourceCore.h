@@ -109,6 +109,7 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   void ApplyVolume() override;
   void SetBroadcastingMode(bool broadcasting);
   void StopForHalt();
+  void LeaveWriter();
   BroadcastFailure Fail(BroadcastFailure failure);
 
   // MediaFileView

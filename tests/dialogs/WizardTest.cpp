@@ -30,13 +30,10 @@ TEST_F(Wizard, MediaFileJumpsToBroadcastPageAndStoresOnlyTheFileAndBroadcastValu
   EXPECT_EQ(Page(), TVantora_Wizard::pgSourceType);
   EXPECT_EQ(prompts_.messages, QStringList{QStringLiteral("Please choose a valid media source file.")});
 
+  // A path pasted with blanks around it is checked and stored trimmed.
   C<QLineEdit>("FilenameEdit1")->setText(QStringLiteral("  ") + file + QStringLiteral(" "));
   Next();
-  EXPECT_EQ(Page(), TVantora_Wizard::pgBroadcast);
-  Back();
-  EXPECT_EQ(Page(), TVantora_Wizard::pgSourceType);
-  C<QLineEdit>("FilenameEdit1")->setText(file);
-  Next();
+  ASSERT_EQ(Page(), TVantora_Wizard::pgBroadcast);
   EXPECT_EQ(C<QComboBox>("ComboBox9")->currentText(), QStringLiteral("LAN, Cable Modem or xDSL (500 kbps)"));
   C<QLineEdit>("Edit2")->setText(QStringLiteral("My show"));
   Next();

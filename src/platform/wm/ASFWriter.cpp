@@ -396,6 +396,9 @@ void TASFWriter::Impl::Leave() {
   // holding one input while it waits for the other must not block the rest.
   std::vector<std::thread> enders;
   if (fileSinkElement && state >= GST_STATE_PAUSED && !fileEnd->Seen()) {
+    // A paused writer holds its data at the sinks; it must play for the end
+    // of the stream to reach the file.
+    if (state == GST_STATE_PAUSED) gst_element_set_state(bin.get(), GST_STATE_PLAYING);
     for (const char* name : {"video", "audio"}) {
       gst::PadRef ghost = gst::PadRef::Adopt(gst_element_get_static_pad(bin.get(), name));
       gst::PadRef target = gst::PadRef::Adopt(gst_ghost_pad_get_target(GST_GHOST_PAD(ghost.get())));

@@ -1,0 +1,132 @@
+// What happens to a running broadcast when the user disables the source,
+// stops every source, or tears a paused broadcast down: the players and the
+// saved file see a sound stream every time.
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTcpSocket>
+
+#include "CoreFixture.h"
+#include "config/Keys.h"
+#include "platform/graph/Graph.h"
+#include "platform/wm/ASFWriter.h"
+#include "support/FreePort.h"
+#include "support/StreamProbe.h"
+#include "support/WaitFor.h"
+
+namespace vantora::test {
+namespace {
+
+// A player that decodes everything it receives and reports every error.
+class DecodingPlayer {
+ public:
+  DecodingPlayer(int port, int seconds) {
+    player_.start(QStringLiteral("ffmpeg"),
+                  {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                   QStringLiteral("http://127.0.0.1:%1/").arg(port), QStringLiteral("-t"), QString::number(seconds),
+                   QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+  }
+  ~DecodingPlayer() {
+    player_.kill();
+    player_.waitForFinished();
+  }
+  bool Finished() { return player_.state() == QProcess::NotRunning; }
+  QByteArray Errors() { return player_.readAllStandardError(); }
+  int ExitCode() const { return player_.exitCode(); }
+
+ private:
+  QProcess player_;
+};
+
+class CoreLifecycleTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    port_ = FreePort();
+    store_->WriteInteger(keys::BroadcastKey(1, keys::BrodcastPort), port_);
+    store_->WriteString(keys::BroadcastKey(1, keys::BroadcastFolder), dir_.filePath(QStringLiteral("saved")));
+  }
+  bool PortOpen() const {
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port_));
+    return probe.waitForConnected(2000);
+  }
+  QString SavedFile() { return core_->FileSource()->Record().AsfWriter->FileName(); }
+  bool Saving(int bytes) {
+    return WaitFor([&] { return QFileInfo(SavedFile()).size() > bytes; }, std::chrono::seconds(20));
+  }
+
+  int port_ = 0;
+};
+
+TEST_F(CoreLifecycleTest, DisableAndEnableKeepTheBroadcastDecodable) {
+  SourceCore& core = CreateCore(MakeVideoFile(dir_.path(), 30));
+  ASSERT_FALSE(core.StartBroadcast().has_value());
+  DecodingPlayer player(port_, 8);
+  ASSERT_TRUE(WaitFor([&] { return core.ConnectionCount() == 1; }));
+  ASSERT_TRUE(WaitFor([&] {
+    qint64 position = 0;
+    core.CurrentGraph()->GetCurrentPosition(position);
+    return position > 20'000'000;  // two seconds in
+  }));
+  core.Disable();
+  EXPECT_EQ(core.CurrentGraph()->State(), GraphState::Paused);
+  // The source stays disabled for a second.
+  QElapsedTimer disabled;
+  disabled.start();
+  WaitFor([&] { return disabled.elapsed() > 1000; });
+  core.Enable();
+  ASSERT_TRUE(WaitFor([&] { return player.Finished(); }, std::chrono::seconds(40)));
+  EXPECT_EQ(player.ExitCode(), 0);
+  EXPECT_TRUE(player.Errors().isEmpty());
+  EXPECT_TRUE(core.IsBroadcasting());
+  EXPECT_FALSE(StreamOfType(Probe(QStringLiteral("http://127.0.0.1:%1/").arg(port_)), QStringLiteral("video")).isEmpty())
+      << "a player joining after the event gets the stream";
+}
+
+TEST_F(CoreLifecycleTest, StopAllEndsTheStreamClosesThePortAndFinishesTheFile) {
+  store_->WriteBoolean(keys::BroadcastKey(1, keys::SaveBrodcast), true);
+  SourceCore& core = CreateCore(MakeVideoFile(dir_.path(), 30));
+  ASSERT_FALSE(core.StartBroadcast().has_value());
+  QTcpSocket client;
+  client.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port_));
+  ASSERT_TRUE(client.waitForConnected(2000));
+  client.write("GET / HTTP/1.0\r\n\r\n");
+  ASSERT_TRUE(WaitFor([&] { return core.ConnectionCount() == 1; }));
+  ASSERT_TRUE(Saving(100 * 1024));
+  const QString file = SavedFile();
+
+  core.HaltBroadcast();
+  EXPECT_EQ(core.Caption(), "Media Source 1 - Broadcast OFF");
+  EXPECT_TRUE(WaitFor([&] { return client.state() == QAbstractSocket::UnconnectedState; }))
+      << "the player is told the stream ended";
+  EXPECT_FALSE(PortOpen());
+  EXPECT_EQ(core.ConnectionCount(), 0);
+  EXPECT_GT(DurationOf(Probe(file)), 1.0) << "the saved file is finished and has its duration";
+
+  ASSERT_FALSE(core.StartBroadcast().has_value()) << "a halted source starts again";
+  EXPECT_TRUE(PortOpen());
+}
+
+TEST_F(CoreLifecycleTest, TearingDownAPausedSavedBroadcastFinishesTheFileAtOnce) {
+  store_->WriteBoolean(keys::BroadcastKey(1, keys::SaveBrodcast), true);
+  SourceCore& core = CreateCore(MakeVideoFile(dir_.path(), 30));
+  ASSERT_FALSE(core.StartBroadcast().has_value());
+  ASSERT_TRUE(Saving(100 * 1024));
+  const QString file = SavedFile();
+  core.PauseBroadcast();
+  core.ClearMediaFileGraph();
+  EXPECT_FALSE(log_.Contains(QStringLiteral("Err - The saved broadcast file could not be finished in time.")));
+  EXPECT_GT(DurationOf(Probe(file)), 1.0);
+}
+
+TEST_F(CoreLifecycleTest, StoppedPlaybackIsNoFailureOfThePositionDisplay) {
+  SourceCore& core = CreateCore(MakeVideoFile(dir_.path()));
+  core.StopPlayback();
+  core.FileSource()->Timer1Timer();
+  EXPECT_FALSE(log_.Contains(QStringLiteral("Err - Failed Timer1.")));
+}
+
+}  // namespace
+}  // namespace vantora::test
