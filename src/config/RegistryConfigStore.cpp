@@ -39,6 +39,13 @@ constexpr int kKindText = 2;    // a text value
 
 QString KeyOf(const QString& segment) { return segment.toCaseFolded(); }
 
+// Only a file that is not a database, or one whose pages are broken, is
+// damaged.
+bool IsDamage(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
 }  // namespace
 
 struct RegistryConfigStore::Statements {
@@ -90,29 +97,43 @@ void RegistryConfigStore::Open() {
     // is in the file before the call returns, so a killed process loses
     // nothing that was written.
     char* error = nullptr;
-    const int rc = sqlite3_exec(db_,
-                                "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;",
-                                nullptr, nullptr, &error);
+    int rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;",
+                          nullptr, nullptr, &error);
     QString problem;
+    bool damaged = false;
     if (rc != SQLITE_OK) {
       problem = QString::fromUtf8(error ? error : sqlite3_errstr(rc));
+      damaged = IsDamage(rc);
     } else {
       sqlite3_stmt* check = nullptr;
-      if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK ||
-          sqlite3_step(check) != SQLITE_ROW ||
-          qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok") != 0)
+      rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr);
+      if (rc == SQLITE_OK) rc = sqlite3_step(check);
+      if (rc == SQLITE_ROW) {
+        damaged = qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok") != 0;
+        if (damaged) problem = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)));
+      } else {
         problem = QString::fromUtf8(sqlite3_errmsg(db_));
+        damaged = IsDamage(rc);
+      }
       sqlite3_finalize(check);
     }
     sqlite3_free(error);
-    if (problem.isEmpty() && sqlite3_exec(db_, kSchema, nullptr, nullptr, &error) != SQLITE_OK) {
+    error = nullptr;
+    if (problem.isEmpty() && (rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, &error)) != SQLITE_OK) {
       problem = QString::fromUtf8(error ? error : "schema");
+      damaged = IsDamage(rc);
       sqlite3_free(error);
     }
     if (problem.isEmpty()) {
       st_ = std::make_unique<Statements>(db_);
       return;
     }
+    // A lock held by another program, an I/O error or a permission problem
+    // is no damage: the file is left as it is and the failure is reported.
+    if (!damaged)
+      throw ConfigStoreError(QStringLiteral("The settings store %1 cannot be used now: %2")
+                                 .arg(QDir::toNativeSeparators(filePath_), problem)
+                                 .toStdString());
     if (attempt == 0) SetAside(problem);
   }
   ThrowSqliteError(db_, "the settings store cannot be used");

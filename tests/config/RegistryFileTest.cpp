@@ -107,6 +107,26 @@ TEST(RegistryFile, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
   SetProgramFolder(QString());
 }
 
+TEST(RegistryFile, HealthyFileLockedByAnotherProgramIsReportedAndLeftAlone) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("registry.sqlite"));
+  RegistryConfigStore(file).WriteInteger(QStringLiteral("Country"), 49);
+  // Another program holds the database for itself.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  try {
+    RegistryConfigStore store(file);
+    ADD_FAILURE() << "a locked store opened";
+  } catch (const ConfigStoreError& e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("cannot be used now"))) << e.what();
+  }
+  sqlite3_close(other);
+  EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("registry.sqlite.damaged-*")}).isEmpty());
+  EXPECT_EQ(RegistryConfigStore(file).ReadInteger(QStringLiteral("Country"), 1), 49) << "nothing was lost";
+}
+
 TEST(RegistryFile, MissingFolderIsCreated) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("a/b/registry.sqlite"));
