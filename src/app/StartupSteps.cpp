@@ -31,7 +31,12 @@ StartupOutcome RunStartupSteps(ConfigStore& inifile, const QDateTime& now,
     WriteLog(kLogSeparator);
     SetLogResetPending(false);
   }
-  inifile.WriteInteger(keys::TS, today);
+  try {
+    inifile.WriteInteger(keys::TS, today);
+  } catch (const ConfigStoreError& e) {
+    // The program runs on; the log simply restarts again tomorrow.
+    WriteLog(QStringLiteral("Err - Settings write failed: ") + QString::fromUtf8(e.what()));
+  }
 
   WriteLog(QStringLiteral("--- Keldor Vantora - version 1.91 ---"));
   WriteLog(QStringLiteral("--- Today : ") + QLocale().toString(now.date(), QLocale::ShortFormat) +
@@ -47,8 +52,12 @@ StartupOutcome RunStartupSteps(ConfigStore& inifile, const QDateTime& now,
   StartupOutcome outcome;
   outcome.stayOnTop = inifile.ReadBoolean(keys::AlwaysOnTop, false);
 
-  if (inifile.ReadInteger(keys::UsedSkin, 1) > 7 || inifile.ReadInteger(keys::UsedSkin, 0) < 0)
-    inifile.WriteInteger(keys::UsedSkin, 1);
+  try {
+    if (inifile.ReadInteger(keys::UsedSkin, 1) > 7 || inifile.ReadInteger(keys::UsedSkin, 0) < 0)
+      inifile.WriteInteger(keys::UsedSkin, 1);
+  } catch (const ConfigStoreError& e) {
+    WriteLog(QStringLiteral("Err - Settings write failed: ") + QString::fromUtf8(e.what()));
+  }
   return outcome;
 }
 

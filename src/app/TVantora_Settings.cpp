@@ -11,6 +11,7 @@
 
 #include "app/SkinEngine.h"
 #include "app/SkinStore.h"
+#include "common/Log.h"
 #include "app/TrayIcon.h"
 #include "common/Countries.h"
 #include "common/UserPrompts.h"
@@ -122,11 +123,18 @@ void TVantora_Settings::ComboBox1Change() {
 }
 
 void TVantora_Settings::OKButClick() {
-  inifile.WriteInteger(keys::UsedSkin, ComboBox1->currentIndex());
-  const int row = country_combo->currentIndex();
-  if (row >= 0) inifile.WriteInteger(keys::Country, CountryList()[row].code);
-  inifile.WriteBoolean(keys::AlwaysOnTop, CheckBox1->isChecked());
-  inifile.WriteBoolean(keys::MinimizeSystray, CheckBox2->isChecked());
+  try {
+    inifile.WriteInteger(keys::UsedSkin, ComboBox1->currentIndex());
+    const int row = country_combo->currentIndex();
+    if (row >= 0) inifile.WriteInteger(keys::Country, CountryList()[row].code);
+    inifile.WriteBoolean(keys::AlwaysOnTop, CheckBox1->isChecked());
+    inifile.WriteBoolean(keys::MinimizeSystray, CheckBox2->isChecked());
+  } catch (const ConfigStoreError& e) {
+    // The dialog stays open with the user's choices, so nothing is lost.
+    WriteLog(QStringLiteral("Err - Settings write failed: ") + QString::fromUtf8(e.what()));
+    prompts_.ShowError(QStringLiteral("The program settings could not be saved:\n%1").arg(QString::fromUtf8(e.what())));
+    return;
+  }
   tray_.SetMinimizeToTray(CheckBox2->isChecked());
   accept();
 }

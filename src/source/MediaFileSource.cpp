@@ -104,7 +104,13 @@ void MediaFileSource::Stopplayback1Click() {
 void MediaFileSource::ChangeFile(const QString& path) {
   ClearMediaFileGraph();
   record_.MediaFileName = path;
-  store_.WriteString(keyPrefix_ + keys::MediaSourceFile, path);
+  try {
+    store_.WriteString(keyPrefix_ + keys::MediaSourceFile, path);
+  } catch (const ConfigStoreError&) {
+    // The new file plays even when it cannot be stored.
+    Play1Click();
+    throw;
+  }
   Play1Click();
 }
 

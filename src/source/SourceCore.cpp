@@ -275,7 +275,15 @@ void SourceCore::StopPlayback() {
 }
 
 void SourceCore::ChangeFile(const QString& path) {
-  if (mediaFile_) mediaFile_->ChangeFile(path);
+  if (!mediaFile_) return;
+  try {
+    mediaFile_->ChangeFile(path);
+  } catch (const ConfigStoreError& e) {
+    // The file plays; only remembering it for the next start failed.
+    WriteLog(QStringLiteral("Err - Settings write failed: ") + QString::fromUtf8(e.what()));
+    prompts_.ShowError(QStringLiteral("The new media file could not be stored in the settings:\n%1")
+                           .arg(QString::fromUtf8(e.what())));
+  }
 }
 
 void SourceCore::SeekTo(int seekBarPosition) {

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTcpSocket>
 
+#include <sqlite3.h>
+
 #include "CoreFixture.h"
 #include "config/Keys.h"
 #include "platform/graph/Graph.h"
@@ -126,6 +128,24 @@ TEST_F(CoreLifecycleTest, StoppedPlaybackIsNoFailureOfThePositionDisplay) {
   core.StopPlayback();
   core.FileSource()->Timer1Timer();
   EXPECT_FALSE(log_.Contains(QStringLiteral("Err - Failed Timer1.")));
+}
+
+TEST_F(CoreLifecycleTest, ChangedFileThatCannotBeStoredPlaysAndSaysSo) {
+  const QString first = MakeVideoFile(dir_.path());
+  const QString second = MakeVideoFile(dir_.path(), 3);
+  SourceCore& core = CreateCore(first);
+  // Another program holds the settings for writing.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(store_->FilePath().toUtf8().constData(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+  core.ChangeFile(second);
+  sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  ASSERT_EQ(prompts_.errors.size(), 1);
+  EXPECT_TRUE(prompts_.errors.first().startsWith(QStringLiteral("The new media file could not be stored")));
+  EXPECT_EQ(core.FileSource()->Record().MediaFileName, second);
+  EXPECT_EQ(core.Caption(), "Media Source 1 - Playing");
+  EXPECT_EQ(store_->ReadString(keys::SourceKey(1) + keys::MediaSourceFile, QString()), first) << "nothing stored is lost";
 }
 
 }  // namespace
