@@ -181,6 +181,9 @@ void MediaFileSource::CreateGraphMediaFile() {
     FilterPtr source;
     const HRESULT added = graph.AddSourceFilter(record_.MediaFileName, QStringLiteral("Media File"), source);
     record_.SourceFilter = source;
+    // A broadcast is a channel: at the end of the file it starts over with
+    // its time running on, so players and the saved file see one stream.
+    if (const auto loop = source ? source->Query<SourceLoop>() : nullptr) loop->SetLooping(true);
     if (Succeeded(added)) WriteLog(QStringLiteral("Inf - MediaFileFilter added."));
     else WriteLog(QStringLiteral("Err - Failed to add MediaFileFilter: ") + ErrorText(added));
 

@@ -123,18 +123,6 @@ TEST_F(CoreBroadcastTest, SavedBroadcastPlaysToItsEnd) {
   EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("saved/vtr_temp.asf"))));
 }
 
-TEST_F(CoreBroadcastTest, BroadcastEndsWithItsFile) {
-  SourceCore& core = CreateCore(MakeVideoFile(dir_.path()));
-  core.StartBroadcast();
-  ASSERT_EQ(core.State(), bsOn);
-  Listener client(port_);
-  ASSERT_TRUE(WaitFor([&] { return client.Closed(); }, std::chrono::seconds(20))) << "the two-second clip ended";
-  EXPECT_GT(client.Received().size(), 1000);
-  EXPECT_TRUE(WaitFor([&] { return core.State() == bsStopped; }));
-  EXPECT_EQ(core.Caption(), "Media Source 1 - Playing");
-  EXPECT_FALSE(core.IsBroadcasting());
-}
-
 TEST_F(CoreBroadcastTest, DisabledPreviewGoesDarkWhileBroadcasting) {
   store_->WriteBoolean(keys::BroadcastKey(1, keys::DisablePreview), true);
   SourceCore& core = CreateCore(MakeVideoFile(dir_.path(), 30));

@@ -130,6 +130,21 @@ TEST_F(CoreLifecycleTest, StoppedPlaybackIsNoFailureOfThePositionDisplay) {
   EXPECT_FALSE(log_.Contains(QStringLiteral("Err - Failed Timer1.")));
 }
 
+TEST_F(CoreLifecycleTest, BroadcastGoesOnAcrossTheEndOfItsFile) {
+  store_->WriteBoolean(keys::BroadcastKey(1, keys::SaveBrodcast), true);
+  SourceCore& core = CreateCore(MakeVideoFile(dir_.path()));
+  ASSERT_FALSE(core.StartBroadcast().has_value());
+  DecodingPlayer player(port_, 7);
+  ASSERT_TRUE(WaitFor([&] { return player.Finished(); }, std::chrono::seconds(40)));
+  const QByteArray errors = player.Errors();
+  EXPECT_EQ(player.ExitCode(), 0) << errors.constData();
+  EXPECT_TRUE(errors.isEmpty()) << errors.constData() << log_.Lines().join('\n').toStdString();
+  EXPECT_TRUE(core.IsBroadcasting()) << "the two-second clip played more than three times";
+  const QString file = SavedFile();
+  core.StopBroadcast();
+  EXPECT_GT(DurationOf(Probe(file)), 6.0) << "the saved file is continuous";
+}
+
 TEST_F(CoreLifecycleTest, ChangedFileThatCannotBeStoredPlaysAndSaysSo) {
   const QString first = MakeVideoFile(dir_.path());
   const QString second = MakeVideoFile(dir_.path(), 3);

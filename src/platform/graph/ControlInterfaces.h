@@ -103,6 +103,15 @@ class ReferenceClock : public FilterInterface {
   virtual HRESULT GetTime(qint64& time) = 0;
 };
 
+// A file source that starts its file over at the end without ending its
+// streams: time runs on, so what follows sees one continuous stream.
+class SourceLoop : public FilterInterface {
+ public:
+  virtual void SetLooping(bool looping) = 0;
+  // How often the file has started over.
+  virtual int Loops() const = 0;
+};
+
 // Marks the default audio renderer; its filter is found through it.
 class AudioRendererControl : public FilterInterface {
  public:

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "platform/graph/BinFilter.h"
+#include "platform/graph/FileLoop.h"
 
 namespace vantora::detail {
 namespace {
@@ -64,14 +65,17 @@ class FileSourceFilter : public BinFilter {
     g_signal_connect(decode, "pad-added", G_CALLBACK(&FileSourceFilter::OnPadAdded), this);
     if (streams_.video) {
       videoTee_ = MakeBranchPoint(Bin(), nullptr);
+      loop_->Watch(StaticPad(videoTee_.get(), "sink"));
       AddGhostPin(QStringLiteral("video"), PinDirection::Output, {}, MediaType{MajorType::Video, MediaSubtype::RawVideo},
                   nullptr);
     }
     if (streams_.audio) {
       audioTee_ = MakeBranchPoint(Bin(), nullptr);
+      loop_->Watch(StaticPad(audioTee_.get(), "sink"));
       AddGhostPin(QStringLiteral("audio"), PinDirection::Output, {}, MediaType{MajorType::Audio, MediaSubtype::RawAudio},
                   nullptr);
     }
+    AddInterface(loop_);
   }
 
  private:
@@ -96,6 +100,7 @@ class FileSourceFilter : public BinFilter {
   gst::ElementRef videoTee_;
   gst::ElementRef audioTee_;
   std::map<const Pin*, std::unique_ptr<PinBranch>> branches_;
+  std::shared_ptr<FileLoop> loop_ = std::make_shared<FileLoop>();
 };
 
 }  // namespace
