@@ -149,7 +149,8 @@ void MediaFileSource::Timer1Timer() {
     return;
   }
   const qint64 durationMs = duration / 10000;
-  const qint64 positionMs = position / 10000;
+  // A looping broadcast's time runs past the file's end.
+  const qint64 positionMs = (position / 10000) % durationMs;
   view_.ShowPosition(static_cast<int>(positionMs * 200 / durationMs),
                      TimeOfDayText(positionMs) + QStringLiteral(" / ") + TimeOfDayText(durationMs));
 }
@@ -158,7 +159,13 @@ void MediaFileSource::SeekTo(int seekBarPosition) {
   if (!record_.FileGraph) return;
   qint64 duration = 0;
   if (Failed(record_.FileGraph->GetDuration(duration))) return;
-  record_.FileGraph->SetPositions(seekBarPosition * duration / 200, duration);
+  const qint64 position = seekBarPosition * duration / 200;
+  // A broadcast's file is sought at the source, so the stream's time runs on
+  // for the players and the saved file.
+  if (const auto loop = record_.AsfWriter && record_.SourceFilter ? record_.SourceFilter->Query<SourceLoop>() : nullptr)
+    loop->Seek(position);
+  else
+    record_.FileGraph->SetPositions(position, duration);
 }
 
 void MediaFileSource::Rewind() {

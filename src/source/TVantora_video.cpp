@@ -73,6 +73,8 @@ void TVantora_video::BuildControls() {
   TrackBar1->setGeometry(10, 166, 190, 17);
   TrackBar1->setRange(0, 200);
   TrackBar1->setTickInterval(15);
+  // A drag seeks once, where it is let go.
+  TrackBar1->setTracking(false);
   TrackBar1->hide();
   connect(TrackBar1, &QSlider::valueChanged, this, [this](int value) {
     if (!positionUpdating_ && core_) core_->SeekTo(value);

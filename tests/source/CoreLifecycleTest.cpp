@@ -11,6 +11,7 @@
 
 #include "CoreFixture.h"
 #include "config/Keys.h"
+#include "platform/graph/ControlInterfaces.h"
 #include "platform/graph/Graph.h"
 #include "platform/wm/ASFWriter.h"
 #include "support/FreePort.h"
@@ -130,16 +131,22 @@ TEST_F(CoreLifecycleTest, StoppedPlaybackIsNoFailureOfThePositionDisplay) {
   EXPECT_FALSE(log_.Contains(QStringLiteral("Err - Failed Timer1.")));
 }
 
-TEST_F(CoreLifecycleTest, BroadcastGoesOnAcrossTheEndOfItsFile) {
+// A file on a live server is a channel: its end and a seek keep the stream
+// going forward for the players and the saved file.
+TEST_F(CoreLifecycleTest, BroadcastGoesOnAcrossASeekAndTheEndOfItsFile) {
   store_->WriteBoolean(keys::BroadcastKey(1, keys::SaveBrodcast), true);
-  SourceCore& core = CreateCore(MakeVideoFile(dir_.path()));
+  SourceCore& core = CreateCore(MakeVideoFile(dir_.path(), 3));
   ASSERT_FALSE(core.StartBroadcast().has_value());
-  DecodingPlayer player(port_, 7);
+  DecodingPlayer player(port_, 8);
+  ASSERT_TRUE(WaitFor([&] { return core.ConnectionCount() == 1; }));
+  ASSERT_TRUE(Saving(40 * 1024));
+  core.SeekTo(100);
   ASSERT_TRUE(WaitFor([&] { return player.Finished(); }, std::chrono::seconds(40)));
   const QByteArray errors = player.Errors();
   EXPECT_EQ(player.ExitCode(), 0) << errors.constData();
-  EXPECT_TRUE(errors.isEmpty()) << errors.constData() << log_.Lines().join('\n').toStdString();
-  EXPECT_TRUE(core.IsBroadcasting()) << "the two-second clip played more than three times";
+  EXPECT_TRUE(errors.isEmpty()) << errors.constData();
+  EXPECT_TRUE(core.IsBroadcasting()) << "the three-second clip played more than twice";
+  EXPECT_GE(core.FileSource()->Record().SourceFilter->Query<SourceLoop>()->Loops(), 2);
   const QString file = SavedFile();
   core.StopBroadcast();
   EXPECT_GT(DurationOf(Probe(file)), 6.0) << "the saved file is continuous";

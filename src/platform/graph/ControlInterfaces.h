@@ -108,6 +108,8 @@ class ReferenceClock : public FilterInterface {
 class SourceLoop : public FilterInterface {
  public:
   virtual void SetLooping(bool looping) = 0;
+  // While looping: goes to the position (100 ns units) with time running on.
+  virtual void Seek(qint64 position) = 0;
   // How often the file has started over.
   virtual int Loops() const = 0;
 };

@@ -5,17 +5,48 @@
 #include <algorithm>
 
 namespace vantora::detail {
+namespace {
+
+// Sends a flushing seek to `position` up the decoded stream's pad, from a
+// thread of its own: a flush cannot be waited for on the thread it stops.
+void SeekFromOwnThread(GstPad* decoded, GstClockTime position) {
+  GstElement* owner = GST_ELEMENT(gst_pad_get_parent(decoded));
+  if (!owner) return;
+  struct Request {
+    gst::PadRef pad;
+    GstClockTime position;
+  };
+  gst_element_call_async(
+      owner,
+      [](GstElement*, gpointer data) {
+        const auto* request = static_cast<Request*>(data);
+        gst_pad_send_event(request->pad.get(),
+                           gst_event_new_seek(1.0, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, GST_SEEK_TYPE_SET,
+                                              static_cast<gint64>(request->position), GST_SEEK_TYPE_NONE,
+                                              GST_CLOCK_TIME_NONE));
+      },
+      new Request{gst::PadRef::Share(decoded), position}, [](gpointer data) { delete static_cast<Request*>(data); });
+  gst::ElementRef::Adopt(owner);
+}
+
+}  // namespace
 
 FileLoop::~FileLoop() = default;
 
-void FileLoop::Watch(GstPad* streamEntry) {
+void FileLoop::Watch(GstPad* decoded) {
   QMutexLocker lock(&mutex_);
-  streams_[streamEntry];
+  streams_[decoded];
   probes_.push_back(gst::PadProbe::Add(
-      streamEntry,
+      decoded,
       static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
                                    GST_PAD_PROBE_TYPE_EVENT_FLUSH),
       &FileLoop::OnData, this));
+}
+
+void FileLoop::Seek(qint64 position) {
+  QMutexLocker lock(&mutex_);
+  if (streams_.empty() || position < 0) return;
+  SeekFromOwnThread(streams_.begin()->first, static_cast<GstClockTime>(position) * 100);
 }
 
 GstPadProbeReturn FileLoop::OnData(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
@@ -25,20 +56,32 @@ GstPadProbeReturn FileLoop::OnData(GstPad* pad, GstPadProbeInfo* info, gpointer 
   QMutexLocker lock(&self->mutex_);
   Stream& stream = self->streams_[pad];
   GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+  if (stream.restarting) {
+    stream.restarting = false;
+    // The first data after a flush: every stream has flushed by now, so the
+    // data sent before it ends where the new data begins.
+    if (self->flushing_) {
+      self->flushing_ = false;
+      GstClockTime end = 0;
+      for (const auto& [entry, s] : self->streams_) end = std::max(end, s.end);
+      self->offset_ = end;
+    }
+  }
   // Only data after a restart needs new timestamps; the first pass goes
   // through untouched.
   if (self->offset_ > 0) {
     buffer = gst_buffer_make_writable(buffer);
     GST_PAD_PROBE_INFO_DATA(info) = buffer;
   }
-  self->Retime(stream, buffer);
-  return GST_PAD_PROBE_OK;
+  return self->Retime(stream, buffer) ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
 }
 
-void FileLoop::Retime(Stream& stream, GstBuffer* buffer) {
-  if (!stream.haveFirst || !GST_BUFFER_PTS_IS_VALID(buffer)) return;
+bool FileLoop::Retime(Stream& stream, GstBuffer* buffer) {
+  if (!stream.haveFirst || !GST_BUFFER_PTS_IS_VALID(buffer)) return true;
   const guint64 running = gst_segment_to_running_time(&stream.current, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
-  if (running == GST_CLOCK_TIME_NONE) return;
+  // Data before the segment's start (a seek lands between key frames) would
+  // go back in time on the continuous timeline; downstream clips it anyway.
+  if (running == GST_CLOCK_TIME_NONE) return !looping_;
   const GstClockTime continuous = running + offset_;
   if (offset_ > 0) {
     const GstClockTime shift =
@@ -48,61 +91,47 @@ void FileLoop::Retime(Stream& stream, GstBuffer* buffer) {
   }
   const GstClockTime duration = GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0;
   stream.end = std::max(stream.end, continuous + duration);
+  return true;
 }
 
 GstPadProbeReturn FileLoop::Event(GstPad* pad, GstEvent* event) {
   QMutexLocker lock(&mutex_);
   Stream& stream = streams_[pad];
+  const bool continuous = looping_;
   switch (GST_EVENT_TYPE(event)) {
-    case GST_EVENT_SEGMENT:
-      gst_event_copy_segment(event, &stream.current);
-      if (stream.restarting) {
-        stream.restarting = false;
-        return GST_PAD_PROBE_DROP;
-      }
-      // A segment of the stream's own (its start, or a seek asked for from
-      // outside) becomes the timeline again.
-      stream.first = stream.current;
-      stream.haveFirst = true;
-      offset_ = 0;
-      return GST_PAD_PROBE_OK;
     case GST_EVENT_FLUSH_START:
+      if (!continuous) return GST_PAD_PROBE_OK;
+      // Whatever asked for the flush (the loop or a seek), the stream goes
+      // on where the data sent so far ends.
+      flushing_ = true;
+      stream.restarting = true;
+      return GST_PAD_PROBE_DROP;
     case GST_EVENT_FLUSH_STOP:
+      return continuous ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
     case GST_EVENT_STREAM_START:
       return stream.restarting ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
-    case GST_EVENT_EOS: {
-      if (!looping_) return GST_PAD_PROBE_OK;
-      stream.ended = true;
-      if (std::all_of(streams_.begin(), streams_.end(), [](const auto& s) { return s.second.ended; })) Restart(pad);
+    case GST_EVENT_SEGMENT:
+      gst_event_copy_segment(event, &stream.current);
+      if (!stream.haveFirst || !continuous) {
+        stream.first = stream.current;
+        stream.haveFirst = true;
+        offset_ = 0;
+        return GST_PAD_PROBE_OK;
+      }
+      // Downstream keeps the first segment; the timestamps follow it.
       return GST_PAD_PROBE_DROP;
-    }
+    case GST_EVENT_EOS:
+      if (!continuous) return GST_PAD_PROBE_OK;
+      stream.ended = true;
+      if (std::all_of(streams_.begin(), streams_.end(), [](const auto& s) { return s.second.ended; })) {
+        for (auto& [entry, s] : streams_) s.ended = false;
+        ++loops_;
+        SeekFromOwnThread(pad, 0);
+      }
+      return GST_PAD_PROBE_DROP;
     default:
       return GST_PAD_PROBE_OK;
   }
-}
-
-// Streaming thread, lock held: the seek goes out from a thread of its own,
-// since a flush cannot be waited for on the thread it must stop.
-void FileLoop::Restart(GstPad* pad) {
-  GstClockTime end = 0;
-  for (auto& [entry, stream] : streams_) {
-    end = std::max(end, stream.end);
-    stream.ended = false;
-    stream.restarting = true;
-  }
-  offset_ = end;
-  ++loops_;
-  GstElement* owner = GST_ELEMENT(gst_pad_get_parent(pad));
-  if (!owner) return;
-  gst_element_call_async(
-      owner,
-      [](GstElement*, gpointer entry) {
-        gst_pad_push_event(static_cast<GstPad*>(entry),
-                           gst_event_new_seek(1.0, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, GST_SEEK_TYPE_SET, 0,
-                                              GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE));
-      },
-      gst_object_ref(pad), [](gpointer entry) { gst::PadRef::Adopt(static_cast<GstPad*>(entry)); });
-  gst::ElementRef::Adopt(owner);
 }
 
 }  // namespace vantora::detail

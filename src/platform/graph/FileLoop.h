@@ -13,19 +13,22 @@
 
 namespace vantora::detail {
 
-// Starts a file over at its end without ending or flushing its streams:
-// sits on the pads where the decoded streams leave the file source, holds
-// back the end of each stream, seeks the decoder back to the start once
-// every stream has ended, keeps the flush and the new segment of that seek
-// to itself and moves the timestamps that follow on by the time played so
-// far. Everything downstream (renderers, a live writer and its file) sees
-// one stream whose time only goes forward.
+// Keeps a file's streams continuous while it loops or is sought: sits on
+// the pads where the decoded streams leave the decoder, holds back the end
+// of each stream and seeks the decoder back to the start once every stream
+// has ended; the flush and the new segment of any seek stay here, and the
+// timestamps that follow move on from where the data sent so far ended.
+// Everything downstream (renderers, a live writer and its file) sees one
+// stream whose time only goes forward.
 class FileLoop : public SourceLoop {
  public:
   ~FileLoop() override;
-  // The pads the decoded streams enter the file source's branch points by.
-  void Watch(GstPad* streamEntry);
+  // A pad the decoder hands out a decoded stream by. Seen there, before the
+  // stream reaches anything else, the loop's flush and segment never arrive
+  // downstream.
+  void Watch(GstPad* decoded);
   void SetLooping(bool looping) override { looping_ = looping; }
+  void Seek(qint64 position) override;
   int Loops() const override { return loops_.load(); }
 
  private:
@@ -34,19 +37,20 @@ class FileLoop : public SourceLoop {
     GstSegment current{};  // the decoder's own segment since the last start
     bool haveFirst = false;
     bool ended = false;
-    bool restarting = false;  // the flush and segment of a restart are ours
+    bool restarting = false;  // between a flush and the first data after it
     GstClockTime end = 0;     // running time, on the continuous timeline, of the last data
   };
 
   static GstPadProbeReturn OnData(GstPad* pad, GstPadProbeInfo* info, gpointer self);
   GstPadProbeReturn Event(GstPad* pad, GstEvent* event);
-  void Retime(Stream& stream, GstBuffer* buffer);
-  void Restart(GstPad* pad);
+  // False for data that must not go on.
+  bool Retime(Stream& stream, GstBuffer* buffer);
 
   QMutex mutex_;
   std::map<GstPad*, Stream> streams_;
   std::vector<gst::PadProbe> probes_;
   GstClockTime offset_ = 0;  // continuous running time at the start of this pass
+  bool flushing_ = false;    // a flush is on its way through the streams
   std::atomic<bool> looping_{false};
   std::atomic<int> loops_{0};
 };

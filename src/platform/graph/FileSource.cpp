@@ -65,13 +65,11 @@ class FileSourceFilter : public BinFilter {
     g_signal_connect(decode, "pad-added", G_CALLBACK(&FileSourceFilter::OnPadAdded), this);
     if (streams_.video) {
       videoTee_ = MakeBranchPoint(Bin(), nullptr);
-      loop_->Watch(StaticPad(videoTee_.get(), "sink"));
       AddGhostPin(QStringLiteral("video"), PinDirection::Output, {}, MediaType{MajorType::Video, MediaSubtype::RawVideo},
                   nullptr);
     }
     if (streams_.audio) {
       audioTee_ = MakeBranchPoint(Bin(), nullptr);
-      loop_->Watch(StaticPad(audioTee_.get(), "sink"));
       AddGhostPin(QStringLiteral("audio"), PinDirection::Output, {}, MediaType{MajorType::Audio, MediaSubtype::RawAudio},
                   nullptr);
     }
@@ -90,7 +88,10 @@ class FileSourceFilter : public BinFilter {
                                                   : nullptr;
     if (tee) {
       GstPad* sink = StaticPad(tee, "sink");
-      if (!gst_pad_is_linked(sink) && GST_PAD_LINK_SUCCESSFUL(gst_pad_link(pad, sink))) return;
+      if (!gst_pad_is_linked(sink) && GST_PAD_LINK_SUCCESSFUL(gst_pad_link(pad, sink))) {
+        self->loop_->Watch(pad);
+        return;
+      }
     }
     self->Discard(pad);
   }
