@@ -93,7 +93,7 @@ void ExpectStream(const QJsonObject& probe) {
   EXPECT_EQ(tags["Title"].toString(), "Live title");
   EXPECT_EQ(tags["artist"].toString(), "Live author");
   EXPECT_EQ(tags["Copyright"].toString(), "Live copyright");
-  EXPECT_EQ(tags["Comment"].toString(), "Live description");
+  EXPECT_EQ(tags["comment"].toString(), "Live description");
 }
 
 TEST_F(LiveWriter, PlainHttpAndMmshClientsSeeCodecsPictureAndAttributes) {
