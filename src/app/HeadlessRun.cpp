@@ -3,14 +3,11 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QHostInfo>
-#include <QTimer>
 
 #include <cstdio>
-#include <map>
 #include <memory>
-#include <set>
 
+#include "app/HeadlessSupervisor.h"
 #include "app/StartupSteps.h"
 #include "app/TerminationSignals.h"
 #include "common/Log.h"
@@ -30,14 +27,7 @@ void Say(const QString& text) {
   std::fflush(stdout);
 }
 
-void PrintAddresses(ConfigStore& store, int n) {
-  const int port = store.ReadInteger(keys::BroadcastKey(n, keys::BrodcastPort), 80);
-  const QString host = QHostInfo::localHostName();
-  Say(QStringLiteral("Media Source %1 is broadcasting: http://127.0.0.1:%2/").arg(n).arg(port));
-  Say(QStringLiteral("  from other machines: http://%1:%2/ or mms://%1:%2/").arg(host).arg(port));
-}
-
-using Sources = std::map<int, std::unique_ptr<SourceCore>>;
+using Sources = HeadlessSources;
 
 // The sources the store's session holds, each initialised.
 Sources LoadSources(ConfigStore& store, UserPrompts& prompts) {
@@ -112,35 +102,22 @@ int RunHeadless(ConfigStore& store, UserPrompts& prompts, const QString& session
     }
   }
   sources = LoadSources(store, prompts);
-
-  std::set<int> broadcasting;
-  for (auto& [n, core] : sources) {
-    core->StartBroadcast();
-    if (!core->IsBroadcasting()) continue;
-    broadcasting.insert(n);
-    PrintAddresses(store, n);
-  }
-  if (broadcasting.empty()) {
+  HeadlessSupervisor supervisor(store, sources, Say);
+  if (!supervisor.StartAll()) {
     Say(QStringLiteral("No media source is broadcasting; see the log above."));
     CloseSources(store, sources);
     return 1;
   }
-
-  // A broadcast that ended with its file starts again, so the stream stays
-  // available; one that cannot start again is given up.
-  QTimer restart;
-  QObject::connect(&restart, &QTimer::timeout, [&] {
-    for (auto it = broadcasting.begin(); it != broadcasting.end();) {
-      SourceCore& core = *sources.at(*it);
-      if (!core.IsBroadcasting()) core.StartBroadcast();
-      it = core.IsBroadcasting() ? std::next(it) : broadcasting.erase(it);
-    }
+  QObject::connect(&supervisor, &HeadlessSupervisor::nothingLeft, [&] {
+    Say(QStringLiteral("No media source can broadcast any more; exiting."));
+    WriteLog(QStringLiteral("Err - No media source can broadcast any more; exiting."));
+    CloseSources(store, sources);
+    QCoreApplication::exit(1);
   });
-  restart.start(1000);
 
   QObject::connect(&termination, &TerminationSignals::terminationRequested, [&](int signalNumber) {
     WriteLog(QStringLiteral("Inf - Signal %1 received; closing.").arg(signalNumber));
-    restart.stop();
+    supervisor.Stop();
     CloseSources(store, sources);
     QCoreApplication::quit();
   });

@@ -1,5 +1,6 @@
 #include "app/SingleInstance.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -23,10 +24,14 @@ SingleInstance::~SingleInstance() {
   if (server_) server_->close();
 }
 
-QString SingleInstance::DefaultPath() {
+QString SingleInstance::PathFor(const QString& configFolder) {
+  // The same folder however it is spelled ("a/../b", a trailing slash).
+  const QString folder = QDir::cleanPath(QDir(configFolder).absolutePath());
+  const QString mark = QString::fromLatin1(
+      QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (!runtime.isEmpty() && QDir(runtime).exists()) return runtime + QStringLiteral("/Keldor_Vantora_EXE");
-  return QDir::tempPath() + QStringLiteral("/Keldor_Vantora_EXE-") + QString::number(getuid());
+  if (!runtime.isEmpty() && QDir(runtime).exists()) return runtime + QStringLiteral("/Keldor_Vantora_EXE-") + mark;
+  return QDir::tempPath() + QStringLiteral("/Keldor_Vantora_EXE-") + QString::number(getuid()) + QLatin1Char('-') + mark;
 }
 
 bool SingleInstance::TryBecomePrimary() {

@@ -10,7 +10,9 @@ class QLocalServer;
 
 namespace vantora {
 
-// One running copy per user. The first copy holds a lock file and listens on
+// One running copy per settings store: two copies on two stores are two
+// streaming boxes, two on one store would fight over it. The first copy on a
+// store holds a lock file and listens on
 // a local socket; a later copy finds the lock held, asks the first copy over
 // the socket to bring its window to the front, and ends. A lock left by a
 // crashed copy is stale (its process is gone) and is taken over.
@@ -27,8 +29,9 @@ class SingleInstance : public QObject {
   // Asks the running copy to come to the front; true when it was told.
   bool NotifyPrimary(int timeoutMs = 2000);
 
-  // Per-user path named "Keldor_Vantora_EXE".
-  static QString DefaultPath();
+  // Per-user path named "Keldor_Vantora_EXE" followed by a mark of the
+  // settings folder `configFolder`.
+  static QString PathFor(const QString& configFolder);
 
  signals:
   void activationRequested();

@@ -15,6 +15,7 @@
 #include "app/TerminationSignals.h"
 #include "app/VantoraMain.h"
 #include "app/WidgetPrompts.h"
+#include "config/ConfigLocation.h"
 #include "config/Keys.h"
 #include "config/RegistryConfigStore.h"
 #include "platform/MediaPlatform.h"
@@ -39,10 +40,11 @@ int RunWithoutWindow(int argc, char** argv, const vantora::CommandLine& command)
   vantora::TerminationSignals::BlockBeforeThreadsStart();
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Keldor Vantora"));
-  vantora::SingleInstance instance(vantora::SingleInstance::DefaultPath());
+  vantora::SingleInstance instance(vantora::SingleInstance::PathFor(vantora::ConfigFolder()));
   if (!instance.TryBecomePrimary()) {
     instance.NotifyPrimary();
-    std::fputs("vantora: Keldor Vantora is already running for this user.\n", stderr);
+    std::fprintf(stderr, "vantora: Keldor Vantora is already running with the settings store %s.\n",
+                 vantora::ConfigFolder().toLocal8Bit().constData());
     return 1;
   }
   vantora::InitMediaPlatform();
@@ -85,7 +87,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Keldor Vantora"));
   QApplication::setApplicationDisplayName(QStringLiteral("Keldor Vantora"));
 
-  vantora::SingleInstance instance(vantora::SingleInstance::DefaultPath());
+  vantora::SingleInstance instance(vantora::SingleInstance::PathFor(vantora::ConfigFolder()));
   if (!instance.TryBecomePrimary()) {
     instance.NotifyPrimary();
     return 0;

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QDir>
 
+#include <algorithm>
+
 #include "broadcast/WMCodecs.h"
 #include "broadcast/WMProfileBuilder.h"
 #include "broadcast/WriterSetup.h"
@@ -20,6 +22,9 @@
 
 namespace vantora {
 namespace {
+
+// The source number at the end of a key prefix ("Session\MediaSource2").
+int SourceNumberOf(const QString& keyPrefix) { return keyPrefix.right(1).toInt(); }
 
 // Characters 1 to 3 and 5 to 7 of "320x240"; 0 for what is not a number,
 // unless that is refused.
@@ -79,12 +84,23 @@ broadcast_settings ReadBroadcastSettings(const ConfigStore& store, const QString
   s.BroadcastFolder = store.ReadString(key(keys::BroadcastFolder), reading.defaultFolder);
   s.DisablePreview = store.ReadBoolean(key(keys::DisablePreview), false);
   s.BrodcastPort = store.ReadInteger(key(keys::BrodcastPort), 80);
-  s.MaxClients = static_cast<quint8>(store.ReadInteger(key(keys::MaxClients), 5));
+  s.MaxClients = static_cast<quint8>(ClientLimitOf(store.ReadInteger(key(keys::MaxClients), 5), SourceNumberOf(keyPrefix)));
   s.Title = store.ReadString(key(keys::Title), QStringLiteral("Broadcast powered by Keldor Vantora"));
   s.Author = store.ReadString(key(keys::Author), QStringLiteral("Keldor Vantora"));
   s.Copyright = store.ReadString(key(keys::Copyright), QString());
   s.Description = store.ReadString(key(keys::Description), QStringLiteral("Keldor Vantora Broadcast"));
   return s;
+}
+
+int ClientLimitOf(int stored, int sourceNumber) {
+  const int limit = std::clamp(stored, 0, kMaxClientLimit);
+  if (limit != stored)
+    WriteLog(QStringLiteral("Err - Media Source %1: the stored client limit %2 is outside 0..%3; %4 is used.")
+                 .arg(sourceNumber)
+                 .arg(stored)
+                 .arg(kMaxClientLimit)
+                 .arg(limit));
+  return limit;
 }
 
 QString IncludeBackslash(const QString& path) {

@@ -34,6 +34,13 @@ BroadcastSettingsReading DialogReading();
 broadcast_settings ReadBroadcastSettings(const ConfigStore& store, const QString& keyPrefix,
                                          const BroadcastSettingsReading& reading = StartReading());
 
+// The most clients one source serves.
+inline constexpr int kMaxClientLimit = 50;
+// A stored client limit as the writer takes it: a value outside
+// 0..kMaxClientLimit (a hand-edited session) is clamped, never wrapped, and
+// the clamp is logged for source `sourceNumber`.
+int ClientLimitOf(int stored, int sourceNumber);
+
 // A folder path with one trailing separator; a path of one character or
 // less is left as it is.
 QString IncludeBackslash(const QString& path);

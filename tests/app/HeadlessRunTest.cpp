@@ -2,12 +2,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 
+#include "app/HeadlessRun.h"
+#include "config/Keys.h"
+#include "config/XmlFileConfigStore.h"
+#include "support/FreePort.h"
+#include "support/MediaClips.h"
 #include "support/WaitFor.h"
 
 namespace vantora {
@@ -59,6 +65,127 @@ TEST(HeadlessRun, DemoSessionServesAPlayerAndStopsOnSigterm) {
   EXPECT_EQ(program.exitCode(), 0);
   out += program.readAllStandardOutput();
   EXPECT_TRUE(out.contains(": --- Keldor Vantora is closing now ---")) << out.constData();
+}
+
+// A copy of the program without a window, on its own settings store, with a
+// session that broadcasts a copy of the demo clip.
+class HeadlessCopy {
+ public:
+  HeadlessCopy(const QTemporaryDir& dir, const QString& store, const QString& session) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString runtime = dir.filePath(QStringLiteral("run"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("VANTORA_CONFIG_DIR"), store);
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+    program_.setProcessEnvironment(env);
+    program_.setProcessChannelMode(QProcess::MergedChannels);
+    program_.start(QStringLiteral(VANTORA_EXE), {QStringLiteral("--headless"), QStringLiteral("--session"), session});
+  }
+  ~HeadlessCopy() {
+    if (program_.state() == QProcess::NotRunning) return;
+    ::kill(static_cast<pid_t>(program_.processId()), SIGTERM);
+    if (!program_.waitForFinished(10000)) program_.kill(), program_.waitForFinished();
+  }
+
+  // Waits until the output holds `text` or the program has ended.
+  bool WaitForOutput(const QByteArray& text, std::chrono::seconds timeout = std::chrono::seconds(30)) {
+    test::WaitFor([&] { return Output().contains(text) || program_.state() == QProcess::NotRunning; }, timeout);
+    return Output().contains(text);
+  }
+  QByteArray Output() {
+    out_ += program_.readAll();
+    return out_;
+  }
+  QProcess& Process() { return program_; }
+
+ private:
+  QProcess program_;
+  QByteArray out_;
+};
+
+// A session file: the demo session with its own port, client limit and clip
+// (a copy of the demo clip unless given).
+QString WriteSession(const QTemporaryDir& dir, const QString& name, int port, int maxClients, QString clip = {}) {
+  if (clip.isEmpty()) {
+    clip = dir.filePath(name + QStringLiteral(".mkv"));
+    QFile::copy(QStringLiteral(VANTORA_DEMO_CLIP), clip);
+  }
+  XmlFileConfigStore session;
+  session.SetFileName(dir.filePath(name + QStringLiteral(".vsn")));
+  WriteDemoSession(session, clip);
+  session.WriteInteger(keys::BroadcastKey(1, keys::BrodcastPort), port);
+  session.WriteInteger(keys::BroadcastKey(1, keys::MaxClients), maxClients);
+  session.Flush();
+  return session.FileName();
+}
+
+QByteArray Get(int port) {
+  QTcpSocket s;
+  s.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
+  if (!s.waitForConnected(5000)) return {};
+  s.write("GET / HTTP/1.0\r\n\r\n");
+  s.waitForReadyRead(10000);
+  return s.readAll();
+}
+
+TEST(HeadlessRun, TwoStoresServeSideBySideAndASecondCopyOnOneStoreIsRefused) {
+  QTemporaryDir dir;
+  const int ports[] = {test::FreePort(), test::FreePort()};
+  const QString stores[] = {dir.filePath(QStringLiteral("storeA")), dir.filePath(QStringLiteral("storeB"))};
+  HeadlessCopy a(dir, stores[0], WriteSession(dir, QStringLiteral("a"), ports[0], 5));
+  HeadlessCopy b(dir, stores[1], WriteSession(dir, QStringLiteral("b"), ports[1], 5));
+  ASSERT_TRUE(a.WaitForOutput("is broadcasting: http://127.0.0.1:" + QByteArray::number(ports[0]))) << a.Output().constData();
+  ASSERT_TRUE(b.WaitForOutput("is broadcasting: http://127.0.0.1:" + QByteArray::number(ports[1]))) << b.Output().constData();
+  for (int port : ports) EXPECT_TRUE(Get(port).startsWith("HTTP/1.0 200 OK")) << port;
+  EXPECT_TRUE(a.Output().contains("mmsh://"));
+
+  HeadlessCopy again(dir, stores[0] + QStringLiteral("/"), WriteSession(dir, QStringLiteral("c"), test::FreePort(), 5));
+  ASSERT_TRUE(again.Process().waitForFinished(15000));
+  EXPECT_EQ(again.Process().exitCode(), 1);
+  EXPECT_TRUE(again.Output().contains("already running with the settings store " + stores[0].toLocal8Bit()))
+      << again.Output().constData();
+}
+
+TEST(HeadlessRun, ClientLimitIsClampedAndClientCountIsLogged) {
+  QTemporaryDir dir;
+  const int port = test::FreePort();
+  HeadlessCopy copy(dir, dir.filePath(QStringLiteral("store")), WriteSession(dir, QStringLiteral("s"), port, 300));
+  ASSERT_TRUE(copy.WaitForOutput("is broadcasting: http://127.0.0.1:")) << copy.Output().constData();
+  EXPECT_TRUE(copy.Output().contains("Err - Media Source 1: the stored client limit 300 is outside 0..50; 50 is used."))
+      << copy.Output().constData();
+  QTcpSocket player;
+  player.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
+  ASSERT_TRUE(player.waitForConnected(5000));
+  player.write("GET / HTTP/1.0\r\n\r\n");
+  EXPECT_TRUE(copy.WaitForOutput("Inf - Media Source 1: 1 client connected.", std::chrono::seconds(10)))
+      << copy.Output().constData();
+  player.abort();
+  EXPECT_TRUE(copy.WaitForOutput("Inf - Media Source 1: 0 clients connected.", std::chrono::seconds(10)));
+}
+
+TEST(HeadlessRun, LimitZeroPrintsNoNetworkOutput) {
+  QTemporaryDir dir;
+  HeadlessCopy copy(dir, dir.filePath(QStringLiteral("store")), WriteSession(dir, QStringLiteral("s"), 8080, 0));
+  EXPECT_TRUE(copy.WaitForOutput("Media Source 1 is broadcasting: no network output")) << copy.Output().constData();
+  EXPECT_FALSE(copy.Output().contains("http://"));
+}
+
+TEST(HeadlessRun, AFileRemovedMidBroadcastEndsTheRunWithAFailureCode) {
+  QTemporaryDir dir;
+  QDir().mkpath(dir.filePath(QStringLiteral("clips")));
+  const QString clip = test::MakeVideoFile(dir.filePath(QStringLiteral("clips")), 2);
+  ASSERT_FALSE(clip.isEmpty());
+  const QString session = WriteSession(dir, QStringLiteral("s"), test::FreePort(), 5, clip);
+  HeadlessCopy copy(dir, dir.filePath(QStringLiteral("store")), session);
+  ASSERT_TRUE(copy.WaitForOutput("is broadcasting: http://127.0.0.1:")) << copy.Output().constData();
+  ASSERT_TRUE(QFile::remove(clip));
+  // The clip plays to its end, cannot start again, and the run says so.
+  ASSERT_TRUE(copy.Process().waitForFinished(60000)) << copy.Output().constData();
+  EXPECT_EQ(copy.Process().exitCode(), 1);
+  EXPECT_TRUE(copy.Output().contains("Media Source 1 cannot broadcast: its file is gone.")) << copy.Output().constData();
+  EXPECT_TRUE(copy.Output().contains("No media source can broadcast any more; exiting."));
 }
 
 }  // namespace

@@ -506,7 +506,7 @@ HRESULT TASFWriter::Impl::Build() {
     probes.push_back(CountBuffersOn(mux, "src", &muxed));
     wm::StreamServer* net = server.get();
     splitter = std::make_unique<wm::AsfSplitter>(
-        [net](std::string header, const wm::AsfHeaderInfo& info) { net->PushHeader(std::move(header), info); },
+        wm::AsfContentDescription{title, author, copyright, description}, [net](std::string header, const wm::AsfHeaderInfo& info) { net->PushHeader(std::move(header), info); },
         [net](std::string packet, bool key) { net->PushPacket(std::move(packet), key); });
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = [](GstAppSink* appsink, gpointer data) -> GstFlowReturn {

@@ -2,10 +2,14 @@
 
 #include <utility>
 
+#include <QString>
+
+#include "common/Log.h"
+
 namespace vantora::wm {
 
-AsfSplitter::AsfSplitter(HeaderFn onHeader, PacketFn onPacket)
-    : onHeader_(std::move(onHeader)), onPacket_(std::move(onPacket)) {}
+AsfSplitter::AsfSplitter(AsfContentDescription texts, HeaderFn onHeader, PacketFn onPacket)
+    : texts_(std::move(texts)), onHeader_(std::move(onHeader)), onPacket_(std::move(onPacket)) {}
 
 void AsfSplitter::Feed(const std::uint8_t* data, std::size_t size) {
   pending_.append(reinterpret_cast<const char*>(data), size);
@@ -15,7 +19,12 @@ void AsfSplitter::Feed(const std::uint8_t* data, std::size_t size) {
     if (!parsed) return;
     info_ = *parsed;
     haveHeader_ = true;
-    onHeader_(pending_.substr(0, info_.headerSize), info_);
+    std::string header = pending_.substr(0, info_.headerSize);
+    if (auto live = LiveAsfHeader(header, texts_))
+      header = std::move(*live);
+    else
+      WriteLog(QStringLiteral("Err - The stream header could not be marked as a live broadcast."));
+    onHeader_(std::move(header), info_);
     pending_.erase(0, info_.headerSize);
   }
   std::size_t at = 0;

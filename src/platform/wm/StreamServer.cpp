@@ -17,12 +17,15 @@
 #include <chrono>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
 
 #include "common/Log.h"
 #include "platform/ListenSocket.h"
+#include "platform/wm/AsfClientStart.h"
+#include "platform/wm/AsfLiveHeader.h"
 #include "platform/wm/HttpRequest.h"
 #include "platform/wm/WmspFraming.h"
 
@@ -32,8 +35,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Bytes = std::shared_ptr<const std::string>;
 
-// A client must send its request within this time (slow or silent peers).
+// A client must send its request within this time (slow peers), and its
+// request line much sooner: a socket that says nothing is not a player.
 constexpr auto kRequestDeadline = std::chrono::seconds(10);
+constexpr auto kRequestLineDeadline = std::chrono::seconds(2);
 // A client whose oldest unsent data is older than this is dropped, so one
 // slow reader never holds memory or the others back.
 constexpr auto kMaxLag = std::chrono::seconds(5);
@@ -41,8 +46,12 @@ constexpr std::size_t kMaxQueuedBytes = 16u << 20;
 // The packets since the last key frame are kept for new clients, within bounds.
 constexpr std::size_t kMaxCachedPackets = 4096;
 constexpr std::size_t kMaxRequestBody = 64 * 1024;
-// Connections still in their request phase beyond the streaming ones.
+// Connections still in their request phase beyond the streaming ones, and
+// how many of them one remote address may hold. When either bound is
+// reached, the oldest connection that has not sent its request line yet is
+// dropped for the newcomer, so idle sockets never keep a player out.
 constexpr int kSpareConnections = 32;
+constexpr int kMaxWaitingPerAddress = 8;
 constexpr auto kStopFlushTime = std::chrono::milliseconds(500);
 constexpr int kPollMs = 200;
 // Kept small so a stalled reader shows up as lag in our own queue soon.
@@ -70,6 +79,7 @@ struct Outgoing {
 
 struct Client {
   int fd = -1;
+  std::string address;  // the peer's address bytes
   Phase phase = Phase::Request;
   Kind kind = Kind::Plain;
   std::string in;
@@ -81,7 +91,26 @@ struct Client {
   std::uint32_t clientId = 0;
   bool waitingForHeader = false;
   bool reserved = false;  // waits for the header on a client's place
+  // Cuts the first packets until every stream has begun.
+  std::optional<AsfClientStart> start;
+
+  bool Waiting() const { return phase == Phase::Request || phase == Phase::Body; }
+  bool SentRequestLine() const { return phase != Phase::Request || in.find('\n') != std::string::npos; }
 };
+
+std::string AddressOf(const sockaddr_storage& peer) {
+  if (peer.ss_family == AF_INET) {
+    const auto& a = reinterpret_cast<const sockaddr_in&>(peer).sin_addr;
+    return std::string(reinterpret_cast<const char*>(&a), sizeof a);
+  }
+  if (peer.ss_family == AF_INET6) {
+    const auto& a = reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr;
+    // An IPv4 peer on the IPv6 socket is the same address as on the IPv4 one.
+    if (IN6_IS_ADDR_V4MAPPED(&a)) return std::string(reinterpret_cast<const char*>(&a) + 12, 4);
+    return std::string(reinterpret_cast<const char*>(&a), sizeof a);
+  }
+  return {};
+}
 
 void CloseFd(int& fd) {
   if (fd >= 0) ::close(fd);
@@ -138,6 +167,7 @@ struct StreamServer::Impl {
   std::string header;
   std::string wmspHeader;
   AsfHeaderInfo info;
+  std::vector<int> streams;
   bool haveHeader = false;
   std::deque<Packet> sinceKey;
   std::uint32_t nextPacketNumber = 0;
@@ -146,6 +176,7 @@ struct StreamServer::Impl {
   void Run();
   void TakeInbox();
   void Accept(int listener);
+  bool MakeRoomFor(const std::string& address);
   void Read(Client& c);
   void HandleRequest(Client& c);
   void StartStreaming(Client& c, Kind kind);
@@ -173,10 +204,12 @@ void StreamServer::Impl::Queue(Client& c, std::string prefix, Bytes data) {
 }
 
 void StreamServer::Impl::QueuePacket(Client& c, const Packet& p) {
-  if (c.kind == Kind::WmspPlay)
-    Queue(c, WmspDataPrefix(p.number, c.sequence++, p.bytes->size()), p.bytes);
-  else
-    Queue(c, {}, p.bytes);
+  Bytes bytes = p.bytes;
+  if (c.start && !c.start->Done()) bytes = c.start->Take(bytes);
+  if (!bytes) return;
+  std::string prefix;
+  if (c.kind == Kind::WmspPlay) prefix = WmspDataPrefix(p.number, c.sequence++, bytes->size());
+  Queue(c, std::move(prefix), std::move(bytes));
 }
 
 void StreamServer::Impl::Finish(Client& c, std::string text) {
@@ -200,6 +233,7 @@ void StreamServer::Impl::StartStreaming(Client& c, Kind kind) {
     QueueText(c, StreamResponse("video/x-ms-asf", 0, false, 0) + header);
   }
   // Start at the last key frame so the picture comes at once.
+  c.start.emplace(streams, info.videoStream, info.packetSize);
   for (const Packet& p : sinceKey) QueuePacket(c, p);
 }
 
@@ -299,14 +333,43 @@ void StreamServer::Impl::Read(Client& c) {
   }
 }
 
+bool StreamServer::Impl::MakeRoomFor(const std::string& address) {
+  int total = 0, fromAddress = 0;
+  Client* oldestIdle = nullptr;
+  Client* oldestIdleHere = nullptr;
+  for (auto& c : clients) {
+    if (c->fd < 0) continue;
+    ++total;
+    const bool here = c->address == address;
+    if (here && c->Waiting()) ++fromAddress;
+    if (c->SentRequestLine()) continue;
+    if (!oldestIdle || c->acceptedAt < oldestIdle->acceptedAt) oldestIdle = c.get();
+    if (here && (!oldestIdleHere || c->acceptedAt < oldestIdleHere->acceptedAt)) oldestIdleHere = c.get();
+  }
+  if (fromAddress >= kMaxWaitingPerAddress) {
+    if (!oldestIdleHere) return false;
+    CloseFd(oldestIdleHere->fd);
+    if (oldestIdleHere == oldestIdle) oldestIdle = nullptr;
+    --total;
+  }
+  if (total < maxClients + kSpareConnections) return true;
+  if (!oldestIdle || oldestIdle->fd < 0) return false;
+  CloseFd(oldestIdle->fd);
+  return true;
+}
+
 void StreamServer::Impl::Accept(int listener) {
   for (;;) {
-    const int fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    sockaddr_storage peer{};
+    socklen_t peerSize = sizeof peer;
+    const int fd =
+        ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peerSize, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;
     const int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketSendBuffer, sizeof kSocketSendBuffer);
-    if (static_cast<int>(clients.size()) >= maxClients + kSpareConnections) {
+    const std::string address = AddressOf(peer);
+    if (!MakeRoomFor(address)) {
       const std::string busy = StatusResponse(503, "Server Too Busy");
       [[maybe_unused]] const ssize_t ignored = ::send(fd, busy.data(), busy.size(), MSG_NOSIGNAL);
       ::close(fd);
@@ -314,6 +377,7 @@ void StreamServer::Impl::Accept(int listener) {
     }
     auto c = std::make_unique<Client>();
     c->fd = fd;
+    c->address = address;
     c->acceptedAt = Clock::now();
     clients.push_back(std::move(c));
   }
@@ -382,6 +446,7 @@ void StreamServer::Impl::TakeInbox() {
   }
   if (gotHeader && !haveHeader) {
     header = std::move(newHeader);
+    streams = AsfStreamNumbers(header);
     wmspHeader = WmspHeaderPackets(header);
     haveHeader = true;
     for (auto& c : clients)
@@ -404,6 +469,14 @@ void StreamServer::Impl::StopAll() {
   for (int& fd : listeners) CloseFd(fd);
   for (auto& c : clients) {
     if (c->fd < 0) continue;
+    // Only the packet on its way is finished: a client never gets a packet
+    // cut short, and the flush is over soon.
+    if (c->phase == Phase::Streaming) {
+      while (c->out.size() > 1 || (!c->out.empty() && c->out.front().offset == 0)) {
+        c->queuedBytes -= c->out.back().Size();
+        c->out.pop_back();
+      }
+    }
     if (c->phase == Phase::Streaming && c->kind == Kind::WmspPlay) {
       Finish(*c, WmspEndPacket(kEndOfStreamOk));
     } else if (c->phase == Phase::Streaming) {
@@ -454,7 +527,11 @@ void StreamServer::Impl::Run() {
     const auto now = Clock::now();
     for (auto& c : clients) {
       if (c->fd < 0) continue;
-      if ((c->phase == Phase::Request || c->phase == Phase::Body) && now - c->acceptedAt > kRequestDeadline) {
+      if (!c->SentRequestLine() && now - c->acceptedAt > kRequestLineDeadline) {
+        CloseFd(c->fd);
+        continue;
+      }
+      if (c->Waiting() && now - c->acceptedAt > kRequestDeadline) {
         if (c->waitingForHeader)
           Finish(*c, StatusResponse(503, "Service Unavailable"));
         else

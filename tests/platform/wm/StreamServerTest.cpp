@@ -7,10 +7,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -93,7 +95,7 @@ void ExpectStream(const QJsonObject& probe) {
   EXPECT_EQ(tags["Title"].toString(), "Live title");
   EXPECT_EQ(tags["artist"].toString(), "Live author");
   EXPECT_EQ(tags["Copyright"].toString(), "Live copyright");
-  EXPECT_EQ(tags["Comment"].toString(), "Live description");
+  EXPECT_EQ(tags["Comment"].toString().toStdString(), "Live description") << QJsonDocument(tags).toJson().constData();
 }
 
 TEST_F(LiveWriter, PlainHttpAndMmshClientsSeeCodecsPictureAndAttributes) {
@@ -261,6 +263,29 @@ TEST_F(LiveWriter, AStalledReaderIsDroppedAndOthersKeepUp) {
   QFile log(LogFilePath());
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   EXPECT_TRUE(log.readAll().contains("Inf - Network client dropped: more than 5 s behind the live stream."));
+}
+
+TEST_F(LiveWriter, IdleSocketsFromOneAddressNeverKeepAPlayerOut) {
+  std::vector<std::unique_ptr<QTcpSocket>> idle;
+  for (int i = 0; i < 100; ++i) idle.push_back(Connect({}));
+  // One more that sent half a request line is no player either.
+  idle.push_back(Connect("GET / HT"));
+  QElapsedTimer t;
+  t.start();
+  auto player = Connect("GET / HTTP/1.0\r\nUser-Agent: test\r\n\r\n");
+  const QByteArray start = ReadAtLeast(*player, 4096, 1000);
+  EXPECT_TRUE(start.startsWith("HTTP/1.0 200 OK")) << start.left(64).constData();
+  EXPECT_LT(t.elapsed(), 1000);
+  // The idle ones are gone within the request-line deadline.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return std::all_of(idle.begin(), idle.end(), [](const auto& s) {
+          s->waitForReadyRead(0);
+          return s->state() != QAbstractSocket::ConnectedState;
+        });
+      },
+      std::chrono::seconds(4)));
+  EXPECT_EQ(Count(), 1);
 }
 
 TEST_F(LiveWriter, ThousandsOfConnectDisconnectCyclesLeaveItServing) {

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace vantora {
+
+class ConfigStore;
+class SourceCore;
+
+using HeadlessSources = std::map<int, std::unique_ptr<SourceCore>>;
+
+// Keeps the sources of a run without a window broadcasting, as a service
+// must: prints each source's addresses when it starts, logs its client count
+// when that changes, starts a media file again when it has ended, and
+// retries a start that failed for a reason that may pass (a port someone
+// else holds) with a growing delay. A source that can no longer broadcast
+// (its file is gone, its failure does not pass) is given up with a word on
+// the console; when no source is left, nothingLeft is emitted so the run ends
+// with a failure code for its supervisor.
+class HeadlessSupervisor : public QObject {
+  Q_OBJECT
+
+ public:
+  using Say = std::function<void(const QString&)>;
+
+  HeadlessSupervisor(ConfigStore& store, HeadlessSources& sources, Say say);
+
+  // Starts every source; false when none is broadcasting or waiting to try
+  // again.
+  bool StartAll();
+  void Stop();
+
+ signals:
+  void nothingLeft();
+
+ private:
+  struct Watch {
+    bool givenUp = false;
+    int retryDelaySeconds = 0;  // 0 while not waiting
+    QElapsedTimer waiting;
+    int clients = 0;
+    bool announced = false;  // its addresses were printed
+  };
+
+  // Starts source n; false when it is given up.
+  bool Start(int n);
+  void Tick();
+  bool Alive() const;
+  bool FileIsGone(int n) const;
+  void PrintAddresses(int n);
+  void LogClients(int n, SourceCore& core);
+
+  ConfigStore& store_;
+  HeadlessSources& sources_;
+  Say say_;
+  std::map<int, Watch> watch_;
+  QTimer timer_;
+  bool schemeNoted_ = false;
+};
+
+}  // namespace vantora
