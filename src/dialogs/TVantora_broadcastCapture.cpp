@@ -169,7 +169,7 @@ void TVantora_broadcast::ShowCaptureMode() {
   {
     const QSignalBlocker quiet(CountryList);
     CountryList->clear();
-    for (const CountryName& c : CountryList()) CountryList->addItem(QString::fromLatin1(c.name), c.code);
+    for (const CountryName& c : vantora::CountryList()) CountryList->addItem(QString::fromLatin1(c.name), c.code);
   }
   const int country = inifile.ReadInteger(QString(keys::Country), 1);
   int countryIndex = -1;
@@ -198,8 +198,11 @@ void TVantora_broadcast::ShowCaptureMode() {
     const QString card = CardModelName(inifile.ReadInteger(prefix + keys::MPEGType, 0));
     const int row = card.isEmpty() ? -1 : CardTypeList->findText(card, Qt::MatchExactly);
     if (row >= 0) Select(CardTypeList, row);
-    Check(LivePreviewCheck, inifile.ReadBoolean(prefix + keys::ForcePreview, false));
-    DeviceListClicked();
+    // Like a click, only when the box turns on.
+    const bool live = inifile.ReadBoolean(prefix + keys::ForcePreview, false);
+    const bool turnsOn = live && !LivePreviewCheck->isChecked();
+    Check(LivePreviewCheck, live);
+    if (turnsOn) DeviceListClicked();
   }
   loading_ = false;
 }
@@ -284,10 +287,10 @@ void TVantora_broadcast::SoundSliderChanged() {
 
 void TVantora_broadcast::VideoInputChanged() {
   if (!TVCard.Crossbar) return;
-  const int slots[] = {crossbar_slot::VideoTunerIn, crossbar_slot::CompositeIn, crossbar_slot::SVideoIn};
+  const int inputSlots[] = {crossbar_slot::VideoTunerIn, crossbar_slot::CompositeIn, crossbar_slot::SVideoIn};
   const int index = VideoInputList->currentIndex();
   if (index < 0 || index > 2) return;
-  const int input = TVCard.CrossbarPins[static_cast<std::size_t>(slots[index])];
+  const int input = TVCard.CrossbarPins[static_cast<std::size_t>(inputSlots[index])];
   const int output = TVCard.CrossbarPins[crossbar_slot::VideoDecoderOut];
   if (input >= 0 && output >= 0) TVCard.Crossbar->Route(output, input);
 }
