@@ -117,6 +117,13 @@ PinPtr InputPin(const FilterPtr& filter, int index) {
   return nullptr;
 }
 
+PinPtr FreeInputPin(const FilterPtr& filter, MajorType type) {
+  for (const PinPtr& pin : filter->Pins())
+    if (pin->Direction() == PinDirection::Input && !pin->IsConnected() && MajorTypeMatches(type, pin->Major()))
+      return pin;
+  return nullptr;
+}
+
 enum class Fed { Yes, Failed, NoInput };
 
 // Step 12, encoder path: the separate encoder between the 656 (and I2S)
@@ -149,8 +156,11 @@ Fed FeedThroughEncoder(CaptureHost& host, TTVCard_Analog& card) {
     } catch (const std::exception&) {
     }
   } else {
-    graph.Render(card.SpecialVideoPin);
-    if (card.SpecialAudioPin) graph.Render(card.SpecialAudioPin);
+    // Joined to the encoder's inputs rather than rendered: rendering would
+    // also render the encoder's output on through the demultiplexer to
+    // default renderers, and the demultiplexer's input would be taken.
+    graph.Connect(card.SpecialVideoPin, FreeInputPin(card.EncoderFilter, MajorType::Video));
+    if (card.SpecialAudioPin) graph.Connect(card.SpecialAudioPin, FreeInputPin(card.EncoderFilter, MajorType::Audio));
   }
   const HRESULT r =
       card.GraphBuilder->RenderStream({}, MajorType::Stream, card.EncoderFilter, nullptr, card.DemuxFilter);
