@@ -31,6 +31,17 @@ FrameServices MakeFrameServices(UserPrompts& prompts) {
     dialog.exec();
     return dialog.Saved();
   };
+  services.runCaptureSettings = [&prompts](QWidget* parent, ConfigStore& store, int sourceNumber,
+                                           const CaptureRecordCopy& record, int& volumePosition) {
+    TVantora_broadcast dialog(parent, store, prompts);
+    dialog.SourceNumber = sourceNumber;
+    dialog.DialogMode = TVantora_broadcast::Mode::CaptureDeviceSettings;
+    dialog.TVCard = record;
+    dialog.SoundPosition = volumePosition;
+    dialog.exec();
+    volumePosition = dialog.SoundPosition;
+    return dialog.Changed();
+  };
   return services;
 }
 

@@ -29,6 +29,10 @@ class CaptureHost {
   // Caption "Media Source " + N + suffix.
   virtual void SetCaptionSuffix(const QString& suffix) = 0;
 
+  // A plain message box for a failure the user must know about (a missing
+  // system filter); the log has the same text.
+  virtual void ShowMessage(const QString& /*text*/) {}
+
   // The frame's hidden filter list ("graph_list"): the filters of the graph
   // just built, in enumeration order.
   virtual void SetGraphList(const QStringList& /*filters*/) {}

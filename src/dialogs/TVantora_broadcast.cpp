@@ -83,6 +83,7 @@ void TVantora_broadcast::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;
   if (DialogMode == Mode::BroadcastSettings) ShowBroadcastMode();
+  else ShowCaptureMode();
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 }
@@ -293,12 +294,14 @@ void TVantora_broadcast::HelpLinkClick() {
 
 void TVantora_broadcast::SaveClicked() {
   if (DialogMode == Mode::BroadcastSettings) CollectBroadcastSettings();
+  else SaveCaptureSettings();
   saved_ = true;
   accept();
 }
 
 void TVantora_broadcast::reject() {
   saved_ = false;
+  changed_ = false;
   QDialog::reject();
 }
 

@@ -3,10 +3,12 @@
 #include <QDialog>
 #include <QUrl>
 
+#include <array>
 #include <functional>
 #include <memory>
 
 #include "broadcast/BroadcastSettings.h"
+#include "capture/CaptureRecordCopy.h"
 
 class QCheckBox;
 class QComboBox;
@@ -14,7 +16,9 @@ class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QGroupBox;
 class QPushButton;
+class QSlider;
 class QSpinBox;
 class QTabWidget;
 class QToolButton;
@@ -44,6 +48,14 @@ class TVantora_broadcast : public QDialog {
   int SourceNumber = 0;
   Mode DialogMode = Mode::BroadcastSettings;
 
+  // Capture-device mode: the live device's interfaces and the frame's
+  // volume position (0..150), handed over before showing; the position is
+  // read back afterwards.
+  CaptureRecordCopy TVCard;
+  int SoundPosition = 70;
+  // The user changed a device choice: the opener re-creates the graph.
+  bool Changed() const { return changed_; }
+
   bool Saved() const { return saved_; }
   bool Loading() const { return loading_; }
   static QUrl HelpUrl();
@@ -55,6 +67,12 @@ class TVantora_broadcast : public QDialog {
   void LoadBroadcastPage();
   void CollectBroadcastSettings();
   void HelpLinkClick();
+
+  // Capture-device mode.
+  void LoadImageSettings();
+  void FillVideoDecoders();
+  void FillAudioDecoders();
+  void DefaultSettingsClick();
 
  public slots:
   void reject() override;
@@ -79,11 +97,36 @@ class TVantora_broadcast : public QDialog {
   void ChooseFolder();
   void SaveClicked();
 
+  void BuildCaptureDevicePage(QWidget* page);
+  void BuildImageSoundPage(QWidget* page);
+  void BuildTvCardPage(QWidget* page);
+  void ConnectCaptureControls();
+  void ShowCaptureMode();
+  void LoadCaptureLists();
+  void SaveCaptureSettings();
+  void ImageSliderChanged(int property);
+  void SoundSliderChanged();
+  void VideoInputChanged();
+  void SoundInputChanged();
+  void VideoStandardChanged();
+  void ChannelRangeChanged();
+  void ChannelChanged();
+  void MarkChanged();
+  void DeviceListClicked();
+  void AudioBoxClicked(QCheckBox* box);
+  void ShowFilterProperties(const FilterPtr& filter);
+  int SelectedCountryCode() const;
+
   ConfigStore& inifile;
   UserPrompts& prompts_;
   UrlOpener openUrl_;
   bool loading_ = false;
   bool saved_ = false;
+  bool changed_ = false;
+  std::array<long, 5> imageMinimum_{};
+  std::array<long, 5> imageMaximum_{};
+  std::array<int, 5> imageDefault_{};
+  int volumeLevel_ = 10000;
 
   QTabWidget* PageControl = nullptr;
   QPushButton* SaveButton = nullptr;
@@ -114,6 +157,46 @@ class TVantora_broadcast : public QDialog {
   QLineEdit* AuthorEdit = nullptr;
   QLineEdit* CopyrightEdit = nullptr;
   QLineEdit* DescriptionEdit = nullptr;
+
+  // "Capture Device Settings".
+  QComboBox* VideoCaptureList = nullptr;
+  QLineEdit* TunerEdit = nullptr;
+  QLineEdit* TvAudioEdit = nullptr;
+  QLineEdit* CrossbarEdit = nullptr;
+  QLineEdit* EncoderEdit = nullptr;
+  QLabel* EncoderLabel = nullptr;
+  QPushButton* VideoCaptureSettingsButton = nullptr;
+  QPushButton* TunerSettingsButton = nullptr;
+  QPushButton* TvAudioSettingsButton = nullptr;
+  QPushButton* CrossbarSettingsButton = nullptr;
+  QPushButton* EncoderSettingsButton = nullptr;
+  QComboBox* AudioCaptureList = nullptr;
+  QComboBox* AudioRenderList = nullptr;
+  QCheckBox* PciAudioCheck = nullptr;
+  QCheckBox* CaptureSourceAudioCheck = nullptr;
+  QCheckBox* RenderDeviceAudioCheck = nullptr;
+  // "Image && Sound Settings".
+  std::array<QSlider*, 5> ImageSliders{};
+  std::array<QLabel*, 5> ImageLabels{};
+  QPushButton* DefaultSettingsButton = nullptr;
+  QComboBox* ResolutionList = nullptr;
+  QSlider* SoundSlider = nullptr;
+  QLabel* SoundLabel = nullptr;
+  // "TV Card Settings".
+  QComboBox* VideoInputList = nullptr;
+  QComboBox* SoundInputList = nullptr;
+  QComboBox* VideoStandardList = nullptr;
+  QPushButton* MoreInputSettingsButton = nullptr;
+  QSpinBox* ChannelEdit = nullptr;
+  QComboBox* TVInputList = nullptr;
+  QComboBox* CountryList = nullptr;
+  QCheckBox* AltFrequencyCheck = nullptr;
+  QPushButton* MoreTunerSettingsButton = nullptr;
+  QGroupBox* EncoderGroup = nullptr;
+  QComboBox* CardTypeList = nullptr;
+  QCheckBox* LivePreviewCheck = nullptr;
+  QComboBox* VideoDecoderList = nullptr;
+  QComboBox* AudioDecoderList = nullptr;
 };
 
 }  // namespace vantora

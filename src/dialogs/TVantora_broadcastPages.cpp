@@ -46,9 +46,15 @@ TVantora_broadcast::TVantora_broadcast(QWidget* parent, ConfigStore& store, User
   BuildAdvancedPage(advanced);
   PageControl->addTab(stream, QStringLiteral("Stream Settings"));
   PageControl->addTab(advanced, QStringLiteral("Advanced Settings"));
-  PageControl->addTab(new QWidget, QStringLiteral("Capture Device Settings"));
-  PageControl->addTab(new QWidget, QStringLiteral("Image && Sound Settings"));
-  PageControl->addTab(new QWidget, QStringLiteral("TV Card Settings"));
+  auto* device = new QWidget;
+  auto* imageSound = new QWidget;
+  auto* tvCard = new QWidget;
+  BuildCaptureDevicePage(device);
+  BuildImageSoundPage(imageSound);
+  BuildTvCardPage(tvCard);
+  PageControl->addTab(device, QStringLiteral("Capture Device Settings"));
+  PageControl->addTab(imageSound, QStringLiteral("Image && Sound Settings"));
+  PageControl->addTab(tvCard, QStringLiteral("TV Card Settings"));
 
   SaveButton = Named(new QPushButton(QStringLiteral("Save")), "SaveButton");
   SaveButton->setToolTip(QStringLiteral("Save changes"));
@@ -64,6 +70,7 @@ TVantora_broadcast::TVantora_broadcast(QWidget* parent, ConfigStore& store, User
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
   ConnectControls();
+  ConnectCaptureControls();
 }
 
 TVantora_broadcast::~TVantora_broadcast() = default;

@@ -75,10 +75,7 @@ std::optional<BroadcastFailure> SourceCore::StartCaptureBroadcast() {
   } else {
     CaptureHost& host = *this;
     RebuildMpegHardwareGraph(host, record);
-    if (!record.BroadcastPrepared) {
-      state_ = bsNone;
-      WriteLog(QStringLiteral("Err - ConnectASFWriter Failed."));
-    }
+    if (!record.BroadcastPrepared) state_ = bsNone;
   }
   if (record.BroadcastPrepared) {
     const HRESULT ran = record.Graph->Run();
@@ -100,6 +97,8 @@ std::optional<BroadcastFailure> SourceCore::StartCaptureBroadcast() {
   capture_->RestartTVPreview();
   return failure;
 }
+
+void SourceCore::ShowMessage(const QString& text) { prompts_.ShowMessage(text); }
 
 void SourceCore::CaptureDeviceLost(const QString&) {
   resumeAfterDeviceReturn_ = state_ == bsOn;

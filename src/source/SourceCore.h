@@ -121,6 +121,7 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
 
   // CaptureHost
   void SetGraphList(const QStringList& filters) override { graphList_ = filters; }
+  void ShowMessage(const QString& text) override;
   void CaptureDeviceLost(const QString& deviceName) override;
   void CaptureDeviceReturned(const QString& deviceName) override;
 

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "capture/CaptureSource.h"
 #include "common/UserPrompts.h"
 #include "config/ConfigStore.h"
 #include "config/Keys.h"
@@ -317,9 +318,15 @@ void TVantora_video::BitBtn2Click() {
     return;
   }
   VideoWindow1->SetFullScreenOnTop(false);
-  services_.prompts->ShowMessage(
-      QStringLiteral("The capture device settings dialog is not available in this version yet. "
-                     "Reconfigure the source to choose another device or input."));
+  if (services_.runCaptureSettings && core_ && core_->Capture()) {
+    // The main window re-applies the skin before the dialog shows.
+    SendCommand(QStringLiteral("REFRESH"));
+    int position = TrackBar2->value();
+    const bool changed = services_.runCaptureSettings(this, inifile, SourceNumber,
+                                                      CopyCaptureRecord(core_->Capture()->Record()), position);
+    SetVolumePosition(position);
+    if (changed) core_->ReinitTVCard();
+  }
   RestoreFullScreenOnTop();
 }
 

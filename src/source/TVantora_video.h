@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "capture/CaptureRecordCopy.h"
 #include "source/MediaSourceFrame.h"
 #include "source/SourceCore.h"
 
@@ -27,6 +28,13 @@ struct FrameServices {
   // The broadcast settings dialog for source N, shown modally; true when the
   // user saved.
   std::function<bool(QWidget* parent, ConfigStore& store, int sourceNumber)> runBroadcastSettings;
+  // The capture device settings dialog for source N over the live device
+  // (a copy of the capture record), shown modally. The volume position goes
+  // in and comes back; true when the user changed a device choice that
+  // needs the capture graph re-created.
+  std::function<bool(QWidget* parent, ConfigStore& store, int sourceNumber, const CaptureRecordCopy& record,
+                     int& volumePosition)>
+      runCaptureSettings;
   // The media-file chooser; the chosen path or nothing.
   std::function<std::optional<QString>(QWidget* parent)> chooseMediaFile;
 };

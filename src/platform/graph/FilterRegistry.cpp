@@ -3,6 +3,7 @@
 #include "platform/graph/AudioRenderer.h"
 #include "platform/graph/Converters.h"
 #include "platform/graph/MpegDecoders.h"
+#include "platform/graph/Pin.h"
 #include "platform/graph/Mpeg2Demux.h"
 #include "platform/graph/TeeFilter.h"
 #include "platform/graph/VideoRenderer.h"
@@ -40,6 +41,21 @@ std::vector<RegisteredFilter> RegisteredFilters() {
   for (const detail::InstalledDecoder& d : detail::InstalledMpegDecoders())
     filters.push_back({d.friendlyName, d.id, d.create});
   return filters;
+}
+
+QStringList RegisteredFilterNamesAccepting(MajorType major, MediaSubtype subtype) {
+  QStringList names;
+  for (const RegisteredFilter& f : RegisteredFilters()) {
+    const FilterPtr filter = f.create();
+    if (!filter) continue;
+    bool accepts = false, produces = false;
+    for (const PinPtr& pin : filter->Pins()) {
+      if (pin->Direction() == PinDirection::Output) produces = true;
+      else if (pin->Type().major == major && pin->Type().subtype == subtype) accepts = true;
+    }
+    if (accepts && produces) names << f.friendlyName;
+  }
+  return names;
 }
 
 }  // namespace vantora

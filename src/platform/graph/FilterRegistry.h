@@ -3,6 +3,7 @@
 // Filters that can be created by class id, as stored configurations and the
 // graph builders name them.
 
+#include <QStringList>
 #include <QUuid>
 
 #include <vector>
@@ -33,5 +34,9 @@ struct RegisteredFilter {
   FilterPtr (*create)();
 };
 std::vector<RegisteredFilter> RegisteredFilters();
+
+// The friendly names of the registered filters with an input pin of exactly
+// that type and an output pin (the decoders a user may choose for it).
+QStringList RegisteredFilterNamesAccepting(MajorType major, MediaSubtype subtype);
 
 }  // namespace vantora

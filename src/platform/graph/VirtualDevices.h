@@ -29,5 +29,6 @@ FilterPtr MakeVirtualTvCard();
 FilterPtr MakeVirtualMpegCard();
 FilterPtr MakeVirtual656Card();
 FilterPtr MakeVirtualMpegEncoder();
+FilterPtr MakeVirtualMpegMultiplexer();
 
 }  // namespace vantora::detail

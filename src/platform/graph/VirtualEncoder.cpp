@@ -1,4 +1,6 @@
-// The separate hardware encoder that cards with "656" outputs feed.
+// The separate hardware encoder that cards with "656" outputs feed, and the
+// multiplexer some card families use in its place (same pins: raw video and
+// sound in, a program stream out).
 
 #include "platform/graph/LiveSource.h"
 #include "platform/graph/MpegEncoding.h"
@@ -9,7 +11,7 @@ namespace {
 
 class MpegEncoder : public LiveSource {
  public:
-  MpegEncoder() : LiveSource(QStringLiteral("Vantora Virtual MPEG Encoder"), false) {}
+  explicit MpegEncoder(QString name) : LiveSource(std::move(name), false) {}
 
  protected:
   void Build() override {
@@ -29,6 +31,9 @@ class MpegEncoder : public LiveSource {
 
 }  // namespace
 
-FilterPtr MakeVirtualMpegEncoder() { return MakeFilter<MpegEncoder>(); }
+FilterPtr MakeVirtualMpegEncoder() { return MakeFilter<MpegEncoder>(QStringLiteral("Vantora Virtual MPEG Encoder")); }
+FilterPtr MakeVirtualMpegMultiplexer() {
+  return MakeFilter<MpegEncoder>(QStringLiteral("Vantora Virtual MPEG Multiplexer"));
+}
 
 }  // namespace vantora::detail

@@ -70,6 +70,8 @@ const std::vector<VirtualDevice>& VirtualDeviceTable() {
        &MakeVirtualTvAudio},
       {DeviceCategory::KsEncoder, QStringLiteral("Vantora Virtual MPEG Encoder"),
        QStringLiteral("vantora:virtual/mpeg-encoder"), &MakeVirtualMpegEncoder},
+      {DeviceCategory::KsMultiplexer, QStringLiteral("Vantora Virtual MPEG Multiplexer"),
+       QStringLiteral("vantora:virtual/mpeg-multiplexer"), &MakeVirtualMpegMultiplexer},
   };
   return table;
 }

@@ -70,6 +70,9 @@ class TvCard : public LiveSource {
       case CardKind::MpegEncoder:
         AddBranchPin(QStringLiteral("Preview"), PinDirection::Output, pin_category::Preview, video, tap(picture.tee))
             ->AddInterface(format);
+        // The LIVE preview takes the card's sound uncompressed, beside the
+        // encoder.
+        AddBranchPin(QStringLiteral("Audio Out"), PinDirection::Output, {}, kStereo, tap(sound));
         AddBranchPin(QStringLiteral("MPEG Out"), PinDirection::Output, pin_category::Capture, kProgramStream,
                      [video = picture.tee, sound](PinBranch& b) -> GstPad* {
                        GstElement* mux = b.Add("mpegpsmux");

@@ -49,7 +49,7 @@ TEST(DeviceListTest, VirtualDevicesFollowTheRealOnesAndCanBeHidden) {
       {DeviceCategory::AudioInput, {"Vantora Test Tone"}},
       {DeviceCategory::KsAudio, {"Vantora Virtual TV Audio"}},
       {DeviceCategory::KsEncoder, {"Vantora Virtual MPEG Encoder"}},
-      {DeviceCategory::KsMultiplexer, {}},
+      {DeviceCategory::KsMultiplexer, {"Vantora Virtual MPEG Multiplexer"}},
   };
   for (const Case& c : cases) {
     const DeviceList all(c.category, true);
@@ -77,7 +77,8 @@ TEST(DeviceListTest, ListingPrintsEveryCategory) {
   PrintDeviceList(out, true);
   EXPECT_TRUE(text.contains(QStringLiteral("Video capture devices:")));
   EXPECT_TRUE(text.contains(QStringLiteral("  Vantora Test Camera  [vantora:virtual/test-camera]")));
-  EXPECT_TRUE(text.contains(QStringLiteral("Hardware multiplexers:\n  (none)")));
+  EXPECT_TRUE(text.contains(
+      QStringLiteral("Hardware multiplexers:\n  Vantora Virtual MPEG Multiplexer  [vantora:virtual/mpeg-multiplexer]")));
 }
 
 TEST_F(DeviceTest, TestCameraHasOnlyACapturePinAndRendersItAsPreview) {

@@ -1,0 +1,410 @@
+// The capture-device mode: loading the device lists and stored values, the
+// live rules that drive the running device while the user moves the
+// controls, the change marking that tells the opener to re-create the graph,
+// and saving. Programmatic selections are made with signals blocked.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include <cmath>
+#include <exception>
+
+#include "capture/CaptureGraph.h"
+#include "capture/PreviewFormat.h"
+#include "common/Countries.h"
+#include "common/Log.h"
+#include "config/ConfigStore.h"
+#include "config/Keys.h"
+#include "dialogs/FilterPropertyPage.h"
+#include "dialogs/TVantora_broadcast.h"
+#include "dialogs/WizardCards.h"
+#include "platform/graph/DeviceList.h"
+#include "platform/graph/FilterRegistry.h"
+#include "platform/graph/Graph.h"
+#include "source/VolumeLevel.h"
+
+namespace vantora {
+namespace {
+
+constexpr int kCaptureDevicePage = 2;
+constexpr int kImageSoundPage = 3;
+constexpr int kTvCardPage = 4;
+const QString kHvr1300 = QStringLiteral("Hauppauge HVR 1300 (analog)");
+
+// Slider order: brightness, contrast, saturation, hue, sharpness.
+constexpr ProcAmpProperty kImageProperties[] = {ProcAmpProperty::Brightness, ProcAmpProperty::Contrast,
+                                                ProcAmpProperty::Saturation, ProcAmpProperty::Hue,
+                                                ProcAmpProperty::Sharpness};
+const keys::Key kImageKeys[] = {keys::Brightness, keys::Contrast, keys::Saturation, keys::Hue, keys::Sharpness};
+
+void Select(QComboBox* list, int index) {
+  const QSignalBlocker quiet(list);
+  list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
+}
+
+void Check(QCheckBox* box, bool on) {
+  const QSignalBlocker quiet(box);
+  box->setChecked(on);
+}
+
+void Fill(QComboBox* list, const QStringList& items) {
+  const QSignalBlocker quiet(list);
+  list->clear();
+  list->addItems(items);
+  list->setCurrentIndex(-1);
+}
+
+QStringList DeviceNames(const DeviceList& list) {
+  QStringList names;
+  for (int i = 0; i < list.Count(); ++i) names << list.FriendlyName(i);
+  return names;
+}
+
+}  // namespace
+
+void TVantora_broadcast::ConnectCaptureControls() {
+  for (QComboBox* list : {VideoCaptureList, AudioCaptureList, AudioRenderList}) {
+    connect(list, &QComboBox::currentIndexChanged, this, &TVantora_broadcast::MarkChanged);
+    connect(list, &QComboBox::activated, this, &TVantora_broadcast::DeviceListClicked);
+  }
+  connect(ResolutionList, &QComboBox::currentIndexChanged, this, &TVantora_broadcast::MarkChanged);
+  for (QComboBox* list : {CardTypeList, VideoDecoderList, AudioDecoderList})
+    connect(list, &QComboBox::activated, this, &TVantora_broadcast::DeviceListClicked);
+  connect(LivePreviewCheck, &QCheckBox::clicked, this, &TVantora_broadcast::DeviceListClicked);
+  for (QCheckBox* box : {PciAudioCheck, CaptureSourceAudioCheck, RenderDeviceAudioCheck})
+    connect(box, &QCheckBox::clicked, this, [this, box] { AudioBoxClicked(box); });
+  for (int k = 0; k < 5; ++k)
+    connect(ImageSliders[static_cast<std::size_t>(k)], &QSlider::valueChanged, this,
+            [this, k] { ImageSliderChanged(k); });
+  connect(DefaultSettingsButton, &QPushButton::clicked, this, &TVantora_broadcast::DefaultSettingsClick);
+  connect(SoundSlider, &QSlider::valueChanged, this, &TVantora_broadcast::SoundSliderChanged);
+  connect(VideoInputList, &QComboBox::currentIndexChanged, this, &TVantora_broadcast::VideoInputChanged);
+  connect(SoundInputList, &QComboBox::currentIndexChanged, this, &TVantora_broadcast::SoundInputChanged);
+  connect(VideoStandardList, &QComboBox::currentIndexChanged, this, &TVantora_broadcast::VideoStandardChanged);
+  connect(CountryList, &QComboBox::currentIndexChanged, this, &TVantora_broadcast::ChannelRangeChanged);
+  connect(TVInputList, &QComboBox::currentIndexChanged, this, &TVantora_broadcast::ChannelRangeChanged);
+  connect(ChannelEdit, &QSpinBox::valueChanged, this, &TVantora_broadcast::ChannelChanged);
+  connect(VideoCaptureSettingsButton, &QPushButton::clicked, this, [this] { ShowFilterProperties(TVCard.CaptureFilter); });
+  connect(TunerSettingsButton, &QPushButton::clicked, this, [this] { ShowFilterProperties(TVCard.TunerFilter); });
+  connect(TvAudioSettingsButton, &QPushButton::clicked, this, [this] { ShowFilterProperties(TVCard.TVAudioFilter); });
+  connect(CrossbarSettingsButton, &QPushButton::clicked, this, [this] { ShowFilterProperties(TVCard.CrossbarFilter); });
+  connect(EncoderSettingsButton, &QPushButton::clicked, this, [this] { ShowFilterProperties(TVCard.EncoderFilter); });
+  connect(MoreInputSettingsButton, &QPushButton::clicked, this, [this] { ShowFilterProperties(TVCard.CaptureFilter); });
+  connect(MoreTunerSettingsButton, &QPushButton::clicked, this, [this] { ShowFilterProperties(TVCard.TunerFilter); });
+}
+
+void TVantora_broadcast::ShowCaptureMode() {
+  loading_ = true;
+  const QString prefix = keys::SourceKey(SourceNumber);
+  bool includeVirtual = true;
+  try {
+    includeVirtual = inifile.ReadBoolean(QString(keys::VirtualDevices), true);
+  } catch (const std::exception&) {
+  }
+  // Step 1.
+  for (int page = 0; page < PageControl->count(); ++page)
+    PageControl->setTabVisible(page, page >= kCaptureDevicePage);
+  PageControl->setCurrentIndex(kCaptureDevicePage);
+  setWindowTitle(QStringLiteral("Capture Device Settings - Media Source ") + QString::number(SourceNumber));
+  if (!TVCard.Tuner) PageControl->setTabVisible(kTvCardPage, false);
+  // Step 2.
+  try {
+    const DeviceList video(DeviceCategory::VideoInput, includeVirtual);
+    Fill(VideoCaptureList, DeviceNames(video));
+    Select(VideoCaptureList,
+           FindCaptureDeviceIndex(inifile.ReadString(prefix + keys::VideoCaptureDeviceName, QString()),
+                                  inifile.ReadString(prefix + keys::VideoCaptureDeviceID, QString()), includeVirtual));
+  } catch (const std::exception&) {
+    WriteLog(QStringLiteral("Err - CaptureDevice Combo6 failed."));
+  }
+  // Step 3.
+  const std::pair<const FilterPtr*, std::pair<QLineEdit*, QPushButton*>> named[] = {
+      {&TVCard.TunerFilter, {TunerEdit, TunerSettingsButton}},
+      {&TVCard.TVAudioFilter, {TvAudioEdit, TvAudioSettingsButton}},
+      {&TVCard.CrossbarFilter, {CrossbarEdit, CrossbarSettingsButton}}};
+  for (const auto& [filter, controls] : named) {
+    controls.first->setText(*filter ? (*filter)->DefaultName() : QString());
+    controls.second->setEnabled(static_cast<bool>(*filter));
+  }
+  VideoCaptureSettingsButton->setEnabled(static_cast<bool>(TVCard.CaptureFilter));
+  // Step 4.
+  for (QWidget* w : std::initializer_list<QWidget*>{EncoderEdit, EncoderSettingsButton, EncoderLabel})
+    w->setEnabled(TVCard.HasMpegEncoder);
+  EncoderGroup->setVisible(TVCard.HasMpegEncoder);
+  // Step 5.
+  try {
+    const DeviceList encoders(TVCard.FamilyAti550 ? DeviceCategory::KsMultiplexer : DeviceCategory::KsEncoder,
+                              includeVirtual);
+    int index = inifile.ReadInteger(prefix + keys::MpegEncoder, 0);
+    if (index < 0) {
+      inifile.WriteInteger(prefix + keys::MpegEncoder, 0);
+      index = 0;
+    }
+    EncoderEdit->setText(encoders.FriendlyName(index));
+    if (EncoderEdit->text().trimmed().isEmpty())
+      for (QWidget* w : std::initializer_list<QWidget*>{EncoderEdit, EncoderSettingsButton, EncoderLabel})
+        w->setEnabled(false);
+  } catch (const std::exception&) {
+  }
+  LoadCaptureLists();
+  // Step 9.
+  Select(ResolutionList, inifile.ReadInteger(prefix + keys::Resolution, 16));
+  // Step 10.
+  LoadImageSettings();
+  // Step 11.
+  {
+    const QSignalBlocker quiet(SoundSlider);
+    SoundSlider->setValue(SoundPosition);
+  }
+  SoundSliderChanged();
+  // Step 12.
+  {
+    const QSignalBlocker quiet(CountryList);
+    CountryList->clear();
+    for (const CountryName& c : vantora::CountryList()) CountryList->addItem(QString::fromLatin1(c.name), c.code);
+  }
+  const int country = inifile.ReadInteger(QString(keys::Country), 1);
+  int countryIndex = -1;
+  for (int i = 0; i < CountryList->count(); ++i) {
+    const bool usa = country == 1 && CountryList->itemText(i) == QLatin1String("USA");
+    if (usa || (country != 1 && CountryList->itemData(i).toInt() == country)) countryIndex = i;
+    if (usa) break;
+  }
+  Select(CountryList, countryIndex);
+  // Step 13: the channel box's change rule tunes the stored channel.
+  Select(VideoInputList, inifile.ReadInteger(prefix + keys::VideoInput, 0));
+  Select(SoundInputList, inifile.ReadInteger(prefix + keys::ChannelSoundInput, 0));
+  Select(VideoStandardList, inifile.ReadInteger(prefix + keys::VideoStandard, 3));
+  Check(AltFrequencyCheck, inifile.ReadBoolean(prefix + keys::PutChannelScan, false));
+  ChannelEdit->setValue(inifile.ReadInteger(prefix + keys::ChannelNo, 5));
+  Select(TVInputList, inifile.ReadInteger(prefix + keys::TVInput, 0));
+  // Step 14.
+  if (TVCard.HasMpegEncoder) {
+    FillVideoDecoders();
+    FillAudioDecoders();
+    for (auto [list, key] : {std::pair{VideoDecoderList, keys::VideoDecoder}, std::pair{AudioDecoderList, keys::AudioDecoder}}) {
+      Select(list, 0);
+      const int stored = list->findText(inifile.ReadString(prefix + key, QString()), Qt::MatchExactly);
+      if (stored >= 0) Select(list, stored);
+    }
+    const QString card = CardModelName(inifile.ReadInteger(prefix + keys::MPEGType, 0));
+    const int row = card.isEmpty() ? -1 : CardTypeList->findText(card, Qt::MatchExactly);
+    if (row >= 0) Select(CardTypeList, row);
+    // Like a click, only when the box turns on.
+    const bool live = inifile.ReadBoolean(prefix + keys::ForcePreview, false);
+    const bool turnsOn = live && !LivePreviewCheck->isChecked();
+    Check(LivePreviewCheck, live);
+    if (turnsOn) DeviceListClicked();
+  }
+  loading_ = false;
+}
+
+// Steps 6 to 8.
+void TVantora_broadcast::LoadCaptureLists() {
+  const QString prefix = keys::SourceKey(SourceNumber);
+  const bool includeVirtual = inifile.ReadBoolean(QString(keys::VirtualDevices), true);
+  try {
+    const DeviceList render(DeviceCategory::KsAudio, includeVirtual);
+    Fill(AudioRenderList, DeviceNames(render));
+    int index = inifile.ReadInteger(prefix + keys::StreamRendering, 0);
+    if (index < 0) {
+      inifile.WriteInteger(prefix + keys::StreamRendering, 0);
+      index = 0;
+    }
+    Select(AudioRenderList, index);
+  } catch (const std::exception&) {
+    WriteLog(QStringLiteral("Err - AudioRenderDevice failed."));
+  }
+  try {
+    const DeviceList capture(DeviceCategory::AudioInput, includeVirtual);
+    Fill(AudioCaptureList, DeviceNames(capture));
+    Select(AudioCaptureList, 0);
+    const QString stored = inifile.ReadString(prefix + keys::AudioCaptureName, QString());
+    for (int i = 0; i < AudioCaptureList->count(); ++i)
+      if (AudioCaptureList->itemText(i) == stored) Select(AudioCaptureList, i);
+    if (AudioCaptureList->currentIndex() < 0) Select(AudioCaptureList, 0);
+    if (AudioCaptureList->count() == 0) WriteLog(QStringLiteral("Err - No sound device or input"));
+  } catch (const std::exception&) {
+    WriteLog(QStringLiteral("Err - No sound device or input"));
+  }
+  const std::pair<QCheckBox*, keys::Key> boxes[] = {{PciAudioCheck, keys::AudioPinRendering},
+                                                     {CaptureSourceAudioCheck, keys::RenderAudio},
+                                                     {RenderDeviceAudioCheck, keys::StreamRenderAudio}};
+  for (const auto& [box, key] : boxes) {
+    Check(box, inifile.ReadBoolean(prefix + key, false));
+    AudioBoxClicked(box);
+  }
+}
+
+void TVantora_broadcast::LoadImageSettings() {
+  if (!TVCard.VideoProcAmp) {
+    PageControl->setTabVisible(kImageSoundPage, false);
+    return;
+  }
+  const QString prefix = keys::SourceKey(SourceNumber);
+  for (std::size_t k = 0; k < 5; ++k) {
+    long minimum = 0, maximum = 0, step = 0, defaultValue = 0, flags = 0;
+    if (Failed(TVCard.VideoProcAmp->GetRange(kImageProperties[k], minimum, maximum, step, defaultValue, flags)))
+      continue;
+    imageMinimum_[k] = minimum;
+    imageMaximum_[k] = maximum;
+    imageDefault_[k] = DeviceOffsetToSlider(static_cast<int>(defaultValue - minimum), static_cast<int>(maximum - minimum));
+    const QSignalBlocker quiet(ImageSliders[k]);
+    ImageSliders[k]->setValue(255 - inifile.ReadInteger(prefix + kImageKeys[k], imageDefault_[k]));
+  }
+  for (int k = 0; k < 5; ++k) ImageSliderChanged(k);
+}
+
+void TVantora_broadcast::ImageSliderChanged(int property) {
+  const auto k = static_cast<std::size_t>(property);
+  if (!TVCard.VideoProcAmp) return;
+  VideoProcAmp* amp = TVCard.VideoProcAmp.get();
+  SetProcAmpFromSlider(255 - ImageSliders[k]->value(), amp, kImageProperties[k], imageMaximum_[k], imageMinimum_[k]);
+  ImageLabels[k]->setText(
+      QString::number(SliderFromProcAmp(amp, kImageProperties[k], imageMaximum_[k], imageMinimum_[k])));
+}
+
+void TVantora_broadcast::DefaultSettingsClick() {
+  for (std::size_t k = 0; k < 5; ++k) ImageSliders[k]->setValue(255 - imageDefault_[k]);
+}
+
+void TVantora_broadcast::SoundSliderChanged() {
+  const int position = SoundSlider->value();
+  SoundPosition = position;
+  SoundLabel->setText(QString::number(150 - position));
+  if (!TVCard.Graph) return;
+  volumeLevel_ = VolumeLevelForPosition(position);
+  TVCard.Graph->SetVolume(volumeLevel_);
+}
+
+void TVantora_broadcast::VideoInputChanged() {
+  if (!TVCard.Crossbar) return;
+  const int inputSlots[] = {crossbar_slot::VideoTunerIn, crossbar_slot::CompositeIn, crossbar_slot::SVideoIn};
+  const int index = VideoInputList->currentIndex();
+  if (index < 0 || index > 2) return;
+  const int input = TVCard.CrossbarPins[static_cast<std::size_t>(inputSlots[index])];
+  const int output = TVCard.CrossbarPins[crossbar_slot::VideoDecoderOut];
+  if (input >= 0 && output >= 0) TVCard.Crossbar->Route(output, input);
+}
+
+void TVantora_broadcast::SoundInputChanged() {
+  if (!TVCard.Crossbar) return;
+  const int index = SoundInputList->currentIndex();
+  if (index < 0 || index > 3) return;
+  const int slot = index == 0 ? crossbar_slot::AudioTunerIn : crossbar_slot::AudioLineIn1 + index - 1;
+  const int input = TVCard.CrossbarPins[static_cast<std::size_t>(slot)];
+  const int output = TVCard.CrossbarPins[crossbar_slot::AudioDecoderOut];
+  Crossbar* crossbar = TVCard.Crossbar2 ? TVCard.Crossbar2.get() : TVCard.Crossbar.get();
+  if (input >= 0 && output >= 0) crossbar->Route(output, input);
+}
+
+void TVantora_broadcast::VideoStandardChanged() {
+  const int index = VideoStandardList->currentIndex();
+  if (TVCard.VideoDecoder && index >= 0) TVCard.VideoDecoder->put_TVFormat(static_cast<long>(VideoStandardValue(index)));
+}
+
+void TVantora_broadcast::ChannelRangeChanged() {
+  CountryTuningInfo info;
+  if (!GetCountryTuningInfo(CountryList->currentText(), info)) return;
+  const bool cable = TVInputList->currentIndex() == 0;
+  const QSignalBlocker quiet(ChannelEdit);
+  ChannelEdit->setRange(cable ? info.cableLowest : info.airLowest, cable ? info.cableHighest : info.airHighest);
+}
+
+int TVantora_broadcast::SelectedCountryCode() const {
+  return CountryList->currentIndex() >= 0 ? CountryList->currentData().toInt() : 0;
+}
+
+void TVantora_broadcast::ChannelChanged() {
+  const int channel = ChannelEdit->value();
+  if (!TVCard.Tuner || channel < 1) return;
+  TVCard.Tuner->put_CountryCode(SelectedCountryCode());
+  TVCard.Tuner->put_InputType(0, TVInputList->currentIndex() == 1 ? TunerInputType::Antenna : TunerInputType::Cable);
+  TVCard.Tuner->put_Channel(channel, -1, -1);
+}
+
+void TVantora_broadcast::MarkChanged() {
+  if (!loading_) changed_ = true;
+}
+
+void TVantora_broadcast::DeviceListClicked() {
+  MarkChanged();
+  for (QCheckBox* box : {PciAudioCheck, CaptureSourceAudioCheck, RenderDeviceAudioCheck}) Check(box, false);
+  if (!LivePreviewCheck->isChecked()) return;
+  if (CardTypeList->currentText() == kHvr1300) Check(RenderDeviceAudioCheck, true);
+  else Check(PciAudioCheck, true);
+}
+
+void TVantora_broadcast::AudioBoxClicked(QCheckBox* box) {
+  MarkChanged();
+  if (!box->isChecked()) return;
+  for (QCheckBox* other : {PciAudioCheck, CaptureSourceAudioCheck, RenderDeviceAudioCheck})
+    if (other != box) Check(other, false);
+}
+
+void TVantora_broadcast::FillVideoDecoders() {
+  Fill(VideoDecoderList, {QStringLiteral("Default MPEG Video Decoder")});
+  if (!TVCard.FilterMapper) return;
+  try {
+    VideoDecoderList->addItems(RegisteredFilterNamesAccepting(MajorType::Video, MediaSubtype::Mpeg2Video));
+  } catch (const std::exception&) {
+  }
+}
+
+void TVantora_broadcast::FillAudioDecoders() {
+  Fill(AudioDecoderList, {QStringLiteral("Default MPEG Audio Decoder")});
+  if (!TVCard.FilterMapper) return;
+  try {
+    AudioDecoderList->addItems(RegisteredFilterNamesAccepting(MajorType::Audio, MediaSubtype::MpegAudio));
+  } catch (const std::exception&) {
+  }
+}
+
+void TVantora_broadcast::ShowFilterProperties(const FilterPtr& filter) {
+  if (!filter) return;
+  FilterPropertyPage page(this, filter);
+  page.exec();
+}
+
+void TVantora_broadcast::SaveCaptureSettings() {
+  const QString prefix = keys::SourceKey(SourceNumber);
+  for (std::size_t k = 0; k < 5; ++k) inifile.WriteInteger(prefix + kImageKeys[k], 255 - ImageSliders[k]->value());
+  inifile.WriteInteger(prefix + keys::Soundlevel, SoundSlider->value());
+  inifile.WriteString(prefix + keys::AudioCaptureName, AudioCaptureList->currentText());
+  inifile.WriteInteger(prefix + keys::AudioCapture, AudioCaptureList->currentIndex());
+  inifile.WriteInteger(prefix + keys::StreamRendering, AudioRenderList->currentIndex());
+  const DeviceList video(DeviceCategory::VideoInput, inifile.ReadBoolean(QString(keys::VirtualDevices), true));
+  const int device = VideoCaptureList->currentIndex();
+  if (!video.FriendlyName(device).isEmpty() && !video.DisplayName(device).isEmpty()) {
+    inifile.WriteString(prefix + keys::VideoCaptureDeviceName, video.FriendlyName(device));
+    inifile.WriteString(prefix + keys::VideoCaptureDeviceID, video.DisplayName(device));
+  }
+  inifile.WriteBoolean(prefix + keys::AudioPinRendering, PciAudioCheck->isChecked());
+  inifile.WriteBoolean(prefix + keys::RenderAudio, CaptureSourceAudioCheck->isChecked());
+  inifile.WriteBoolean(prefix + keys::StreamRenderAudio, RenderDeviceAudioCheck->isChecked());
+  inifile.WriteInteger(prefix + keys::Resolution, ResolutionList->currentIndex());
+  inifile.WriteString(prefix + keys::ResolutionS, ResolutionList->currentText());
+  inifile.WriteInteger(prefix + keys::VideoInput, VideoInputList->currentIndex());
+  inifile.WriteInteger(prefix + keys::ChannelSoundInput, SoundInputList->currentIndex());
+  inifile.WriteInteger(prefix + keys::VideoStandard, VideoStandardList->currentIndex());
+  inifile.WriteBoolean(prefix + keys::PutChannelScan, AltFrequencyCheck->isChecked());
+  inifile.WriteInteger(prefix + keys::ChannelNo, ChannelEdit->value());
+  inifile.WriteInteger(prefix + keys::TVInput, TVInputList->currentIndex());
+  inifile.WriteInteger(QString(keys::Country), SelectedCountryCode());
+  if (!TVCard.HasMpegEncoder) return;
+  if (const TCardType* card = FindCardModel(CardTypeList->currentText()))
+    inifile.WriteInteger(prefix + keys::MPEGType, card->code);
+  inifile.WriteBoolean(prefix + keys::ForcePreview, LivePreviewCheck->isChecked());
+  inifile.WriteString(prefix + keys::VideoDecoder, VideoDecoderList->currentText());
+  inifile.WriteString(prefix + keys::AudioDecoder, AudioDecoderList->currentText());
+}
+
+}  // namespace vantora

@@ -1,0 +1,281 @@
+// The capture-device mode of the settings dialog, offscreen, against a
+// running capture graph of the virtual TV card: what showing applies to the
+// device and what it leaves alone, the live image and channel rules, the
+// audio-box rules, Save and Cancel; and the frame re-creating its graph
+// after a device change.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "CaptureFixture.h"
+#include "capture/CaptureRecordCopy.h"
+#include "common/Countries.h"
+#include "common/Log.h"
+#include "dialogs/TVantora_broadcast.h"
+#include "platform/graph/Graph.h"
+#include "source/TVantora_video.h"
+#include "support/ScriptedPrompts.h"
+#include "support/WaitFor.h"
+
+namespace vantora::test {
+namespace {
+
+using std::chrono::seconds;
+
+class CaptureDialogTest : public CaptureTest {
+ protected:
+  void SetUp() override {
+    CaptureTest::SetUp();
+    UseVideoDevice(kTvCard, kTvCardId);
+    BuildPreview(1);
+  }
+  // A dialog over the running card, shown (and so loaded).
+  std::unique_ptr<TVantora_broadcast> Show(bool hasEncoder = false) {
+    auto dialog = std::make_unique<TVantora_broadcast>(nullptr, *store_, prompts_);
+    dialog->SourceNumber = 1;
+    dialog->DialogMode = TVantora_broadcast::Mode::CaptureDeviceSettings;
+    dialog->TVCard = CopyCaptureRecord(source_->Record());
+    dialog->TVCard.HasMpegEncoder = hasEncoder;
+    dialog->SoundPosition = 30;
+    dialog->show();
+    return dialog;
+  }
+  template <typename T>
+  static T* Child(QWidget& dialog, const char* name) {
+    T* child = dialog.findChild<T*>(QLatin1String(name));
+    EXPECT_TRUE(child) << name;
+    return child;
+  }
+  static void Click(QWidget& dialog, const char* button) { Child<QPushButton>(dialog, button)->click(); }
+  long TunerChannel() const {
+    long channel = 0;
+    source_->Record().Tuner->get_Channel(channel);
+    return channel;
+  }
+  long ProcAmp(ProcAmpProperty p) const {
+    long value = 0, flags = 0;
+    source_->Record().VideoProcAmp->Get(p, value, flags);
+    return value;
+  }
+
+  ScriptedPrompts prompts_;
+};
+
+TEST_F(CaptureDialogTest, ShowingTunesTheStoredChannelOnlyAndCountrySevenRoundTrips) {
+  TTVCard_Analog& card = source_->Record();
+  ASSERT_TRUE(card.Tuner && card.Crossbar && card.VideoDecoder);
+  // Stored values that differ from what the device does now.
+  store_->WriteInteger(QString(keys::Country), 7);
+  store_->WriteInteger(Key(keys::ChannelNo), 12);
+  store_->WriteInteger(Key(keys::VideoInput), 1);
+  store_->WriteInteger(Key(keys::ChannelSoundInput), 2);
+  store_->WriteInteger(Key(keys::VideoStandard), 11);
+  long standard = 0, videoRoute = -1;
+  card.VideoDecoder->get_TVFormat(standard);
+  const long videoOut = card.CrossbarPins[crossbar_slot::VideoDecoderOut];
+  card.Crossbar->get_IsRoutedTo(videoOut, videoRoute);
+
+  auto dialog = Show();
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Capture Device Settings - Media Source 1"));
+  long nowStandard = 0, nowRoute = -1, country = 0;
+  card.VideoDecoder->get_TVFormat(nowStandard);
+  card.Crossbar->get_IsRoutedTo(videoOut, nowRoute);
+  EXPECT_EQ(nowStandard, standard) << "the standard is not applied by showing";
+  EXPECT_EQ(nowRoute, videoRoute) << "the input is not applied by showing";
+  EXPECT_EQ(TunerChannel(), 12);
+  card.Tuner->get_CountryCode(country);
+  EXPECT_EQ(country, 7);
+  // The last of the names with code 7 is selected.
+  QString last;
+  for (const CountryName& c : CountryList())
+    if (c.code == 7) last = QString::fromLatin1(c.name);
+  EXPECT_EQ(Child<QComboBox>(*dialog, "CountryList")->currentText(), last);
+  EXPECT_EQ(Child<QComboBox>(*dialog, "VideoStandardList")->currentIndex(), 11);
+
+  store_->WriteInteger(QString(keys::Country), 0);
+  Click(*dialog, "SaveButton");
+  EXPECT_EQ(store_->ReadInteger(QString(keys::Country), -1), 7);
+  EXPECT_FALSE(dialog->Changed());
+}
+
+TEST_F(CaptureDialogTest, SavingUntouchedWritesEveryValueAndCancelWritesNothing) {
+  const QString prefix = keys::SourceKey(1);
+  const QStringList paths = {prefix + keys::Brightness,        prefix + keys::Contrast,
+                             prefix + keys::Saturation,        prefix + keys::Hue,
+                             prefix + keys::Sharpness,         prefix + keys::Soundlevel,
+                             prefix + keys::AudioCaptureName,  prefix + keys::AudioCapture,
+                             prefix + keys::StreamRendering,   prefix + keys::AudioPinRendering,
+                             prefix + keys::RenderAudio,       prefix + keys::StreamRenderAudio,
+                             prefix + keys::Resolution,        prefix + keys::ResolutionS,
+                             prefix + keys::VideoInput,        prefix + keys::ChannelSoundInput,
+                             prefix + keys::VideoStandard,     prefix + keys::PutChannelScan,
+                             prefix + keys::ChannelNo,         prefix + keys::TVInput,
+                             QString(keys::Country)};
+  auto missing = [&] {
+    const QStringList present = store_->ListValues(QString());
+    QStringList absent;
+    for (const QString& path : paths)
+      if (!present.contains(path, Qt::CaseInsensitive)) absent << path;
+    return absent;
+  };
+  const QStringList before = store_->ListValues(QString());
+  {
+    auto dialog = Show();
+    Child<QSlider>(*dialog, "SoundSlider")->setValue(90);
+    Click(*dialog, "CancelButton");
+    EXPECT_FALSE(dialog->Saved());
+    EXPECT_EQ(store_->ListValues(QString()), before) << "Cancel writes nothing";
+    EXPECT_EQ(dialog->SoundPosition, 90) << "the volume position goes back to the frame";
+  }
+  auto dialog = Show();
+  Click(*dialog, "SaveButton");
+  EXPECT_TRUE(dialog->Saved());
+  EXPECT_FALSE(dialog->Changed()) << "nothing to re-create";
+  EXPECT_TRUE(missing().isEmpty()) << missing().join(QLatin1Char(' ')).toStdString();
+  EXPECT_EQ(store_->ReadInteger(prefix + keys::Soundlevel, -1), 30);
+  EXPECT_EQ(store_->ReadString(prefix + keys::ResolutionS, {}), QStringLiteral("640x480"));
+  EXPECT_EQ(store_->ReadInteger(prefix + keys::ChannelNo, -1), 5);
+  EXPECT_EQ(store_->ReadString(prefix + keys::VideoCaptureDeviceID, {}), kTvCardId);
+}
+
+TEST_F(CaptureDialogTest, ImageSlidersDriveTheDeviceAndDefaultsRestoreIt) {
+  auto dialog = Show();
+  long minimum = 0, maximum = 0, step = 0, defaultValue = 0, flags = 0;
+  source_->Record().VideoProcAmp->GetRange(ProcAmpProperty::Brightness, minimum, maximum, step, defaultValue, flags);
+  // The top of the slider is position 0: level 255.
+  Child<QSlider>(*dialog, "ImageSlider0")->setValue(0);
+  EXPECT_EQ(ProcAmp(ProcAmpProperty::Brightness), maximum);
+  EXPECT_EQ(Child<QLabel>(*dialog, "ImageLabel0")->text(), QStringLiteral("255"));
+  Child<QSlider>(*dialog, "ImageSlider3")->setValue(255);
+  long hueMin = 0, hueMax = 0, hueDefault = 0;
+  source_->Record().VideoProcAmp->GetRange(ProcAmpProperty::Hue, hueMin, hueMax, step, hueDefault, flags);
+  EXPECT_EQ(ProcAmp(ProcAmpProperty::Hue), hueMin);
+  Click(*dialog, "DefaultSettingsButton");
+  // Scaling through 0..255 and back may lose less than one device step.
+  EXPECT_NEAR(ProcAmp(ProcAmpProperty::Brightness), defaultValue, (maximum - minimum) / 255 + 1);
+  EXPECT_NEAR(ProcAmp(ProcAmpProperty::Hue), hueDefault, (hueMax - hueMin) / 255 + 1);
+  Click(*dialog, "CancelButton");
+  EXPECT_FALSE(dialog->Changed()) << "image levels are no device change";
+}
+
+TEST_F(CaptureDialogTest, ChannelOnlyChangeIsTunedAndStoredWithoutMarkingChanged) {
+  auto dialog = Show();
+  Child<QSpinBox>(*dialog, "ChannelEdit")->setValue(21);
+  EXPECT_EQ(TunerChannel(), 21);
+  Click(*dialog, "SaveButton");
+  EXPECT_FALSE(dialog->Changed());
+  EXPECT_EQ(store_->ReadInteger(Key(keys::ChannelNo), -1), 21);
+}
+
+struct LiveCase {
+  const char* name;
+  int mpegType;
+  const char* checkedBox;
+};
+
+class LivePreviewBoxes : public CaptureDialogTest, public ::testing::WithParamInterface<LiveCase> {};
+
+TEST_P(LivePreviewBoxes, ForceTheCardsSoundRoute) {
+  store_->WriteBoolean(Key(keys::ForcePreview), true);
+  store_->WriteInteger(Key(keys::MPEGType), GetParam().mpegType);
+  // Stored otherwise: the rule wins on showing.
+  store_->WriteBoolean(Key(keys::RenderAudio), true);
+  auto dialog = Show(true);
+  for (const char* box : {"PciAudioCheck", "CaptureSourceAudioCheck", "RenderDeviceAudioCheck"})
+    EXPECT_EQ(Child<QCheckBox>(*dialog, box)->isChecked(), QLatin1String(box) == QLatin1String(GetParam().checkedBox))
+        << box;
+  EXPECT_FALSE(dialog->Changed()) << "loading marks nothing";
+  // A user's click on another box keeps one checked and marks the change.
+  Child<QCheckBox>(*dialog, "CaptureSourceAudioCheck")->click();
+  EXPECT_TRUE(dialog->Changed());
+  EXPECT_FALSE(Child<QCheckBox>(*dialog, GetParam().checkedBox)->isChecked());
+  Click(*dialog, "CancelButton");
+  EXPECT_FALSE(dialog->Changed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialog, LivePreviewBoxes,
+                         ::testing::Values(LiveCase{"Pvr350", 6, "PciAudioCheck"},
+                                           LiveCase{"Hvr1300", 20, "RenderDeviceAudioCheck"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CaptureDialogTest, EncoderListsAndCardTypeAreSaved) {
+  store_->WriteInteger(Key(keys::MPEGType), 17);
+  store_->WriteString(Key(keys::VideoDecoder), QStringLiteral("MPEG-2 Video Decoder (libav)"));
+  auto dialog = Show(true);
+  auto* videoDecoders = Child<QComboBox>(*dialog, "VideoDecoderList");
+  EXPECT_EQ(videoDecoders->itemText(0), QStringLiteral("Default MPEG Video Decoder"));
+  EXPECT_EQ(videoDecoders->currentText(), QStringLiteral("MPEG-2 Video Decoder (libav)"));
+  EXPECT_EQ(Child<QComboBox>(*dialog, "AudioDecoderList")->currentText(), QStringLiteral("Default MPEG Audio Decoder"));
+  EXPECT_EQ(Child<QComboBox>(*dialog, "CardTypeList")->currentText(), QStringLiteral("MSI Theater 550 PRO"));
+  EXPECT_EQ(Child<QComboBox>(*dialog, "CardTypeList")->count(), 21);
+  EXPECT_EQ(Child<QComboBox>(*dialog, "ResolutionList")->count(), 26);
+  EXPECT_EQ(Child<QComboBox>(*dialog, "VideoStandardList")->count(), 20);
+  Click(*dialog, "SaveButton");
+  EXPECT_EQ(store_->ReadInteger(Key(keys::MPEGType), -1), 17);
+  EXPECT_EQ(store_->ReadString(Key(keys::AudioDecoder), {}), QStringLiteral("Default MPEG Audio Decoder"));
+}
+
+// The frame: a device change in the dialog re-creates the graph; while
+// broadcasting it asks first.
+TEST(CaptureDialogFrameTest, DeviceChangeRecreatesTheGraph) {
+  QTemporaryDir dir;
+  RegistryConfigStore store(dir.filePath(QStringLiteral("registry.sqlite")));
+  LogCapture log;
+  const QString prefix = keys::SourceKey(1);
+  store.WriteInteger(prefix + keys::MediaSourceType, 0);
+  store.WriteString(prefix + keys::VideoCaptureDeviceName, kTvCard);
+  store.WriteString(prefix + keys::VideoCaptureDeviceID, kTvCardId);
+  ScriptedPrompts prompts;
+  FrameServices services;
+  services.prompts = &prompts;
+  int opened = 0;
+  services.runCaptureSettings = [&](QWidget* parent, ConfigStore& s, int n, const CaptureRecordCopy& record,
+                                    int& position) {
+    ++opened;
+    TVantora_broadcast dialog(parent, s, prompts);
+    dialog.SourceNumber = n;
+    dialog.DialogMode = TVantora_broadcast::Mode::CaptureDeviceSettings;
+    dialog.TVCard = record;
+    dialog.SoundPosition = position;
+    QTimer::singleShot(0, &dialog, [&dialog] {
+      auto* devices = dialog.findChild<QComboBox*>(QStringLiteral("VideoCaptureList"));
+      devices->setCurrentIndex(devices->findText(QStringLiteral("Vantora Test Camera")));
+      dialog.findChild<QSlider*>(QStringLiteral("SoundSlider"))->setValue(40);
+      dialog.findChild<QPushButton*>(QStringLiteral("SaveButton"))->click();
+    });
+    dialog.exec();
+    position = dialog.SoundPosition;
+    return dialog.Changed();
+  };
+  QWidget parent;
+  auto* frame = new TVantora_video(store, services, &parent);
+  frame->SourceNumber = 1;
+  frame->KeyPrefix = prefix;
+  frame->SourceType = MediaSourceFrame::CaptureDevice;
+  frame->InitMediaSource();
+  ASSERT_TRUE(WaitFor([&] { return frame->Core()->Renderer() && frame->Core()->Renderer()->FrameCount() > 0; },
+                      seconds(20)));
+  frame->BitBtn2Click();
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(frame->Core()->VolumePosition(), 40);
+  EXPECT_TRUE(log.Contains(QStringLiteral("Inf - ReinitTVCard done.")));
+  EXPECT_EQ(store.ReadString(prefix + keys::VideoCaptureDeviceID, {}), kCameraId);
+  EXPECT_TRUE(log.Contains(QStringLiteral("Inf - Video Capture Sources : Using : Vantora Test Camera")));
+  EXPECT_TRUE(prompts.confirmations.isEmpty()) << "no question while not broadcasting";
+  ASSERT_TRUE(WaitFor([&] { return frame->Core()->Renderer() && frame->Core()->Renderer()->FrameCount() > 2; },
+                      seconds(20)))
+      << "a new preview";
+  frame->ClearTVCardGraph();
+  SetLogEnabled(false);
+}
+
+}  // namespace
+}  // namespace vantora::test
