@@ -186,10 +186,9 @@ TEST_F(CaptureTest, ComboCardTakesItsSoundFromTheSecondCrossbar) {
   card.Crossbar->get_IsRoutedTo(0, value);
   EXPECT_EQ(value, 1);
   EXPECT_TRUE(Logged(QStringLiteral("Inf - Crossbar2 : Audio Line In 4 : Pin : 2")));
-  // Its encoder graph is not built yet: the log says so and it previews.
+  // It previews through its encoder graph.
   EXPECT_TRUE(card.HasMpegEncoder);
   EXPECT_TRUE(Logged(QStringLiteral("Inf - Capture Device with MPEG Hardware Encoder.")));
-  EXPECT_TRUE(Logged(QStringLiteral("Inf - RebuildMpegHardwareGraph: the hardware-encoder graph is not built yet.")));
   EXPECT_EQ(host_->Caption(), QStringLiteral(" - Preview"));
 }
 

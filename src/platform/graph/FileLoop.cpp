@@ -122,12 +122,18 @@ GstPadProbeReturn FileLoop::Event(GstPad* pad, GstEvent* event) {
       return GST_PAD_PROBE_DROP;
     case GST_EVENT_EOS:
       if (!continuous) return GST_PAD_PROBE_OK;
-      stream.ended = true;
-      if (std::all_of(streams_.begin(), streams_.end(), [](const auto& s) { return s.second.ended; })) {
-        for (auto& [entry, s] : streams_) s.ended = false;
-        ++loops_;
-        SeekFromOwnThread(pad, 0);
+      // A file that is gone cannot start over: its streams end, each in
+      // turn, as they would without the loop.
+      if (ending_ || (canStartOver_ && !canStartOver_())) {
+        ending_ = true;
+        return GST_PAD_PROBE_OK;
       }
+      stream.ended = true;
+      if (!std::all_of(streams_.begin(), streams_.end(), [](const auto& s) { return s.second.ended; }))
+        return GST_PAD_PROBE_DROP;
+      for (auto& [entry, s] : streams_) s.ended = false;
+      ++loops_;
+      SeekFromOwnThread(pad, 0);
       return GST_PAD_PROBE_DROP;
     default:
       return GST_PAD_PROBE_OK;

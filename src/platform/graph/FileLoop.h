@@ -5,6 +5,7 @@
 #include <QMutex>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -27,6 +28,9 @@ class FileLoop : public SourceLoop {
   // stream reaches anything else, the loop's flush and segment never arrive
   // downstream.
   void Watch(GstPad* decoded);
+  // Asked at each end of the file: whether it can start over (the file
+  // may be gone); when not, the streams end.
+  void SetCanStartOver(std::function<bool()> canStartOver) { canStartOver_ = std::move(canStartOver); }
   void SetLooping(bool looping) override { looping_ = looping; }
   void Seek(qint64 position) override;
   int Loops() const override { return loops_.load(); }
@@ -51,6 +55,8 @@ class FileLoop : public SourceLoop {
   std::vector<gst::PadProbe> probes_;
   GstClockTime offset_ = 0;  // continuous running time at the start of this pass
   bool flushing_ = false;    // a flush is on its way through the streams
+  bool ending_ = false;      // the file is gone: its streams end
+  std::function<bool()> canStartOver_;
   std::atomic<bool> looping_{false};
   std::atomic<int> loops_{0};
 };

@@ -73,6 +73,7 @@ class FileSourceFilter : public BinFilter {
       AddGhostPin(QStringLiteral("audio"), PinDirection::Output, {}, MediaType{MajorType::Audio, MediaSubtype::RawAudio},
                   nullptr);
     }
+    loop_->SetCanStartOver([file = fileName_] { return QFileInfo::exists(file); });
     AddInterface(loop_);
   }
 
