@@ -152,6 +152,32 @@ TEST_F(CoreLifecycleTest, BroadcastGoesOnAcrossASeekAndTheEndOfItsFile) {
   EXPECT_GT(DurationOf(Probe(file)), 6.0) << "the saved file is continuous";
 }
 
+TEST_F(CoreLifecycleTest, BroadcastWithoutPreviewKeepsTheFilesOwnSpeed) {
+  store_->WriteBoolean(keys::BroadcastKey(1, keys::DisablePreview), true);
+  SourceCore& core = CreateCore(MakeVideoFile(dir_.path(), 30));
+  ASSERT_FALSE(core.StartBroadcast().has_value());
+  ASSERT_FALSE(core.Renderer()) << "nothing is shown, so no sink waits on the clock";
+  QTcpSocket client;
+  qint64 received = 0;
+  QObject::connect(&client, &QTcpSocket::readyRead, [&] { received += client.readAll().size(); });
+  client.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port_));
+  ASSERT_TRUE(client.waitForConnected(2000));
+  client.write("GET / HTTP/1.0\r\n\r\n");
+  ASSERT_TRUE(WaitFor([&] { return received > 0; }));
+  // After the packets a new player starts with, the stream runs at its own
+  // rate: preset 9 allows 404 + 96 kbit/s, of which this simple picture
+  // needs less; unpaced, thirty seconds of it would arrive in a few.
+  QElapsedTimer clock;
+  clock.start();
+  WaitFor([&] { return clock.elapsed() >= 1000; });
+  const qint64 start = received;
+  WaitFor([&] { return clock.elapsed() >= 6000; });
+  const double kbits = (received - start) * 8.0 / 1000.0 / ((clock.elapsed() - 1000) / 1000.0);
+  EXPECT_GT(kbits, 100) << kbits;
+  EXPECT_LT(kbits, 1.4 * 500) << kbits << " kbit/s: the file is not paced";
+  EXPECT_EQ(client.state(), QAbstractSocket::ConnectedState);
+}
+
 TEST_F(CoreLifecycleTest, ChangedFileThatCannotBeStoredPlaysAndSaysSo) {
   const QString first = MakeVideoFile(dir_.path());
   const QString second = MakeVideoFile(dir_.path(), 3);

@@ -33,6 +33,11 @@ void SeekFromOwnThread(GstPad* decoded, GstClockTime position) {
 
 FileLoop::~FileLoop() = default;
 
+void FileLoop::SetLooping(bool looping) {
+  looping_ = looping;
+  for (GstElement* pacer : pacers_) g_object_set(pacer, "sync", looping ? TRUE : FALSE, nullptr);
+}
+
 void FileLoop::Watch(GstPad* decoded) {
   QMutexLocker lock(&mutex_);
   streams_[decoded];

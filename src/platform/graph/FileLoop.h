@@ -31,7 +31,10 @@ class FileLoop : public SourceLoop {
   // Asked at each end of the file: whether it can start over (the file
   // may be gone); when not, the streams end.
   void SetCanStartOver(std::function<bool()> canStartOver) { canStartOver_ = std::move(canStartOver); }
-  void SetLooping(bool looping) override { looping_ = looping; }
+  // An element that keeps the stream at its own speed while looping: a
+  // broadcast may have no sink that waits on the clock.
+  void AddPacer(GstElement* pacer) { pacers_.push_back(pacer); }
+  void SetLooping(bool looping) override;
   void Seek(qint64 position) override;
   int Loops() const override { return loops_.load(); }
 
@@ -57,6 +60,7 @@ class FileLoop : public SourceLoop {
   bool flushing_ = false;    // a flush is on its way through the streams
   bool ending_ = false;      // the file is gone: its streams end
   std::function<bool()> canStartOver_;
+  std::vector<GstElement*> pacers_;  // owned by the file source's bin
   std::atomic<bool> looping_{false};
   std::atomic<int> loops_{0};
 };

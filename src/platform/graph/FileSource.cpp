@@ -65,11 +65,13 @@ class FileSourceFilter : public BinFilter {
     g_signal_connect(decode, "pad-added", G_CALLBACK(&FileSourceFilter::OnPadAdded), this);
     if (streams_.video) {
       videoTee_ = MakeBranchPoint(Bin(), nullptr);
+      videoEntry_ = PacedEntry(videoTee_.get());
       AddGhostPin(QStringLiteral("video"), PinDirection::Output, {}, MediaType{MajorType::Video, MediaSubtype::RawVideo},
                   nullptr);
     }
     if (streams_.audio) {
       audioTee_ = MakeBranchPoint(Bin(), nullptr);
+      audioEntry_ = PacedEntry(audioTee_.get());
       AddGhostPin(QStringLiteral("audio"), PinDirection::Output, {}, MediaType{MajorType::Audio, MediaSubtype::RawAudio},
                   nullptr);
     }
@@ -78,14 +80,25 @@ class FileSourceFilter : public BinFilter {
   }
 
  private:
+  // The element a decoded stream enters by: a pacer in front of the branch
+  // point, which keeps a broadcast of the file at its own speed when no
+  // preview sink waits on the clock. Without the pacer, the branch point.
+  GstElement* PacedEntry(GstElement* tee) {
+    GstElement* pacer = AddElement("clocksync");
+    if (!pacer || !gst_element_link(pacer, tee)) return tee;
+    g_object_set(pacer, "sync", FALSE, nullptr);
+    loop_->AddPacer(pacer);
+    return pacer;
+  }
+
   // Streaming thread: the first stream of each kind feeds its pin, the rest
   // are discarded.
   static void OnPadAdded(GstElement*, GstPad* pad, FileSourceFilter* self) {
     gst::CapsPtr caps(gst_pad_get_current_caps(pad));
     if (!caps) caps = QueryCaps(pad);
     const MajorType major = MajorTypeFromCaps(caps.get());
-    GstElement* tee = major == MajorType::Video ? self->videoTee_.get()
-                      : major == MajorType::Audio ? self->audioTee_.get()
+    GstElement* tee = major == MajorType::Video ? self->videoEntry_
+                      : major == MajorType::Audio ? self->audioEntry_
                                                   : nullptr;
     if (tee) {
       GstPad* sink = StaticPad(tee, "sink");
@@ -101,6 +114,8 @@ class FileSourceFilter : public BinFilter {
   FileStreams streams_;
   gst::ElementRef videoTee_;
   gst::ElementRef audioTee_;
+  GstElement* videoEntry_ = nullptr;  // owned by the bin
+  GstElement* audioEntry_ = nullptr;
   std::map<const Pin*, std::unique_ptr<PinBranch>> branches_;
   std::shared_ptr<FileLoop> loop_ = std::make_shared<FileLoop>();
 };
