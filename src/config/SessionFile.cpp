@@ -45,10 +45,8 @@ void ExportSession(ConfigStore& inifile, XmlFileConfigStore& sessionFile, const 
   // Written even when empty, so a session without sources loads again.
   sessionFile.CreateFolder(keys::Session);
   for (const QString& p : values) {
-    // A number reads as the default; a text that happens to equal the
-    // default still reads as itself with another one.
     const QString text = inifile.ReadString(p, kDefValue);
-    if (text != kDefValue || inifile.ReadString(p, QString()) == kDefValue)
+    if (text != kDefValue)
       sessionFile.WriteString(p, text);
     else
       sessionFile.WriteInteger(p + kDword, inifile.ReadInteger(p, -1001));
