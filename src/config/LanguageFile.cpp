@@ -22,6 +22,10 @@ QString ProfileFile::ReadString(const QString& section, const QString& key, cons
   QFile file(path_);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return defaultValue;
   QTextStream in(&file);
+  return ReadProfileString(in, section, key, defaultValue);
+}
+
+QString ReadProfileString(QTextStream& in, const QString& section, const QString& key, const QString& defaultValue) {
   bool inSection = false;
   while (!in.atEnd()) {
     const QString line = in.readLine().trimmed();

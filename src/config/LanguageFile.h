@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QTextStream;
+
 namespace vantora {
 
 // The file of an interface language: the program folder + "Languages/" +
@@ -22,6 +24,9 @@ class ProfileFile {
  private:
   QString path_;
 };
+
+// The lookup of ProfileFile::ReadString in profile text already at hand.
+QString ReadProfileString(QTextStream& text, const QString& section, const QString& key, const QString& defaultValue);
 
 // The message text in the language: the "Messages" entry whose key is the
 // English text, or the text itself.

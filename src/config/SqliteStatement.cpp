@@ -1,5 +1,7 @@
 #include "config/SqliteStatement.h"
 
+#include <QStringDecoder>
+
 #include "config/ConfigStore.h"
 
 namespace vantora {
@@ -38,7 +40,10 @@ bool SqliteStatement::Step() {
 
 QString SqliteStatement::Text(int column) const {
   const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-  return QString::fromUtf8(data, sqlite3_column_bytes(stmt_, column));
+  // A value may begin with U+FEFF: it is a character, not a byte-order mark
+  // for the decoder to drop.
+  QStringDecoder decode(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+  return decode(QByteArrayView(data, sqlite3_column_bytes(stmt_, column)));
 }
 
 }  // namespace vantora

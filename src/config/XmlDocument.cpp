@@ -14,11 +14,17 @@ bool IsNameChar(QChar c) {
          c == QLatin1Char('_');
 }
 
+// The longest reference the reader decodes: "&#1114111;" or "&#x10FFFF;".
+constexpr qsizetype kMaxReferenceLength = 10;
+
 // Decodes a well-formed entity reference at `pos` ("&amp;", "&#60;" ...);
-// returns false, leaving `pos`, when the text there is a bare "&".
+// returns false, leaving `pos`, when the text there is a bare "&". The ";"
+// is looked for only as far as a reference can reach, so a run of bare "&"
+// costs linear time.
 bool DecodeEntity(const QString& text, qsizetype& pos, QString& out) {
-  const qsizetype semicolon = text.indexOf(QLatin1Char(';'), pos);
-  if (semicolon < 0 || semicolon - pos > 10) return false;
+  const qsizetype found = QStringView(text).mid(pos, kMaxReferenceLength).indexOf(QLatin1Char(';'));
+  if (found < 0) return false;
+  const qsizetype semicolon = pos + found;
   const QStringView body = QStringView(text).mid(pos + 1, semicolon - pos - 1);
   static const struct {
     const char* name;
@@ -34,11 +40,32 @@ bool DecodeEntity(const QString& text, qsizetype& pos, QString& out) {
     bool ok = false;
     const uint code = body.startsWith(QLatin1String("#x")) ? body.mid(2).toUInt(&ok, 16) : body.mid(1).toUInt(&ok, 10);
     if (!ok || code == 0 || code > 0x10FFFF) return false;
-    out.append(QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1));
+    // Appended as UTF-16 units, never through a decoder: U+FEFF is a
+    // character here, not a byte-order mark, and a lone surrogate that the
+    // writer produced reads back as itself.
+    if (QChar::requiresSurrogates(code)) {
+      out.append(QChar(QChar::highSurrogate(code)));
+      out.append(QChar(QChar::lowSurrogate(code)));
+    } else {
+      out.append(QChar(static_cast<char16_t>(code)));
+    }
     pos = semicolon + 1;
     return true;
   }
   return false;
+}
+
+constexpr char kUtf8Bom[] = "\xef\xbb\xbf";
+
+// UTF-8 when the XML declaration names it; only the declaration counts,
+// never a value that happens to contain the words.
+bool IsUtf8(const QByteArray& bytes) {
+  const QByteArray start = bytes.left(200).trimmed();
+  if (!start.startsWith("<?xml")) return false;
+  const qsizetype end = start.indexOf("?>");
+  if (end < 0) return false;
+  const QByteArray declaration = start.left(end).toLower();
+  return declaration.contains("encoding=\"utf-8\"") || declaration.contains("encoding='utf-8'");
 }
 
 class Parser {
@@ -80,6 +107,11 @@ class Parser {
     const qsizetype start = pos_;
     while (pos_ < t_.size() && IsNameChar(t_.at(pos_))) ++pos_;
     if (pos_ == start) Fail(QStringLiteral("an element has no valid name (offset %1)").arg(start));
+    // The file is written in ISO-8859-1, where names cannot be escaped: a
+    // name beyond it could not be saved as it was read.
+    for (qsizetype i = start; i < pos_; ++i)
+      if (t_.at(i).unicode() > 0xFF)
+        Fail(QStringLiteral("an element name has a character outside ISO-8859-1 (offset %1)").arg(i));
     return t_.mid(start, pos_ - start);
   }
 
@@ -204,10 +236,9 @@ std::unique_ptr<XmlElement> ParseXmlDocument(const QByteArray& bytes) {
     Fail(QStringLiteral("the file is larger than %1 MB").arg(kMaxSessionFileBytes / (1024 * 1024)));
   for (const char c : bytes)
     if (c == '\0') Fail(QStringLiteral("the file is not a text file"));
-  const QByteArray head = bytes.left(100).toLower();
-  const bool utf8 = head.startsWith("\xef\xbb\xbf") || head.contains("encoding=\"utf-8\"");
-  QString text = utf8 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
-  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+  QString text;
+  if (bytes.startsWith(kUtf8Bom)) text = QString::fromUtf8(bytes.mid(3));
+  else text = IsUtf8(bytes) ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
   return Parser(std::move(text)).Document();
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <stdexcept>
 
 #include "app/VantoraMain.h"
@@ -21,6 +22,12 @@ namespace vantora::test {
 class RecordingFrame final : public MediaSourceFrame {
  public:
   explicit RecordingFrame(QWidget* parent) : MediaSourceFrame(parent) { setFixedSize(209, 226); }
+  // Runs while the frame is still whole: by `destroyed()` its members are gone.
+  ~RecordingFrame() override {
+    if (beforeDestruction) beforeDestruction(*this);
+  }
+
+  std::function<void(const RecordingFrame&)> beforeDestruction;
 
   int inits = 0, halts = 0, tvClears = 0, fileClears = 0;
   bool broadcasting = false;

@@ -134,8 +134,8 @@ TEST_F(MainWindowTest, ClosingTearsDownSourcesAndDeletesTheSession) {
   RecordingFrame* file = Frame(1);
   RecordingFrame* capture = Frame(2);
   int fileClears = -1, tvClears = -1;
-  QObject::connect(file, &QObject::destroyed, [&] { fileClears = file->fileClears; });
-  QObject::connect(capture, &QObject::destroyed, [&] { tvClears = capture->tvClears; });
+  file->beforeDestruction = [&](const RecordingFrame& f) { fileClears = f.fileClears; };
+  capture->beforeDestruction = [&](const RecordingFrame& f) { tvClears = f.tvClears; };
   prompts_.confirmAnswers = {false};
   window_->close();
   EXPECT_EQ(fileClears, 1);

@@ -62,8 +62,10 @@ class ProgramInstanceTest : public ::testing::Test {
     QFile f(dir_.filePath(QStringLiteral("Vantora.log")));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
-  bool WaitForHeaders(int count) {
-    return test::WaitFor([&] { return Log().count("--- Operating System Found :  ") == count; },
+  // Waits until `count` starts have written their whole start-up, up to its
+  // last line: without a notification area (offscreen) the line that says so.
+  bool WaitForStartups(int count) {
+    return test::WaitFor([&] { return Log().count("Inf - No notification area on this desktop") == count; },
                          std::chrono::seconds(30));
   }
 
@@ -75,7 +77,7 @@ class ProgramInstanceTest : public ::testing::Test {
 
 TEST_F(ProgramInstanceTest, SecondStartWritesNothingAndEnds) {
   QProcess* first = Start();
-  ASSERT_TRUE(WaitForHeaders(1)) << Log().constData();
+  ASSERT_TRUE(WaitForStartups(1)) << Log().constData();
   const QByteArray before = Log();
 
   QProcess* second = Start();
@@ -88,12 +90,12 @@ TEST_F(ProgramInstanceTest, SecondStartWritesNothingAndEnds) {
 
 TEST_F(ProgramInstanceTest, CrashedCopyDoesNotBlockTheNextStart) {
   QProcess* first = Start();
-  ASSERT_TRUE(WaitForHeaders(1));
+  ASSERT_TRUE(WaitForStartups(1));
   ::kill(static_cast<pid_t>(first->processId()), SIGKILL);
   ASSERT_TRUE(first->waitForFinished());
 
   QProcess* next = Start();
-  EXPECT_TRUE(WaitForHeaders(2)) << Log().constData();
+  EXPECT_TRUE(WaitForStartups(2)) << Log().constData();
   EXPECT_EQ(next->state(), QProcess::Running);
 }
 

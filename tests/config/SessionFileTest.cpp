@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -132,6 +133,36 @@ TEST_F(SessionFileTest, SpecialCharactersReadBackExactly) {
   EXPECT_EQ(store_.ReadString(QStringLiteral("Session\\Title"), QString()), QStringLiteral("Tom & Jerry \u00e9t\u00e9 >>"));
 }
 
+// Values that a save once changed: a U+FEFF character (read as a byte-order
+// mark), and words in a value that looked like an encoding declaration.
+TEST_F(SessionFileTest, ValuesThatLookLikeEncodingMarksSaveAndLoadExactly) {
+  const QString values[] = {
+      QStringLiteral("\ufeff"),
+      QStringLiteral("\ufeffleading mark"),
+      QStringLiteral("encoding=\"utf-8\" caf\u00e9"),
+  };
+  for (const QString& value : values) {
+    SCOPED_TRACE(value.toStdString());
+    store_.WriteString(QStringLiteral("Session\\Title"), value);
+    ExportSession(store_, sessionFile_, Path("m.vsn"));
+    store_.DeleteSubTree(QStringLiteral("Session"));
+    ImportSession(store_, sessionFile_, Path("m.vsn"));
+    EXPECT_EQ(store_.ReadString(QStringLiteral("Session\\Title"), QString()), value);
+  }
+}
+
+// A run of bare "&" once made reading quadratic: a file of the largest size
+// allowed took most of an hour.
+TEST_F(SessionFileTest, BareAmpersandsReadInLinearTime) {
+  const QByteArray run(kMaxSessionFileBytes - 100, '&');
+  WriteAll(Path("amp.vsn"), "<Configuration><Session><Title>" + run + "</Title></Session></Configuration>");
+  QElapsedTimer timer;
+  timer.start();
+  ImportSession(store_, sessionFile_, Path("amp.vsn"));
+  EXPECT_LT(timer.elapsed(), 20000);
+  EXPECT_EQ(store_.ReadString(QStringLiteral("Session\\Title"), QString()).size(), run.size());
+}
+
 TEST_F(SessionFileTest, BadFilesFailBeforeTheStoreIsTouched) {
   WriteOneCaptureSource(store_);
   const QByteArray huge = "<Configuration><Session><A>" + QByteArray(9 * 1024 * 1024, 'x') + "</A></Session></Configuration>";
@@ -141,6 +172,8 @@ TEST_F(SessionFileTest, BadFilesFailBeforeTheStoreIsTouched) {
       "<?xml version=\"1.0\"?>\r\n<Configuration><Other><A>1</A></Other></Configuration>",
       QByteArray("<Configuration><Session>\0\1\2</Session></Configuration>", 48),
       huge,
+      // A name the ISO-8859-1 file could not hold when saved again.
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><Configuration><Session><\xd0\x98>1</\xd0\x98></Session></Configuration>",
       "",
   };
   for (const QByteArray& bytes : cases) {

@@ -54,11 +54,13 @@ std::optional<AsfHeaderInfo> ParseAsfHeader(const std::uint8_t* data, std::size_
   if (size < *objectSize + kAsfDataObjectStart || !IsGuid(data + *objectSize, kDataObject)) return std::nullopt;
   AsfHeaderInfo info;
   info.headerSize = static_cast<std::size_t>(*objectSize) + kAsfDataObjectStart;
+  // The lengths are read from the bytes, so they are compared with what is
+  // left rather than added to a position, where a crafted one would wrap.
   std::size_t at = 30;
-  while (at + 24 <= *objectSize) {
+  while (*objectSize - at >= 24) {
     const std::uint8_t* obj = data + at;
     const std::uint64_t len = Le(obj + 16, 8);
-    if (len < 24 || at + len > *objectSize) return std::nullopt;
+    if (len < 24 || len > *objectSize - at) return std::nullopt;
     if (IsGuid(obj, kFileProperties) && len >= 96) info.packetSize = static_cast<std::uint32_t>(Le(obj + 92, 4));
     if (IsGuid(obj, kStreamProperties) && len >= 74 && IsGuid(obj + 24, kVideoMedia) && info.videoStream == 0)
       info.videoStream = static_cast<int>(Le(obj + 72, 2) & 0x7F);
@@ -73,7 +75,11 @@ bool AsfPacketStartsKeyFrame(const std::uint8_t* packet, std::size_t size, int v
   const std::uint8_t* p = packet;
   const std::uint8_t* end = packet + size;
   if (p == end) return false;
-  if (*p & 0x80) p += 1 + (*p & 0x0F);  // error correction data
+  if (*p & 0x80) {  // error correction data
+    const int skip = 1 + (*p & 0x0F);
+    if (end - p < skip) return false;
+    p += skip;
+  }
   if (end - p < 2) return false;
   const std::uint8_t lengthFlags = p[0];
   const std::uint8_t propertyFlags = p[1];
