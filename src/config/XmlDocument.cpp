@@ -171,11 +171,17 @@ class Parser {
 };
 
 void AppendEscaped(QByteArray& out, const QString& text) {
-  for (const QChar c : text) {
-    const char16_t u = c.unicode();
-    if (u == u'&') out += "&amp;";
-    else if (u == u'<') out += "&lt;";
-    else if (u > 0xFF) out += "&#" + QByteArray::number(static_cast<int>(u)) + ';';
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    char32_t u = text[i].unicode();
+    // A character beyond the basic plane is one reference to its code point:
+    // a reference to each half of the pair is no character to a reader.
+    if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      u = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+      ++i;
+    }
+    if (u == U'&') out += "&amp;";
+    else if (u == U'<') out += "&lt;";
+    else if (u > 0xFF) out += "&#" + QByteArray::number(static_cast<uint>(u)) + ';';
     else out += static_cast<char>(u);
   }
 }

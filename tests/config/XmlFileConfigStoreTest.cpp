@@ -33,6 +33,25 @@ TEST(XmlFileConfigStore, WritesTheDocumentOnlyWhenFlushed) {
                          QStringLiteral("Session\\Empty")}));
 }
 
+TEST(XmlFileConfigStore, CharactersBeyondTheBasicPlaneComeBackExactly) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("s.vsn"));
+  const QString title = QStringLiteral("Studio \U0001F3A5 live \U0001F600");
+  {
+    XmlFileConfigStore store;
+    store.SetAutoFlush(false);
+    store.SetFileName(path);
+    store.WriteString(QStringLiteral("Session\\Title"), title);
+    store.Flush();
+  }
+  const QByteArray written = ReadAll(path);
+  EXPECT_TRUE(written.contains("&#127909;")) << written.constData();
+  EXPECT_FALSE(written.contains("&#55356;")) << "no reference to half a surrogate pair";
+  XmlFileConfigStore again;
+  again.SetFileName(path);
+  EXPECT_EQ(again.ReadString(QStringLiteral("Session\\Title"), QString()), title);
+}
+
 TEST(XmlFileConfigStore, SettingTheFileNameLoadsAndAWriteProtectedFileIsReadOnly) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("s.vsn"));
