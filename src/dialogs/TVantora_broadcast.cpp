@@ -26,6 +26,7 @@
 #include "common/BroadcastFolder.h"
 #include "common/ProgramFolder.h"
 #include "common/UserPrompts.h"
+#include "common/Log.h"
 #include "config/ConfigStore.h"
 #include "dialogs/BroadcastSettingsStore.h"
 #include "dialogs/BroadcastSummary.h"
@@ -293,8 +294,15 @@ void TVantora_broadcast::HelpLinkClick() {
 }
 
 void TVantora_broadcast::SaveClicked() {
-  if (DialogMode == Mode::BroadcastSettings) CollectBroadcastSettings();
-  else SaveCaptureSettings();
+  try {
+    if (DialogMode == Mode::BroadcastSettings) CollectBroadcastSettings();
+    else SaveCaptureSettings();
+  } catch (const ConfigStoreError& e) {
+    // The dialog stays open with the user's values, so nothing is lost.
+    WriteLog(QStringLiteral("Err - Settings write failed: ") + QString::fromUtf8(e.what()));
+    prompts_.ShowError(QStringLiteral("The settings could not be saved:\n%1").arg(QString::fromUtf8(e.what())));
+    return;
+  }
   saved_ = true;
   accept();
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -118,6 +120,20 @@ TEST_F(BroadcastDialogTest, FreshSourceShowsItsDefaultsAndSavingStoresTheShownFr
   QFile log(LogFilePath());
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   EXPECT_TRUE(log.readAll().contains("Inf - Creating Broadcasting Settings Window  ..."));
+}
+
+TEST_F(BroadcastDialogTest, SaveThatCannotBeWrittenKeepsTheDialogOpenAndSaysSo) {
+  TVantora_broadcast& d = Open();
+  // Another program holds the settings for writing.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(store_->FilePath().toUtf8().constData(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+  Save();
+  sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(prompts_.errors.size(), 1);
+  EXPECT_FALSE(d.Saved());
+  EXPECT_TRUE(d.isVisible()) << "the user's values are still there to save again";
 }
 
 TEST_F(BroadcastDialogTest, PresetChoiceFollowsTheCountryRuleUnlessItFixesARate) {
