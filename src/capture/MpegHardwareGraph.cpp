@@ -7,6 +7,7 @@
 #include "capture/CaptureCommon.h"
 #include "capture/GraphUtils.h"
 #include "capture/MpegHardwareFilters.h"
+#include "capture/PreviewFormat.h"
 #include "capture/TVCard_Analog.h"
 #include "common/Log.h"
 #include "platform/WriterInGraph.h"
@@ -267,15 +268,7 @@ void JoinWriterAndList(CaptureHost& host, TTVCard_Analog& card) {
       WriteLog(QStringLiteral("Err - ConnectASFWriter Failed."));
     }
   }
-  WriteLog(QStringLiteral("Inf - Mpeg Graph :"));
-  try {
-    QStringList names;
-    ListGraphFilters(card.Graph.get(), names);
-    host.SetGraphList(names);
-    for (const QString& name : names) WriteLog(QStringLiteral("Inf - Filter : ") + name);
-  } catch (const std::exception&) {
-    WriteLog(QStringLiteral("Err - Mpeg Graph Listing."));
-  }
+  LogGraphListing(host, card, QStringLiteral("Inf - Mpeg Graph :"), QStringLiteral("Err - Mpeg Graph Listing."));
 }
 
 // Step 16.

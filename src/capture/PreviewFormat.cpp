@@ -176,16 +176,20 @@ void NEW_Graph_Settings(CaptureHost& host, TTVCard_Analog& card) {
   }
 }
 
-void LogPreviewGraph(CaptureHost& host, TTVCard_Analog& card) {
-  WriteLog(QStringLiteral("Inf - Preview Graph :"));
+void LogGraphListing(CaptureHost& host, TTVCard_Analog& card, const QString& heading, const QString& failure) {
+  WriteLog(heading);
   try {
     QStringList names;
     ListGraphFilters(card.Graph.get(), names);
     host.SetGraphList(names);
     for (const QString& name : names) WriteLog(QStringLiteral("Inf - Filter : ") + name);
   } catch (const std::exception&) {
-    WriteLog(QStringLiteral("Err - Preview Graph Listing."));
+    WriteLog(failure);
   }
+}
+
+void LogPreviewGraph(CaptureHost& host, TTVCard_Analog& card) {
+  LogGraphListing(host, card, QStringLiteral("Inf - Preview Graph :"), QStringLiteral("Err - Preview Graph Listing."));
 }
 
 void RestartTVPreview(CaptureHost& host, TTVCard_Analog& card) {

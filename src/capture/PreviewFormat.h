@@ -28,6 +28,9 @@ void ApplyImageSettings(CaptureHost& host, TTVCard_Analog& card);
 
 // Logs "Inf - Preview Graph :" and every filter, and hands the list to the
 // host's filter list ("Err - Preview Graph Listing." on failure).
+// Logs the heading and "Inf - Filter : " + each filter of the graph, and
+// hands the list to the host; `failure` is logged when listing fails.
+void LogGraphListing(CaptureHost& host, TTVCard_Analog& card, const QString& heading, const QString& failure);
 void LogPreviewGraph(CaptureHost& host, TTVCard_Analog& card);
 
 // Scaling between slider positions 0..255 and device ranges.

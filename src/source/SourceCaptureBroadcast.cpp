@@ -6,6 +6,7 @@
 #include "capture/CaptureSource.h"
 #include "capture/GraphUtils.h"
 #include "capture/MpegHardwareGraph.h"
+#include "capture/PreviewFormat.h"
 #include "common/Log.h"
 #include "config/ConfigStore.h"
 #include "config/Keys.h"
@@ -61,19 +62,11 @@ std::optional<BroadcastFailure> SourceCore::StartCaptureBroadcast() {
     record.BroadcastPrepared = false;
     return Fail({BroadcastFailure::Step::Writer, kCaptureFailed, false});
   }
+  CaptureHost& host = *this;
   if (!record.HasMpegEncoder || store_.ReadBoolean(keyPrefix_ + keys::ForcePreview, false)) {
     capture_->TVInsertInfTeeforBroadcast();
-    try {
-      QStringList names;
-      ListGraphFilters(record.Graph.get(), names);
-      SetGraphList(names);
-      WriteLog(QStringLiteral("Inf - Graph :"));
-      for (const QString& name : names) WriteLog(QStringLiteral("Inf - Filter : ") + name);
-    } catch (const std::exception&) {
-      WriteLog(QStringLiteral("Err - Graph Listing."));
-    }
+    LogGraphListing(host, record, QStringLiteral("Inf - Graph :"), QStringLiteral("Err - Graph Listing."));
   } else {
-    CaptureHost& host = *this;
     RebuildMpegHardwareGraph(host, record);
     if (!record.BroadcastPrepared) state_ = bsNone;
   }

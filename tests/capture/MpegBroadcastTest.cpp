@@ -2,10 +2,8 @@
 // through the encoder graph rebuilt with the tees, or, with LIVE preview,
 // through the plain preview; stopping gives the preview back.
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include "CoreFixture.h"
 #include "capture/CaptureSource.h"
@@ -14,31 +12,13 @@
 #include "platform/graph/Graph.h"
 #include "platform/graph/VideoRenderer.h"
 #include "support/FreePort.h"
+#include "support/StreamProbe.h"
 #include "support/WaitFor.h"
 
 namespace vantora::test {
 namespace {
 
 using std::chrono::seconds;
-
-QJsonObject Probe(const QString& url) {
-  QProcess p;
-  p.start(QStringLiteral("ffprobe"),
-          {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_streams"), QStringLiteral("-of"),
-           QStringLiteral("json"), url});
-  if (!p.waitForFinished(30000)) {
-    p.kill();
-    p.waitForFinished();
-    return {};
-  }
-  return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-}
-
-QJsonObject StreamOfType(const QJsonObject& probe, const QString& type) {
-  for (const QJsonValue& s : probe.value(QStringLiteral("streams")).toArray())
-    if (s.toObject().value(QStringLiteral("codec_type")).toString() == type) return s.toObject();
-  return {};
-}
 
 struct BroadcastCase {
   const char* name;

@@ -5,22 +5,18 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/wm/AsfGuids.h"
+
 namespace vantora::wm {
 namespace {
 
-using Guid = std::array<std::uint8_t, 16>;
-
-// GUIDs in their on-disk byte order.
-constexpr Guid kHeaderObject{0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
-                             0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
-constexpr Guid kDataObject{0x36, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
-                           0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
-constexpr Guid kFileProperties{0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
-                               0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
-constexpr Guid kContentDescription{0x33, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
-                                   0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
-constexpr Guid kStreamProperties{0x91, 0x07, 0xDC, 0xB7, 0xB7, 0xA9, 0xCF, 0x11,
-                                 0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+using asf::IsGuid;
+using asf::kContentDescription;
+using asf::kDataObject;
+using asf::kFileProperties;
+using asf::kHeaderObject;
+using asf::kStreamProperties;
+using asf::Le;
 
 constexpr std::size_t kObjectHead = 24;         // GUID and size
 constexpr std::size_t kHeaderObjectHead = 30;   // plus count and two reserved bytes
@@ -29,14 +25,6 @@ constexpr std::size_t kFilePropertiesSize = 104;
 constexpr std::size_t kStreamPropertiesMin = 78;
 constexpr std::uint32_t kBroadcastFlag = 0x1;
 constexpr std::uint32_t kSeekableFlag = 0x2;
-
-bool IsGuid(const char* p, const Guid& g) { return std::memcmp(p, g.data(), g.size()) == 0; }
-
-std::uint64_t Le(const char* p, int bytes) {
-  std::uint64_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(p[i]);
-  return v;
-}
 
 void PutLe(char* p, std::uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i, v >>= 8) p[i] = static_cast<char>(v & 0xFF);

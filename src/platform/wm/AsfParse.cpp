@@ -1,32 +1,17 @@
 #include "platform/wm/AsfParse.h"
 
-#include <array>
-#include <cstring>
+#include "platform/wm/AsfGuids.h"
 
 namespace vantora::wm {
 namespace {
 
-using Guid = std::array<std::uint8_t, 16>;
-
-// GUIDs in their on-disk byte order.
-constexpr Guid kHeaderObject{0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
-                             0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
-constexpr Guid kDataObject{0x36, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
-                           0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
-constexpr Guid kFileProperties{0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
-                               0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
-constexpr Guid kStreamProperties{0x91, 0x07, 0xDC, 0xB7, 0xB7, 0xA9, 0xCF, 0x11,
-                                 0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
-constexpr Guid kVideoMedia{0xC0, 0xEF, 0x19, 0xBC, 0x4D, 0x5B, 0xCF, 0x11,
-                           0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B};
-
-bool IsGuid(const std::uint8_t* p, const Guid& g) { return std::memcmp(p, g.data(), g.size()) == 0; }
-
-std::uint64_t Le(const std::uint8_t* p, int bytes) {
-  std::uint64_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
+using asf::IsGuid;
+using asf::kDataObject;
+using asf::kFileProperties;
+using asf::kHeaderObject;
+using asf::kStreamProperties;
+using asf::kVideoMedia;
+using asf::Le;
 
 // Field sizes coded in two bits: none, byte, word, dword.
 int FieldBytes(int code) { return code == 3 ? 4 : code; }
