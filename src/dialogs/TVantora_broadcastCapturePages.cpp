@@ -14,18 +14,14 @@
 #include <QVBoxLayout>
 
 #include "common/Countries.h"
+#include "dialogs/DialogWidgets.h"
 #include "dialogs/TVantora_broadcast.h"
 
 namespace vantora {
 namespace {
 
-template <typename T>
-T* Named(T* widget, const char* name) {
-  widget->setObjectName(QLatin1String(name));
-  return widget;
-}
-
-QLabel* Caption(const char* text) { return new QLabel(QString::fromLatin1(text)); }
+using dialog::Caption;
+using dialog::Named;
 
 QPushButton* SettingsButton(const char* name) {
   auto* button = Named(new QPushButton(QStringLiteral("Settings")), name);

@@ -17,19 +17,15 @@
 #include <QVBoxLayout>
 
 #include "common/Log.h"
+#include "dialogs/DialogWidgets.h"
 #include "dialogs/StreamingPresets.h"
 #include "dialogs/TVantora_broadcast.h"
 
 namespace vantora {
 namespace {
 
-template <typename T>
-T* Named(T* widget, const char* name) {
-  widget->setObjectName(QLatin1String(name));
-  return widget;
-}
-
-QLabel* Caption(const char* text) { return new QLabel(QString::fromLatin1(text)); }
+using dialog::Caption;
+using dialog::Named;
 
 }  // namespace
 
