@@ -3,6 +3,8 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 
+#include "config/ConfigStore.h"
+#include "config/Keys.h"
 #include "dialogs/TVantora_broadcast.h"
 #include "dialogs/Wizard.h"
 #include "source/TVantora_video.h"
@@ -53,7 +55,8 @@ MainWindowServices MakeProgramServices(UserPrompts& prompts) {
   services.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   services.runWizard = [&prompts, openUrl = services.openUrl](QWidget* parent, ConfigStore& store, int sourceNumber,
                                                                bool skipWelcome) {
-    return RunWizard(parent, store, sourceNumber, skipWelcome, SystemWizardServices(prompts, openUrl));
+    return RunWizard(parent, store, sourceNumber, skipWelcome,
+                     SystemWizardServices(prompts, openUrl, store.ReadBoolean(keys::VirtualDevices, true)));
   };
   services.createFrame = [frameServices = MakeFrameServices(prompts)](QWidget* parent,
                                                                       ConfigStore& store) -> MediaSourceFrame* {

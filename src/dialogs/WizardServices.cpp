@@ -1,7 +1,5 @@
 #include "dialogs/WizardServices.h"
 
-#include "config/Keys.h"
-#include "config/RegistryConfigStore.h"
 #include "platform/PortProbe.h"
 #include "platform/graph/DeviceList.h"
 #include "platform/graph/Filter.h"
@@ -9,17 +7,15 @@
 namespace vantora {
 namespace {
 
-bool IncludeVirtualDevices() { return RegistryConfigStore().ReadBoolean(keys::VirtualDevices, true); }
-
-std::vector<CaptureDeviceEntry> ListDevices(DeviceCategory category) {
-  const DeviceList list(category, IncludeVirtualDevices());
+std::vector<CaptureDeviceEntry> ListDevices(DeviceCategory category, bool includeVirtual) {
+  const DeviceList list(category, includeVirtual);
   std::vector<CaptureDeviceEntry> devices;
   for (int i = 0; i < list.Count(); ++i) devices.push_back({list.FriendlyName(i), list.DisplayName(i)});
   return devices;
 }
 
-bool HasOwnAudioPin(const CaptureDeviceEntry& device) {
-  const DeviceList list(DeviceCategory::VideoInput, IncludeVirtualDevices());
+bool HasOwnAudioPin(const CaptureDeviceEntry& device, bool includeVirtual) {
+  const DeviceList list(DeviceCategory::VideoInput, includeVirtual);
   for (int i = 0; i < list.Count(); ++i) {
     if (list.DisplayName(i) != device.deviceId) continue;
     const FilterPtr filter = list.BindFilter(i);
@@ -45,15 +41,15 @@ int FindCaptureDeviceIndex(std::span<const CaptureDeviceEntry> devices, const QS
   return result;
 }
 
-int FindCaptureDeviceIndex(const QString& name, const QString& id) {
-  return FindCaptureDeviceIndex(ListDevices(DeviceCategory::VideoInput), name, id);
-}
 
-WizardServices SystemWizardServices(UserPrompts& prompts, std::function<bool(const QUrl&)> openUrl) {
+WizardServices SystemWizardServices(UserPrompts& prompts, std::function<bool(const QUrl&)> openUrl,
+                                    bool includeVirtual) {
   WizardServices services;
   services.prompts = &prompts;
-  services.listDevices = ListDevices;
-  services.hasOwnAudioPin = HasOwnAudioPin;
+  services.listDevices = [includeVirtual](DeviceCategory category) { return ListDevices(category, includeVirtual); };
+  services.hasOwnAudioPin = [includeVirtual](const CaptureDeviceEntry& device) {
+    return HasOwnAudioPin(device, includeVirtual);
+  };
   services.createMixer = CreateSystemMixer;
   services.listDecoders = ListMpeg2Decoders;
   services.probePort = ProbeListenPort;

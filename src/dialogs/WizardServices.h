@@ -30,8 +30,6 @@ struct CaptureDeviceEntry {
 // Index of the stored device: an exact name and ID match wins, else the last
 // device with the name, else 0 (also for a blank name).
 int FindCaptureDeviceIndex(std::span<const CaptureDeviceEntry> devices, const QString& name, const QString& id);
-// The same over the system's video capture devices.
-int FindCaptureDeviceIndex(const QString& name, const QString& id);
 
 // What the wizard asks of the system. Tests pass their own devices, mixers,
 // decoders and port answers.
@@ -48,6 +46,9 @@ struct WizardServices {
   std::function<std::optional<OsVersionRecord>()> osVersion;
 };
 
-WizardServices SystemWizardServices(UserPrompts& prompts, std::function<bool(const QUrl&)> openUrl);
+// The system's devices (with the built-in virtual ones when `includeVirtual`,
+// the common setting "VirtualDevices"), mixers, decoders and ports.
+WizardServices SystemWizardServices(UserPrompts& prompts, std::function<bool(const QUrl&)> openUrl,
+                                    bool includeVirtual = true);
 
 }  // namespace vantora

@@ -39,7 +39,10 @@ TEST(WizardSystemServices, DevicesDecodersMixersAndPorts) {
   EXPECT_EQ(camera->deviceId, QStringLiteral("vantora:virtual/test-camera"));
   EXPECT_TRUE(s.hasOwnAudioPin(*camera));
   EXPECT_FALSE(s.hasOwnAudioPin({QStringLiteral("Nothing"), QStringLiteral("vantora:none")}));
-  EXPECT_EQ(FindCaptureDeviceIndex(camera->friendlyName, camera->deviceId), camera - video.begin());
+  EXPECT_EQ(FindCaptureDeviceIndex(video, camera->friendlyName, camera->deviceId), camera - video.begin());
+  const WizardServices real = SystemWizardServices(prompts, {}, false);
+  for (const CaptureDeviceEntry& device : real.listDevices(DeviceCategory::VideoInput))
+    EXPECT_FALSE(device.deviceId.startsWith(QLatin1String("vantora:virtual/"))) << "virtual devices hidden";
 
   const auto videoDecoders = s.listDecoders(DecoderKind::Mpeg2Video);
   ASSERT_TRUE(videoDecoders.has_value());
