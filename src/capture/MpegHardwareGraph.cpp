@@ -10,7 +10,6 @@
 #include "capture/PreviewFormat.h"
 #include "capture/TVCard_Analog.h"
 #include "common/Log.h"
-#include "platform/WriterInGraph.h"
 #include "platform/graph/FilterRegistry.h"
 #include "platform/graph/Pin.h"
 #include "platform/graph/VideoRenderer.h"
@@ -57,17 +56,8 @@ void ReinitAtiSound(CaptureHost& host, TTVCard_Analog& card) {
 
 // Step 3: everything below the capture filter and the broadcast filters go.
 void TearDown(CaptureHost& host, TTVCard_Analog& card) {
+  StopBelowCaptureFilter(host, card);
   Graph& graph = *card.Graph;
-  // The writer leaves before the graph stops, so a saved file is closed
-  // properly and its clients are let go.
-  try {
-    if (card.AsfWriter) LeaveWriterFromGraph(*card.AsfWriter, graph, card.AsfWriterFilter);
-  } catch (const std::exception&) {
-  }
-  graph.Stop();
-  RemoveDownstream(&graph, card.CaptureFilter);
-  host.DetachVideoWindow();
-  card.DemuxFilter.reset();
   try {
     for (FilterPtr* tee : {&card.VideoTee, &card.AudioTee}) {
       if (!*tee || (*tee)->GraphOwner() != &graph) continue;

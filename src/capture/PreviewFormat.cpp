@@ -176,6 +176,18 @@ void NEW_Graph_Settings(CaptureHost& host, TTVCard_Analog& card) {
   }
 }
 
+void StopBelowCaptureFilter(CaptureHost& host, TTVCard_Analog& card) {
+  Graph& graph = *card.Graph;
+  try {
+    if (card.AsfWriter) LeaveWriterFromGraph(*card.AsfWriter, graph, card.AsfWriterFilter);
+  } catch (const std::exception&) {
+  }
+  graph.Stop();
+  RemoveDownstream(&graph, card.CaptureFilter);
+  host.DetachVideoWindow();
+  card.DemuxFilter.reset();
+}
+
 void LogGraphListing(CaptureHost& host, TTVCard_Analog& card, const QString& heading, const QString& failure) {
   WriteLog(heading);
   try {
@@ -207,16 +219,8 @@ void RestartTVPreview(CaptureHost& host, TTVCard_Analog& card) {
     // Step 2.
     RebuildMpegHardwareGraph(host, card);
   } else {
-    // Step 3. The writer leaves before the graph stops, so the saved file
-    // is closed properly and the clients are let go (platform contract).
-    try {
-      if (card.AsfWriter) LeaveWriterFromGraph(*card.AsfWriter, graph, card.AsfWriterFilter);
-    } catch (const std::exception&) {
-    }
-    graph.Stop();
-    RemoveDownstream(&graph, card.CaptureFilter);
-    host.DetachVideoWindow();
-    card.DemuxFilter.reset();
+    // Step 3.
+    StopBelowCaptureFilter(host, card);
     try {
       for (FilterPtr* filter : {&card.VideoTee, &card.AudioTee, &card.AudioCaptureFilter}) {
         if (!*filter) continue;

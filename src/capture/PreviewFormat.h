@@ -26,11 +26,16 @@ void RestartTVPreview(CaptureHost& host, TTVCard_Analog& card);
 // Pushes the stored image levels to the capture filter's amplifier.
 void ApplyImageSettings(CaptureHost& host, TTVCard_Analog& card);
 
-// Logs "Inf - Preview Graph :" and every filter, and hands the list to the
-// host's filter list ("Err - Preview Graph Listing." on failure).
+// The writer leaves (so a saved file is finished and its clients are let
+// go), the graph stops, and what hangs below the capture filter, the video
+// window and the demultiplexer go.
+void StopBelowCaptureFilter(CaptureHost& host, TTVCard_Analog& card);
+
 // Logs the heading and "Inf - Filter : " + each filter of the graph, and
 // hands the list to the host; `failure` is logged when listing fails.
 void LogGraphListing(CaptureHost& host, TTVCard_Analog& card, const QString& heading, const QString& failure);
+// Logs "Inf - Preview Graph :" and every filter, and hands the list to the
+// host's filter list ("Err - Preview Graph Listing." on failure).
 void LogPreviewGraph(CaptureHost& host, TTVCard_Analog& card);
 
 // Scaling between slider positions 0..255 and device ranges.

@@ -81,12 +81,9 @@ std::optional<BroadcastFailure> SourceCore::StartCaptureBroadcast() {
       return std::nullopt;
     }
   }
-  state_ = bsNone;
-  SetBroadcastingMode(false);
   WriteLog(QStringLiteral("Err - Failed broadcast start."));
   // A port taken by another program may be free on the next try.
-  BroadcastFailure failure{BroadcastFailure::Step::Join, kCaptureFailed, true};
-  prompts_.ShowMessage(failure.message);
+  const BroadcastFailure failure = Fail({BroadcastFailure::Step::Join, kCaptureFailed, true});
   capture_->RestartTVPreview();
   return failure;
 }
@@ -104,7 +101,7 @@ void SourceCore::CaptureDeviceReturned(const QString&) {
   captureVolumeLevel_ = VolumeLevelForPosition(volumePosition_);
   // The writer leaves with the old graph; the broadcast starts again on the
   // same port with the settings it had.
-  state_ = resume ? bsStopped : state_;
+  if (resume) state_ = bsStopped;
   RebuildCaptureGraph();
   if (resume && enabled_) StartBroadcast();
 }

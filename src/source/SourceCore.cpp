@@ -168,7 +168,6 @@ std::optional<BroadcastFailure> SourceCore::StartMediaFileBroadcast() {
   const HRESULT r = ConnectASFWriter(join);
   if (r != hr::S_OK) {
     WriteLog(QStringLiteral("Err - Failed broadcast start; Error: ") + ErrorText(r));
-    state_ = bsNone;
     WriteLog(QStringLiteral("Err - ConnectASFWriter Failed."));
     // A port taken by another program may be free on the next try.
     const BroadcastFailure failure = Fail({BroadcastFailure::Step::Join, kMediaFileFailed, true});
