@@ -63,8 +63,6 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   int VolumePosition() const { return volumePosition_; }
   void SetMuted(bool muted);
   bool Muted() const { return muted_; }
-  int FileVolumeLevel() const { return fileVolumeLevel_; }
-  int CaptureVolumeLevel() const { return captureVolumeLevel_; }
 
   // Media files.
   void Play();
@@ -82,14 +80,11 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   bool BroadcastingMode() const { return broadcastingMode_; }
   bool IsBroadcasting() const { return broadcastingMode_ && state_ != bsNone; }
   QString Caption() const;
-  QString CaptionSuffix() const { return captionSuffix_; }
   // The renderer of the video window, while a graph shows video.
   std::shared_ptr<VideoRenderer> Renderer() const { return renderer_; }
   Graph* CurrentGraph() const;
   MediaFileSource* FileSource() const { return mediaFile_.get(); }
   CaptureSource* Capture() const { return capture_.get(); }
-  // The filters of the capture graph last built.
-  QStringList GraphList() const { return graphList_; }
 
  signals:
   void captionChanged(const QString& caption);
@@ -120,7 +115,6 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   void MediaFileComplete() override;
 
   // CaptureHost
-  void SetGraphList(const QStringList& filters) override { graphList_ = filters; }
   void ShowMessage(const QString& text) override;
   void CaptureDeviceLost(const QString& deviceName) override;
   void CaptureDeviceReturned(const QString& deviceName) override;
@@ -147,7 +141,6 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   int fileVolumeLevel_ = 10000;
   int captureVolumeLevel_ = 10000;
   QString captionSuffix_;
-  QStringList graphList_;
 };
 
 }  // namespace vantora
