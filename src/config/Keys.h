@@ -94,6 +94,15 @@ inline constexpr Key MpegEncoder{"\\MPEG_Hardware\\MPEG_ENCODER"};
 inline constexpr Key VideoDecoder{"\\MPEG_Hardware\\Video_Decoder"};
 inline constexpr Key AudioDecoder{"\\MPEG_Hardware\\Audio_Decoder"};
 
+// Per-source: the relay of the browser stream to an Icecast server. The
+// password stays in the settings store; session files never carry it.
+inline constexpr Key RelayEnabled{"\\Relay\\Enabled"};
+inline constexpr Key RelayServer{"\\Relay\\Server"};
+inline constexpr Key RelayPort{"\\Relay\\Port"};
+inline constexpr Key RelayMount{"\\Relay\\Mount"};
+inline constexpr Key RelayUser{"\\Relay\\User"};
+inline constexpr Key RelayPassword{"\\Relay\\Password"};
+inline constexpr Key RelayPublic{"\\Relay\\Public"};
 // Per-source: the folder "BroadcastSettings". Readers and writers append the
 // folder and then the value name to the source key.
 inline constexpr Key BroadcastSettings{"\\BroadcastSettings"};

@@ -12,6 +12,16 @@
 namespace vantora {
 namespace {
 
+// The store holds secrets (a relay's password): only its owner may read it.
+// The journal files the database makes take the database file's mode.
+void RestrictToOwner(const QString& filePath) {
+  for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+    if (QFileInfo::exists(filePath + suffix))
+      QFile::setPermissions(filePath + suffix, QFile::ReadOwner | QFile::WriteOwner);
+  }
+}
+
+
 // Folders and values keep the spelling of their first creation; lookups go
 // through the case-folded full path, so one query answers a read.
 constexpr const char* kSchema = R"sql(
@@ -90,6 +100,7 @@ void RegistryConfigStore::Open() {
     if (sqlite3_open_v2(filePath_.toUtf8().constData(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
       ThrowSqliteError(db_, "cannot open the settings store");
+    RestrictToOwner(filePath_);
     sqlite3_busy_timeout(db_, 5000);
     sqlite3_extended_result_codes(db_, 1);
 

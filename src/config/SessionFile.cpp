@@ -12,6 +12,9 @@ namespace {
 const QString kDefValue = QStringLiteral("DEFVALUE");
 const QString kDword = QStringLiteral("_DWORD");
 
+// Secrets stay in the settings store: a session file may be mailed around.
+bool IsSecret(const QString& path) { return path.endsWith(keys::RelayPassword, Qt::CaseInsensitive); }
+
 // Leaves the session-file store idle (no file, read-only) however the
 // operation ended.
 class IdleAfter {
@@ -45,6 +48,7 @@ void ExportSession(ConfigStore& inifile, XmlFileConfigStore& sessionFile, const 
   // Written even when empty, so a session without sources loads again.
   sessionFile.CreateFolder(keys::Session);
   for (const QString& p : values) {
+    if (IsSecret(p)) continue;
     const QString text = inifile.ReadString(p, kDefValue);
     if (text != kDefValue)
       sessionFile.WriteString(p, text);
@@ -67,8 +71,15 @@ int ImportSession(ConfigStore& inifile, XmlFileConfigStore& sessionFile, const Q
         QStringLiteral("%1 is not a Keldor Vantora session: it has no Session element.").arg(path).toStdString());
 
   const QStringList values = sessionFile.ListValues(keys::Session);
+  // The working session's secrets serve the loaded one, whose file has none.
+  QList<std::pair<QString, QString>> secrets;
+  for (const QString& p : inifile.ListValues(keys::Session)) {
+    if (IsSecret(p)) secrets.append({p, inifile.ReadString(p, QString())});
+  }
   inifile.DeleteSubTree(keys::Session);
+  for (const auto& [path, secret] : secrets) inifile.WriteString(path, secret);
   for (const QString& p : values) {
+    if (IsSecret(p)) continue;
     const qsizetype dword = p.indexOf(kDword);
     if (dword >= 0) {
       QString q = p;

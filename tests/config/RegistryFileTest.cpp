@@ -135,5 +135,21 @@ TEST(RegistryFile, MissingFolderIsCreated) {
   EXPECT_TRUE(QFile::exists(file));
 }
 
+// The store keeps secrets: its files are the owner's alone, also when an
+// older file was readable by others.
+TEST(RegistryFile, OnlyTheOwnerMayReadTheStore) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("registry.sqlite"));
+  RegistryConfigStore(file).WriteString(QStringLiteral("GUI Language"), QStringLiteral("English"));
+  QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+  RegistryConfigStore store(file);
+  store.WriteString(QStringLiteral("GUI Language"), QStringLiteral("Deutsch"));
+  for (const QString& name : QDir(dir.path()).entryList(QDir::Files)) {
+    EXPECT_EQ(QFile::permissions(dir.filePath(name)) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup |
+                                                          QFile::WriteOther),
+              QFileDevice::Permissions()) << name.toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace vantora

@@ -224,5 +224,23 @@ TEST_F(SessionFileTest, EmptySessionSavesAndLoads) {
   EXPECT_EQ(ImportSession(store_, sessionFile_, Path("empty.vsn")), 0);
 }
 
+// A relay password never leaves the settings store: the saved session has
+// none, and loading a session keeps the one the store had.
+TEST_F(SessionFileTest, RelayPasswordStaysInTheStore) {
+  WriteOneCaptureSource(store_);
+  const QString password = QStringLiteral("Session\\MediaSource1\\Relay\\Password");
+  store_.WriteString(QStringLiteral("Session\\MediaSource1\\Relay\\Server"), QStringLiteral("relay.example"));
+  store_.WriteString(password, QStringLiteral("s3cr3t-relay"));
+  ExportSession(store_, sessionFile_, Path("relay.vsn"));
+  const QByteArray saved = ReadAll(Path("relay.vsn"));
+  EXPECT_TRUE(saved.contains("relay.example"));
+  EXPECT_FALSE(saved.contains("s3cr3t")) << saved.constData();
+
+  EXPECT_EQ(ImportSession(store_, sessionFile_, Path("relay.vsn")), 1);
+  EXPECT_EQ(store_.ReadString(password, QString()), QStringLiteral("s3cr3t-relay"));
+  EXPECT_EQ(store_.ReadString(QStringLiteral("Session\\MediaSource1\\Relay\\Server"), QString()),
+            QStringLiteral("relay.example"));
+}
+
 }  // namespace
 }  // namespace vantora

@@ -1,0 +1,47 @@
+#include "broadcast/RelaySettings.h"
+
+#include "config/ConfigStore.h"
+#include "config/Keys.h"
+
+namespace vantora {
+
+QString DefaultRelayMount(int sourceNumber) { return QStringLiteral("/vantora-%1.webm").arg(sourceNumber); }
+
+RelaySettings ReadRelaySettings(const ConfigStore& store, int sourceNumber) {
+  const QString key = keys::SourceKey(sourceNumber);
+  RelaySettings s;
+  s.enabled = store.ReadBoolean(key + keys::RelayEnabled, false);
+  s.server = store.ReadString(key + keys::RelayServer, QString());
+  s.port = store.ReadInteger(key + keys::RelayPort, s.port);
+  s.mount = store.ReadString(key + keys::RelayMount, DefaultRelayMount(sourceNumber));
+  s.user = store.ReadString(key + keys::RelayUser, s.user);
+  s.password = store.ReadString(key + keys::RelayPassword, QString());
+  s.isPublic = store.ReadBoolean(key + keys::RelayPublic, false);
+  return s;
+}
+
+void WriteRelaySettings(ConfigStore& store, int sourceNumber, const RelaySettings& s) {
+  const QString key = keys::SourceKey(sourceNumber);
+  store.WriteBoolean(key + keys::RelayEnabled, s.enabled);
+  store.WriteString(key + keys::RelayServer, s.server);
+  store.WriteInteger(key + keys::RelayPort, s.port);
+  store.WriteString(key + keys::RelayMount, s.mount);
+  store.WriteString(key + keys::RelayUser, s.user);
+  store.WriteString(key + keys::RelayPassword, s.password);
+  store.WriteBoolean(key + keys::RelayPublic, s.isPublic);
+}
+
+relay::IcecastTarget RelayTargetOf(const RelaySettings& s, const QString& title, const QString& description) {
+  relay::IcecastTarget t;
+  t.host = s.server.toStdString();
+  t.port = s.port;
+  t.mount = (s.mount.startsWith(QLatin1Char('/')) ? s.mount : QLatin1Char('/') + s.mount).toStdString();
+  t.user = s.user.toStdString();
+  t.password = s.password.toStdString();
+  t.name = title.toStdString();
+  t.description = description.toStdString();
+  t.isPublic = s.isPublic;
+  return t;
+}
+
+}  // namespace vantora

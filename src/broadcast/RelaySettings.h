@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include "platform/relay/IcecastRelay.h"
+
+namespace vantora {
+
+class ConfigStore;
+
+// A source's relay of its browser stream to an Icecast server.
+struct RelaySettings {
+  bool enabled = false;
+  QString server;
+  int port = 8000;
+  QString mount;
+  QString user = QStringLiteral("source");
+  QString password;
+  bool isPublic = false;
+};
+
+// "/vantora-<N>.webm": the mount a source relays to unless told otherwise.
+QString DefaultRelayMount(int sourceNumber);
+
+RelaySettings ReadRelaySettings(const ConfigStore& store, int sourceNumber);
+void WriteRelaySettings(ConfigStore& store, int sourceNumber, const RelaySettings& settings);
+
+// What the relay needs to connect; the stream's name and description are the
+// broadcast's Title and Description.
+relay::IcecastTarget RelayTargetOf(const RelaySettings& settings, const QString& title, const QString& description);
+
+}  // namespace vantora
