@@ -30,6 +30,7 @@
 #include "config/ConfigStore.h"
 #include "dialogs/BroadcastSettingsStore.h"
 #include "dialogs/BroadcastSummary.h"
+#include "dialogs/RelayPage.h"
 #include "dialogs/StreamingPresets.h"
 
 namespace vantora {
@@ -37,7 +38,8 @@ namespace {
 
 constexpr int kStreamPage = 0;
 constexpr int kAdvancedPage = 1;
-constexpr int kPageCount = 5;
+constexpr int kRelayPage = 5;
+constexpr int kPageCount = 6;
 
 void Select(QComboBox* list, int index) {
   const QSignalBlocker quiet(list);
@@ -98,7 +100,7 @@ void TVantora_broadcast::ShowBroadcastMode() {
   Fill(AudioCodecList, codecs);
   LoadBroadcastPage();
   for (int page = 0; page < kPageCount; ++page)
-    PageControl->setTabVisible(page, page == kStreamPage || page == kAdvancedPage);
+    PageControl->setTabVisible(page, page == kStreamPage || page == kAdvancedPage || page == kRelayPage);
   PageControl->setCurrentIndex(kStreamPage);
   setWindowTitle(QStringLiteral("Broadcast Settings - Media Source ") + QString::number(SourceNumber));
   loading_ = false;
@@ -214,6 +216,7 @@ void TVantora_broadcast::RefillAudioFormats() {
 }
 
 void TVantora_broadcast::LoadBroadcastPage() {
+  RelayTab->Load(inifile, SourceNumber);
   const broadcast_settings s = LoadBroadcastSettings(inifile, SourceNumber);
   const encoder_params& e = s.EncoderParams;
 
@@ -294,9 +297,20 @@ void TVantora_broadcast::HelpLinkClick() {
 }
 
 void TVantora_broadcast::SaveClicked() {
+  if (DialogMode == Mode::BroadcastSettings) {
+    if (const QString problem = RelayTab->Problem(); !problem.isEmpty()) {
+      PageControl->setCurrentWidget(RelayTab);
+      prompts_.ShowError(problem);
+      return;
+    }
+  }
   try {
-    if (DialogMode == Mode::BroadcastSettings) CollectBroadcastSettings();
-    else SaveCaptureSettings();
+    if (DialogMode == Mode::BroadcastSettings) {
+      CollectBroadcastSettings();
+      RelayTab->Save(inifile, SourceNumber);
+    } else {
+      SaveCaptureSettings();
+    }
   } catch (const ConfigStoreError& e) {
     // The dialog stays open with the user's values, so nothing is lost.
     WriteLog(QStringLiteral("Err - Settings write failed: ") + QString::fromUtf8(e.what()));

@@ -26,12 +26,13 @@ class QToolButton;
 namespace vantora {
 
 class ConfigStore;
+class RelayPage;
 class UserPrompts;
 
 // A source's settings dialog. In broadcast mode it edits the encoder and
 // broadcast values of the source's "\BroadcastSettings" folder on the
-// "Stream Settings" and "Advanced Settings" tabs; the capture-device mode
-// uses the other three tabs. The opener sets the source and the mode, shows
+// "Stream Settings" and "Advanced Settings" tabs and the source's relay on
+// the "Relay" tab; the capture-device mode uses three tabs of its own. The opener sets the source and the mode, shows
 // the dialog modally and reads Saved() afterwards.
 class TVantora_broadcast : public QDialog {
   Q_OBJECT
@@ -130,6 +131,7 @@ class TVantora_broadcast : public QDialog {
 
   QTabWidget* PageControl = nullptr;
   QPushButton* SaveButton = nullptr;
+  RelayPage* RelayTab = nullptr;
   QPushButton* CancelButton = nullptr;
   // "Stream Settings".
   QComboBox* PresetList = nullptr;

@@ -111,7 +111,7 @@ void TVantora_broadcast::ShowCaptureMode() {
   }
   // Step 1.
   for (int page = 0; page < PageControl->count(); ++page)
-    PageControl->setTabVisible(page, page >= kCaptureDevicePage);
+    PageControl->setTabVisible(page, page >= kCaptureDevicePage && page <= kTvCardPage);
   PageControl->setCurrentIndex(kCaptureDevicePage);
   setWindowTitle(QStringLiteral("Capture Device Settings - Media Source ") + QString::number(SourceNumber));
   if (!TVCard.Tuner) PageControl->setTabVisible(kTvCardPage, false);

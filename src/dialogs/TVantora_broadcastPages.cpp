@@ -18,6 +18,7 @@
 
 #include "common/Log.h"
 #include "dialogs/DialogWidgets.h"
+#include "dialogs/RelayPage.h"
 #include "dialogs/StreamingPresets.h"
 #include "dialogs/TVantora_broadcast.h"
 
@@ -51,6 +52,8 @@ TVantora_broadcast::TVantora_broadcast(QWidget* parent, ConfigStore& store, User
   PageControl->addTab(device, QStringLiteral("Capture Device Settings"));
   PageControl->addTab(imageSound, QStringLiteral("Image && Sound Settings"));
   PageControl->addTab(tvCard, QStringLiteral("TV Card Settings"));
+  RelayTab = Named(new RelayPage, "RelayPage");
+  PageControl->addTab(RelayTab, QStringLiteral("Relay"));
 
   SaveButton = Named(new QPushButton(QStringLiteral("Save")), "SaveButton");
   SaveButton->setToolTip(QStringLiteral("Save changes"));

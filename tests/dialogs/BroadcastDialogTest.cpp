@@ -81,10 +81,10 @@ TEST_F(BroadcastDialogTest, FreshSourceShowsItsDefaultsAndSavingStoresTheShownFr
   TVantora_broadcast& d = Open(2);
   EXPECT_EQ(d.windowTitle(), QStringLiteral("Broadcast Settings - Media Source 2"));
   auto* pages = C<QTabWidget>("PageControl");
-  ASSERT_EQ(pages->count(), 5);
+  ASSERT_EQ(pages->count(), 6);
   EXPECT_EQ(pages->currentIndex(), 0);
   EXPECT_EQ(pages->tabText(3), QStringLiteral("Image && Sound Settings"));
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(pages->isTabVisible(i), i < 2) << i;
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(pages->isTabVisible(i), i < 2 || i == 5) << i;
   EXPECT_FALSE(d.Loading());
 
   EXPECT_EQ(List("PresetList")->currentText(), QStringLiteral("LAN, Cable Modem or xDSL (500 kbps)"));
@@ -346,6 +346,41 @@ TEST_F(BroadcastDialogTest, HelpLinkOpensTheHelpPage) {
   openResult_ = false;
   d.HelpLinkClick();
   EXPECT_EQ(prompts_.errors.size(), 1);
+}
+
+// The relay tab: an incomplete relay is refused with the dialog left open
+// and nothing written; a complete one is stored below the source, and the
+// password never shows in clear.
+TEST_F(BroadcastDialogTest, RelayTabRefusesAnIncompleteRelayAndStoresAComplete) {
+  Open(2);
+  auto* tabs = C<QTabWidget>("PageControl");
+  auto* page = C<QWidget>("RelayPage");
+  EXPECT_TRUE(tabs->isTabVisible(tabs->indexOf(page)));
+  EXPECT_EQ(C<QLineEdit>("RelayMountEdit")->text(), QStringLiteral("/vantora-2.webm"));
+  EXPECT_EQ(C<QLineEdit>("RelayUserEdit")->text(), QStringLiteral("source"));
+  EXPECT_FALSE(C<QLineEdit>("RelayServerEdit")->isEnabled());
+
+  C<QCheckBox>("RelayCheck")->setChecked(true);
+  C<QLineEdit>("RelayServerEdit")->setText(QStringLiteral("icecast.example"));
+  Save();
+  ASSERT_EQ(prompts_.errors.size(), 1);
+  EXPECT_TRUE(prompts_.errors[0].contains(QStringLiteral("password")));
+  EXPECT_TRUE(dialog_->isVisible());
+  EXPECT_EQ(tabs->currentWidget(), page);
+  EXPECT_FALSE(store_->ReadBoolean(keys::SourceKey(2) + keys::RelayEnabled, false));
+
+  auto* password = C<QLineEdit>("RelayPasswordEdit");
+  EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+  password->setText(QStringLiteral("hackme"));
+  Save();
+  EXPECT_FALSE(dialog_->isVisible());
+  EXPECT_TRUE(store_->ReadBoolean(keys::SourceKey(2) + keys::RelayEnabled, false));
+  EXPECT_EQ(store_->ReadString(keys::SourceKey(2) + keys::RelayServer, QString()), QStringLiteral("icecast.example"));
+  EXPECT_EQ(store_->ReadString(keys::SourceKey(2) + keys::RelayPassword, QString()), QStringLiteral("hackme"));
+
+  Open(2);
+  EXPECT_TRUE(C<QLineEdit>("RelayServerEdit")->isEnabled());
+  EXPECT_EQ(C<QLineEdit>("RelayPasswordEdit")->echoMode(), QLineEdit::Password);
 }
 
 }  // namespace

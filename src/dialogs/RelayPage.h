@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QLineEdit;
+class QSpinBox;
+
+namespace vantora {
+
+class ConfigStore;
+
+// The broadcast dialog's page for a source's relay to an Icecast server, for
+// audiences beyond the source's own client limit.
+class RelayPage : public QWidget {
+ public:
+  RelayPage();
+
+  void Load(const ConfigStore& store, int sourceNumber);
+  // What keeps the page's values from being saved, for the user; empty when
+  // they can be.
+  QString Problem() const;
+  void Save(ConfigStore& store, int sourceNumber) const;
+
+ private:
+  void ShowEnabled();
+
+  QCheckBox* RelayCheck = nullptr;
+  QLineEdit* ServerEdit = nullptr;
+  QSpinBox* PortEdit = nullptr;
+  QLineEdit* MountEdit = nullptr;
+  QLineEdit* UserEdit = nullptr;
+  QLineEdit* PasswordEdit = nullptr;
+  QCheckBox* PublicCheck = nullptr;
+};
+
+}  // namespace vantora
