@@ -84,21 +84,21 @@ bool WebmBranch::Joined() const { return d_ != nullptr; }
 HRESULT WebmBranch::Join(GstBin* bin, GstElement* videoTee, GstElement* audioTee, const Settings& settings) {
   if (Joined()) return hr::S_OK;
   if (!bin || (!videoTee && !audioTee)) return hr::E_POINTER;
-  gst::ErrorPtr error;
   GError* raw = nullptr;
-  GstElement* made =
-      gst_parse_bin_from_description(Description(videoTee, audioTee, settings).c_str(), FALSE, &raw);
-  error.reset(raw);
-  if (!made || error) {
-    if (made) gst_object_unref(gst_object_ref_sink(made));
+  GstElement* parsed = gst_parse_bin_from_description(Description(videoTee, audioTee, settings).c_str(), FALSE, &raw);
+  const gst::ErrorPtr error(raw);
+  // Owned from here on, also when the description failed half-way.
+  gst::ElementRef branch = gst::ElementRef::Adopt(parsed ? GST_ELEMENT(gst_object_ref_sink(parsed)) : nullptr);
+  if (!branch || error) {
     WriteLog(QStringLiteral("Err - Browser stream could not be built: ") +
              QString::fromUtf8(error ? error->message : "unknown error"));
     return hr::REGDB_E_CLASSNOTREG;
   }
+  GstElement* made = branch.get();
+  gst_object_set_name(GST_OBJECT(made), "WebM Branch");
   auto d = std::make_unique<Impl>();
   d->outputs = &outputs_;
-  d->bin = gst::ElementRef::Adopt(GST_ELEMENT(gst_object_ref_sink(made)));
-  gst_object_set_name(GST_OBJECT(made), "WebM Branch");
+  d->bin = std::move(branch);
 
   gst::ElementRef sink = gst::ElementRef::Adopt(gst_bin_get_by_name(GST_BIN(made), "out"));
   GstAppSinkCallbacks callbacks{};
