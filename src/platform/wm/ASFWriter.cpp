@@ -22,6 +22,7 @@
 #include "platform/wm/CodecElements.h"
 #include "platform/wm/CodecInfo.h"
 #include "platform/wm/StreamServer.h"
+#include "platform/wm/WebmBranch.h"
 #include "platform/wm/WriterBin.h"
 #include "platform/wm/WmvEncoder.h"
 
@@ -33,6 +34,9 @@ namespace {
 constexpr int kStallSeconds = 5;
 // How long leaving the graph waits for the file to be finished.
 constexpr auto kFileFinishTimeout = std::chrono::seconds(5);
+// How long the browser stream keeps encoding after its last viewer left, so
+// a page reloaded finds it running.
+constexpr int kWebLingerMs = 3000;
 // Raw input the encoders may fall behind a live source before it waits; a
 // file source is paced by it instead of losing frames.
 constexpr guint64 kInputQueueTime = 2 * GST_SECOND;
@@ -128,12 +132,21 @@ GstElement* EndInTee(PipelineBuilder& b, GstElement* last) {
 
 gst::PadRef SinkPadOf(GstElement* element) { return gst::PadRef::Adopt(gst_element_get_static_pad(element, "sink")); }
 
-GstElement* VideoChain(PipelineBuilder& b, const WMStreamConfig& s, gst::PadRef& input) {
+// A tee on the raw pictures or sound in front of an encoder, for the browser
+// stream; with nothing linked it passes everything on as it is.
+GstElement* AddRawTap(PipelineBuilder& b) {
+  GstElement* tee = b.Add("tee");
+  if (tee) g_object_set(tee, "allow-not-linked", TRUE, nullptr);
+  return tee;
+}
+
+GstElement* VideoChain(PipelineBuilder& b, const WMStreamConfig& s, gst::PadRef& input, GstElement*& rawTap) {
   GstElement* queue = AddQueue(b, kInputQueueTime);
   GstElement* convert = b.Add("videoconvert");
   GstElement* scale = b.Add("videoscale");
   GstElement* rate = b.Add("videorate");
   GstElement* caps = b.Add("capsfilter");
+  rawTap = AddRawTap(b);
   GstElement* enc = b.Add(wm::kWmvEncoderElement);
   if (!b.Ok()) return nullptr;
   gint n = 25, d = 1;
@@ -148,16 +161,17 @@ GstElement* VideoChain(PipelineBuilder& b, const WMStreamConfig& s, gst::PadRef&
                static_cast<gint>(std::max<std::uint32_t>(s.bitrate, 8000)), "buffer-window",
                static_cast<gint>(std::clamp<std::uint32_t>(s.bufferWindowMs, 100, 60000)), "min-quantizer",
                MinQuantizerOf(s.quality), "keyframe-interval", keyFrames, nullptr);
-  if (!b.LinkChain({queue, convert, scale, rate, caps, enc})) return nullptr;
+  if (!b.LinkChain({queue, convert, scale, rate, caps, rawTap, enc})) return nullptr;
   input = SinkPadOf(queue);
   return EndInTee(b, enc);
 }
 
-GstElement* AudioChain(PipelineBuilder& b, const WMStreamConfig& s, gst::PadRef& input) {
+GstElement* AudioChain(PipelineBuilder& b, const WMStreamConfig& s, gst::PadRef& input, GstElement*& rawTap) {
   GstElement* queue = AddQueue(b, kInputQueueTime);
   GstElement* convert = b.Add("audioconvert");
   GstElement* resample = b.Add("audioresample");
   GstElement* caps = b.Add("capsfilter");
+  rawTap = AddRawTap(b);
   GstElement* enc = b.Add(EncoderElementOf(WMStreamType::Audio, s.mediaType.codecIndex).toLatin1().constData());
   if (!b.Ok()) return nullptr;
   gst::CapsPtr c(gst_caps_new_simple("audio/x-raw", "rate", G_TYPE_INT, s.mediaType.sampleRate, "channels",
@@ -165,7 +179,7 @@ GstElement* AudioChain(PipelineBuilder& b, const WMStreamConfig& s, gst::PadRef&
   g_object_set(caps, "caps", c.get(), nullptr);
   // The encoder runs at the format's own rate.
   g_object_set(enc, "bitrate", static_cast<gint>(s.mediaType.audioBitrate), nullptr);
-  if (!b.LinkChain({queue, convert, resample, caps, enc})) return nullptr;
+  if (!b.LinkChain({queue, convert, resample, caps, rawTap, enc})) return nullptr;
   input = SinkPadOf(queue);
   return EndInTee(b, enc);
 }
@@ -249,6 +263,8 @@ struct TASFWriter::Impl {
   void ClearChildren();
   void CheckStall();
   void Leave();
+  void OnWebDemand(bool wanted);
+  void LeaveWeb();
   bool InGraph() const { return graph != nullptr; }
   HRESULT RebuildIfJoined() { return InGraph() ? Rebuild() : hr::S_OK; }
 
@@ -265,6 +281,11 @@ struct TASFWriter::Impl {
   std::unique_ptr<EosWait> fileEnd = std::make_unique<EosWait>();
   std::unique_ptr<wm::StreamServer> server;
   std::unique_ptr<wm::AsfSplitter> splitter;
+  // The browser stream draws from the raw tees while browsers watch.
+  GstElement* videoTap = nullptr;
+  GstElement* audioTap = nullptr;
+  wm::WebmBranch web;
+  QTimer webLinger;
 
   // A muxer that gives nothing out while encoded data goes in is reported.
   std::atomic<std::uint64_t> encoded{0};
@@ -280,12 +301,18 @@ struct TASFWriter::Impl {
   std::vector<gst::PadProbe> probes;
 };
 
-TASFWriter::Impl::Impl() : profile(SystemProfile(WMSystemProfile::V80_384PALVideo)) {
+TASFWriter::Impl::Impl()
+    : profile(SystemProfile(WMSystemProfile::V80_384PALVideo)),
+      web({[this](std::string header) { server->PushWebHeader(std::move(header)); },
+           [this](std::string data, bool key) { server->PushWebData(std::move(data), key); }}) {
   InitMediaPlatform();
   wm::RegisterWmvEncoder();
   bin = NewWriterBin();
   stallTimer.setInterval(1000);
   QObject::connect(&stallTimer, &QTimer::timeout, [this] { CheckStall(); });
+  webLinger.setSingleShot(true);
+  webLinger.setInterval(kWebLingerMs);
+  QObject::connect(&webLinger, &QTimer::timeout, [this] { LeaveWeb(); });
 }
 
 TASFWriter::TASFWriter() : d_(std::make_unique<Impl>()) {}
@@ -366,6 +393,10 @@ HRESULT TASFWriter::Impl::Join(GstBin* into) {
   if (InGraph()) return hr::NS_E_INVALID_REQUEST;
   if (port != 0 && maxUsers != 0) {
     auto opened = std::make_unique<wm::StreamServer>();
+    // The server's thread asks; the branch joins and leaves on ours.
+    opened->SetWebDemandHandler([this](bool wanted) {
+      QMetaObject::invokeMethod(&webLinger, [this, wanted] { OnWebDemand(wanted); }, Qt::QueuedConnection);
+    });
     const HRESULT result = opened->Start(port, maxUsers);
     if (Failed(result)) return result;
     server = std::move(opened);
@@ -413,6 +444,7 @@ void TASFWriter::Impl::Leave() {
   // Stopping releases any input still waiting to end.
   gst_element_set_state(bin.get(), GST_STATE_NULL);
   for (auto& t : enders) t.join();
+  LeaveWeb();
   gst_bin_remove(graph, bin.get());
   graph = nullptr;
   // No more data arrives now, so the sink can close every connection.
@@ -422,6 +454,9 @@ void TASFWriter::Impl::Leave() {
 }
 
 void TASFWriter::Impl::ClearChildren() {
+  LeaveWeb();
+  videoTap = nullptr;
+  audioTap = nullptr;
   probes.clear();
   GstBin* self = GST_BIN(bin.get());
   ClearGhostTarget(bin.get(), "video");
@@ -458,10 +493,10 @@ HRESULT TASFWriter::Impl::Build() {
   for (const auto& s : profile.streams) {
     gst::PadRef input;
     if (s.type == WMStreamType::Video && !videoTee) {
-      videoTee = VideoChain(b, s, input);
+      videoTee = VideoChain(b, s, input, videoTap);
       b.Target("video", input.get());
     } else if (s.type == WMStreamType::Audio && !audioTee) {
-      audioTee = AudioChain(b, s, input);
+      audioTee = AudioChain(b, s, input, audioTap);
       b.Target("audio", input.get());
     }
   }
@@ -499,6 +534,7 @@ HRESULT TASFWriter::Impl::Build() {
     probes.push_back(CountBuffersOn(mux, "src", &muxed));
   }
   if (server) {
+    server->SetPageText({title.toStdString(), description.toStdString()});
     GstElement* mux = AddMuxer(b, true, videoTee, audioTee, tags.get(), twoOutputs);
     GstElement* sink = b.Add("appsink");
     if (!b.Link(mux, sink)) return b.Result();
@@ -523,6 +559,35 @@ HRESULT TASFWriter::Impl::Build() {
     gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, splitter.get(), nullptr);
   }
   return b.Result();
+}
+
+void TASFWriter::Impl::OnWebDemand(bool wanted) {
+  if (!wanted) {
+    webLinger.start();
+    return;
+  }
+  webLinger.stop();
+  if (web.Joined() || !server || Failed(built)) return;
+  wm::WebmBranch::Settings settings;
+  for (const auto& s : profile.streams) {
+    if (s.type == WMStreamType::Video) {
+      settings.videoBitrate = static_cast<int>(std::max<std::uint32_t>(s.bitrate, 32000));
+      // New viewers start at the last key frame: at most 2 s back.
+      const double fps = FrameRateOf(s.mediaType);
+      settings.keyFrameDistance =
+          std::max(1, static_cast<int>(std::lround(fps * std::min<std::uint32_t>(s.keyFrameSpacingMs, 2000) / 1000.0)));
+    } else if (s.type == WMStreamType::Audio) {
+      settings.audioBitrate = std::clamp(static_cast<int>(s.mediaType.audioBitrate), 32000, 128000);
+    }
+  }
+  web.Join(GST_BIN(bin.get()), videoTap, audioTap, settings);
+}
+
+void TASFWriter::Impl::LeaveWeb() {
+  webLinger.stop();
+  if (!web.Joined()) return;
+  web.Leave();
+  if (server) server->ResetWeb();
 }
 
 void TASFWriter::Impl::CheckStall() {

@@ -27,6 +27,7 @@
 #include "platform/wm/AsfClientStart.h"
 #include "platform/wm/AsfLiveHeader.h"
 #include "platform/wm/HttpRequest.h"
+#include "platform/wm/WebmFeed.h"
 #include "platform/wm/WmspFraming.h"
 
 namespace vantora::wm {
@@ -59,9 +60,12 @@ constexpr int kSocketSendBuffer = 256 * 1024;
 constexpr std::uint32_t kEndOfStreamOk = 0;
 
 const char kServerName[] = "Keldor-Vantora/1.91";
+// What browsers ask for besides "/".
+constexpr std::string_view kWebmPath = "/live.webm";
+constexpr std::string_view kViewersPath = "/viewers.json";
 
 enum class Phase { Request, Body, Streaming, Closing };
-enum class Kind { Plain, WmspPlay };
+enum class Kind { Plain, WmspPlay, Web };
 
 struct Packet {
   Bytes bytes;
@@ -145,6 +149,17 @@ std::string StreamResponse(const char* contentType, std::uint32_t clientId, bool
   return r + "Connection: close\r\n\r\n";
 }
 
+// A whole document in one answer; a HEAD gets its head alone.
+std::string Document(const char* contentType, const std::string& body, bool head) {
+  return StreamResponse(contentType, 0, false, body.size()) + (head ? std::string() : body);
+}
+
+struct WebPiece {
+  enum class Type { Header, Data, KeyCluster, Reset };
+  Type type;
+  Bytes bytes;
+};
+
 }  // namespace
 
 struct StreamServer::Impl {
@@ -154,11 +169,15 @@ struct StreamServer::Impl {
   AsfHeaderInfo pendingInfo;
   bool headerPending = false;
   std::vector<std::pair<Bytes, bool>> pendingPackets;
+  std::vector<WebPiece> pendingWeb;
+  BrowserPageText pageText;
 
   std::thread thread;
   int wakeFd = -1;
   std::vector<int> listeners;
   int maxClients = 0;
+  int port = 0;
+  std::function<void(bool)> webDemand;
   std::atomic<int> clientCount{0};
   std::atomic<bool> stopping{false};
 
@@ -172,6 +191,8 @@ struct StreamServer::Impl {
   std::deque<Packet> sinceKey;
   std::uint32_t nextPacketNumber = 0;
   std::mt19937 random{std::random_device{}()};
+  WebmFeed webFeed;
+  bool webWanted = false;
 
   void Run();
   void TakeInbox();
@@ -179,6 +200,12 @@ struct StreamServer::Impl {
   bool MakeRoomFor(const std::string& address);
   void Read(Client& c);
   void HandleRequest(Client& c);
+  // Answers a browser's page and count requests; true when it did.
+  bool HandleBrowserRequest(Client& c);
+  void WaitForHeader(Client& c, bool play);
+  void AnswerWaiting();
+  void TakeWeb(std::vector<WebPiece>& pieces);
+  int WebViewers() const;
   void StartStreaming(Client& c, Kind kind);
   void Queue(Client& c, std::string prefix, Bytes data);
   void QueueText(Client& c, std::string text) { Queue(c, std::move(text), nullptr); }
@@ -227,6 +254,11 @@ void StreamServer::Impl::Drop(Client& c, const QString& why) {
 void StreamServer::Impl::StartStreaming(Client& c, Kind kind) {
   c.kind = kind;
   c.phase = Phase::Streaming;
+  if (kind == Kind::Web) {
+    QueueText(c, StreamResponse("video/webm", 0, false, 0) + webFeed.Header());
+    for (const Bytes& b : webFeed.SinceKey()) Queue(c, {}, b);
+    return;
+  }
   if (kind == Kind::WmspPlay) {
     QueueText(c, StreamResponse("application/x-mms-framed", c.clientId, true, 0) + wmspHeader);
   } else {
@@ -237,21 +269,61 @@ void StreamServer::Impl::StartStreaming(Client& c, Kind kind) {
   for (const Packet& p : sinceKey) QueuePacket(c, p);
 }
 
+void StreamServer::Impl::WaitForHeader(Client& c, bool play) {
+  // Answered when a header arrives, or at the request deadline.
+  c.waitingForHeader = true;
+  c.reserved = play;
+  c.phase = Phase::Body;
+}
+
+bool StreamServer::Impl::HandleBrowserRequest(Client& c) {
+  const HttpRequest& r = c.request;
+  const std::string_view target = r.target;
+  const std::string_view path = target.substr(0, target.find('?'));
+  const bool head = r.method == "HEAD";
+  if (path == kViewersPath) {
+    Finish(c, Document("application/json", ViewerCountJson(Streaming(), maxClients), head));
+    return true;
+  }
+  // Media players never ask for a page; browsers always do.
+  if (path == "/" && r.Header("accept").find("text/html") != std::string::npos) {
+    std::string host = r.Header("host");
+    if (host.empty()) host = "localhost:" + std::to_string(port);
+    BrowserPageText text;
+    {
+      std::lock_guard lock(inboxMutex);
+      text = pageText;
+    }
+    Finish(c, Document("text/html; charset=utf-8", BrowserPageHtml(text, host, Streaming() >= maxClients), head));
+    return true;
+  }
+  if (path != kWebmPath) return false;
+  c.kind = Kind::Web;
+  if (head) {
+    Finish(c, StreamResponse("video/webm", 0, false, 0));
+  } else if (Streaming() >= maxClients) {
+    Finish(c, StatusResponse(503, "Server Too Busy"));
+  } else if (!webFeed.HasHeader()) {
+    WaitForHeader(c, true);
+  } else {
+    StartStreaming(c, Kind::Web);
+  }
+  return true;
+}
+
 void StreamServer::Impl::HandleRequest(Client& c) {
   const HttpRequest& r = c.request;
   const bool wmsp = r.IsWmspClient();
   if (wmsp) c.clientId = random();
   if (r.method == "GET" || r.method == "HEAD") {
+    if (!wmsp && HandleBrowserRequest(c)) return;
     const bool play = !wmsp || r.WantsPlay();
     if (play && Streaming() >= maxClients) {
       Finish(c, StatusResponse(503, "Server Too Busy"));
       return;
     }
     if (!haveHeader) {
-      // Answered when the first header arrives, or at the request deadline.
-      c.waitingForHeader = true;
-      c.reserved = play;
-      c.phase = Phase::Body;
+      WaitForHeader(c, play);
       return;
     }
     if (r.method == "HEAD") {
@@ -430,10 +502,51 @@ bool StreamServer::Impl::Flush(Client& c) {
   return true;
 }
 
+void StreamServer::Impl::AnswerWaiting() {
+  for (auto& c : clients)
+    if (c->fd >= 0 && c->waitingForHeader) {
+      c->waitingForHeader = false;
+      c->reserved = false;
+      HandleRequest(*c);
+    }
+}
+
+void StreamServer::Impl::TakeWeb(std::vector<WebPiece>& pieces) {
+  for (WebPiece& piece : pieces) {
+    switch (piece.type) {
+      case WebPiece::Type::Header:
+        webFeed.SetHeader(*piece.bytes);
+        AnswerWaiting();
+        break;
+      case WebPiece::Type::Data:
+      case WebPiece::Type::KeyCluster:
+        if (!webFeed.HasHeader()) break;
+        webFeed.Add(piece.bytes, piece.type == WebPiece::Type::KeyCluster);
+        for (auto& c : clients)
+          if (c->fd >= 0 && c->phase == Phase::Streaming && c->kind == Kind::Web) Queue(*c, {}, piece.bytes);
+        break;
+      case WebPiece::Type::Reset:
+        // The stream's viewers have what was sent; the page connects again.
+        webFeed.Reset();
+        for (auto& c : clients)
+          if (c->fd >= 0 && c->phase == Phase::Streaming && c->kind == Kind::Web) c->phase = Phase::Closing;
+        break;
+    }
+  }
+}
+
+int StreamServer::Impl::WebViewers() const {
+  int n = 0;
+  for (const auto& c : clients)
+    if (c->fd >= 0 && c->kind == Kind::Web && (c->phase == Phase::Streaming || c->waitingForHeader)) ++n;
+  return n;
+}
+
 void StreamServer::Impl::TakeInbox() {
   std::string newHeader;
   bool gotHeader = false;
   std::vector<std::pair<Bytes, bool>> packets;
+  std::vector<WebPiece> web;
   {
     std::lock_guard lock(inboxMutex);
     if (headerPending) {
@@ -443,18 +556,15 @@ void StreamServer::Impl::TakeInbox() {
       gotHeader = true;
     }
     packets.swap(pendingPackets);
+    web.swap(pendingWeb);
   }
+  TakeWeb(web);
   if (gotHeader && !haveHeader) {
     header = std::move(newHeader);
     streams = AsfStreamNumbers(header);
     wmspHeader = WmspHeaderPackets(header);
     haveHeader = true;
-    for (auto& c : clients)
-      if (c->fd >= 0 && c->waitingForHeader) {
-        c->waitingForHeader = false;
-        c->reserved = false;
-        HandleRequest(*c);
-      }
+    AnswerWaiting();
   }
   for (auto& [bytes, key] : packets) {
     Packet p{std::move(bytes), nextPacketNumber++, key};
@@ -547,6 +657,10 @@ void StreamServer::Impl::Run() {
     }
     std::erase_if(clients, [](const std::unique_ptr<Client>& c) { return c->fd < 0; });
     clientCount = Streaming();
+    if (const bool wanted = WebViewers() > 0; wanted != webWanted && webDemand) {
+      webWanted = wanted;
+      webDemand(wanted);
+    }
   }
   StopAll();
 }
@@ -573,6 +687,8 @@ HRESULT StreamServer::Start(int port, int maxClients) {
     return hr::NS_E_NETWORK_RESOURCE_FAILURE;
   }
   impl->maxClients = maxClients;
+  impl->port = port;
+  impl->webDemand = webDemand_;
   Impl* raw = impl.get();
   impl->thread = std::thread([raw] { raw->Run(); });
   impl_ = std::move(impl);
@@ -611,6 +727,51 @@ void StreamServer::PushPacket(std::string packet, bool keyFrame) {
     std::lock_guard lock(impl_->inboxMutex);
     impl_->pendingPackets.emplace_back(std::make_shared<const std::string>(std::move(packet)), keyFrame);
   }
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = ::write(impl_->wakeFd, &one, sizeof one);
+}
+
+}  // namespace vantora::wm
+
+namespace vantora::wm {
+
+void StreamServer::SetWebDemandHandler(std::function<void(bool wanted)> handler) { webDemand_ = std::move(handler); }
+
+void StreamServer::SetPageText(BrowserPageText text) {
+  if (!impl_) return;
+  std::lock_guard lock(impl_->inboxMutex);
+  impl_->pageText = std::move(text);
+}
+
+void StreamServer::PushWebHeader(std::string header) {
+  if (!impl_) return;
+  {
+    std::lock_guard lock(impl_->inboxMutex);
+    impl_->pendingWeb.push_back({WebPiece::Type::Header, std::make_shared<const std::string>(std::move(header))});
+  }
+  Wake();
+}
+
+void StreamServer::PushWebData(std::string data, bool keyCluster) {
+  if (!impl_) return;
+  {
+    std::lock_guard lock(impl_->inboxMutex);
+    impl_->pendingWeb.push_back({keyCluster ? WebPiece::Type::KeyCluster : WebPiece::Type::Data,
+                                 std::make_shared<const std::string>(std::move(data))});
+  }
+  Wake();
+}
+
+void StreamServer::ResetWeb() {
+  if (!impl_) return;
+  {
+    std::lock_guard lock(impl_->inboxMutex);
+    impl_->pendingWeb.push_back({WebPiece::Type::Reset, nullptr});
+  }
+  Wake();
+}
+
+void StreamServer::Wake() {
   const std::uint64_t one = 1;
   [[maybe_unused]] const ssize_t n = ::write(impl_->wakeFd, &one, sizeof one);
 }

@@ -1,16 +1,20 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/Result.h"
 #include "platform/wm/AsfParse.h"
+#include "platform/wm/BrowserPage.h"
 
 namespace vantora::wm {
 
 // The writer's HTTP network sink: serves the live ASF stream on one port to
 // plain HTTP clients and to Windows Media players (MS-WMSP, non-pipelined),
-// at most `maxClients` at a time. All socket work runs on its own thread; the
+// at most `maxClients` at a time. Browsers asking for "/" get a page of
+// their own that plays the live WebM stream of "/live.webm"; its viewers
+// count toward the same limit. All socket work runs on its own thread; the
 // writer's streaming thread only hands over shared packets.
 class StreamServer {
  public:
@@ -33,8 +37,22 @@ class StreamServer {
   // Clients receiving the stream right now.
   int ClientCount() const;
 
+  // Told, on the server's thread, when the first browser viewer asks for the
+  // WebM stream (true) and when the last one has gone (false). Set it before
+  // Start.
+  void SetWebDemandHandler(std::function<void(bool wanted)> handler);
+  void SetPageText(BrowserPageText text);
+  // The WebM stream: its header starts a new stream, `keyCluster` marks data
+  // that begins a cluster with a key frame; a reset ends the stream for its
+  // viewers.
+  void PushWebHeader(std::string header);
+  void PushWebData(std::string data, bool keyCluster);
+  void ResetWeb();
+
  private:
   struct Impl;
+  void Wake();
+  std::function<void(bool)> webDemand_;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -1,0 +1,95 @@
+#include "platform/wm/BrowserPage.h"
+
+namespace vantora::wm {
+namespace {
+
+// Starts muted on its own as soon as the video can play (the autoplay
+// attribute waits for a readiness a live stream reaches seconds late), keeps
+// near the live edge, and reconnects after a lost stream.
+constexpr std::string_view kScript = R"JS(
+const video = document.getElementById('video');
+const unmute = document.getElementById('unmute');
+const viewers = document.getElementById('viewers');
+const notice = document.getElementById('notice');
+function connect() { video.src = '/live.webm?' + Date.now(); video.load(); }
+video.muted = true;
+video.addEventListener('canplay', () => { video.play().catch(() => {}); });
+video.addEventListener('error', () => {
+  fetch('/viewers.json', {cache: 'no-store'}).then(r => r.json()).then(v => {
+    if (v.viewers >= v.limit) notice.textContent = 'This broadcast is full. Try again later.';
+  }).catch(() => {});
+  setTimeout(connect, 2000);
+});
+video.addEventListener('ended', () => setTimeout(connect, 1000));
+unmute.addEventListener('click', () => {
+  video.muted = !video.muted;
+  unmute.textContent = video.muted ? 'Unmute' : 'Mute';
+});
+setInterval(() => {
+  const b = video.buffered;
+  if (!b.length || video.paused) return;
+  const behind = b.end(b.length - 1) - video.currentTime;
+  if (behind > 3) video.currentTime = b.end(b.length - 1) - 0.5;
+  else video.playbackRate = behind > 1 ? 1.1 : 1.0;
+}, 1000);
+connect();
+)JS";
+
+constexpr std::string_view kCountScript = R"JS(
+function poll() {
+  fetch('/viewers.json', {cache: 'no-store'}).then(r => r.json())
+    .then(v => { document.getElementById('viewers').textContent = v.viewers; }).catch(() => {});
+}
+poll();
+setInterval(poll, 1000);
+)JS";
+
+constexpr std::string_view kStyle =
+    "body{font-family:sans-serif;margin:1.5em;max-width:60em;background:#f4f4f4;color:#222}"
+    "video{width:100%;max-width:48em;background:#000;display:block}"
+    "#notice{font-weight:bold;color:#a00}code{background:#e4e4e4;padding:0 .3em}";
+
+}  // namespace
+
+std::string EscapeHtml(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string BrowserPageHtml(const BrowserPageText& text, std::string_view host, bool full) {
+  const std::string title = EscapeHtml(text.title.empty() ? std::string_view("Live broadcast") : text.title);
+  const std::string where = EscapeHtml(host);
+  std::string body = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
+                     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>" +
+                     title + "</title><style>" + std::string(kStyle) + "</style></head>\n<body>\n<h1 id=\"title\">" +
+                     title + "</h1>\n<p id=\"description\">" + EscapeHtml(text.description) + "</p>\n";
+  if (full) {
+    body += "<p id=\"notice\">This broadcast is full. Try again later.</p>\n";
+  } else {
+    body += "<video id=\"video\" playsinline controls muted></video>\n"
+            "<p><button id=\"unmute\" type=\"button\">Unmute</button> <span id=\"notice\"></span></p>\n";
+  }
+  body += "<p>Viewers: <span id=\"viewers\">-</span></p>\n"
+          "<p>Media players: <code>http://" + where + "/</code> or <code>mms://" + where + "/</code></p>\n"
+          "<script>" + std::string(kCountScript) + "</script>\n";
+  if (!full) body += "<script>" + std::string(kScript) + "</script>\n";
+  body += "</body></html>\n";
+  return body;
+}
+
+std::string ViewerCountJson(int viewers, int limit) {
+  return "{\"viewers\":" + std::to_string(viewers) + ",\"limit\":" + std::to_string(limit) + "}";
+}
+
+}  // namespace vantora::wm

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vantora::wm {
+
+// What the browser page shows of a source: its stream header's Title and
+// Description, as the operator stored them.
+struct BrowserPageText {
+  std::string title;
+  std::string description;
+};
+
+// `text` with every character that means something in HTML (also inside a
+// quoted attribute) written as a character reference.
+std::string EscapeHtml(std::string_view text);
+
+// The page for a browser's `GET /`: it plays
+// /live.webm, polls /viewers.json for the viewer count and names the
+// players' addresses at `host` (the request's Host header). A `full`
+// broadcast gets the page with a message instead of the video.
+std::string BrowserPageHtml(const BrowserPageText& text, std::string_view host, bool full);
+
+// The body of /viewers.json: the source's client count and its limit.
+std::string ViewerCountJson(int viewers, int limit);
+
+}  // namespace vantora::wm

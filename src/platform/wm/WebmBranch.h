@@ -1,0 +1,51 @@
+#pragma once
+
+#include <gst/gst.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Result.h"
+
+namespace vantora::wm {
+
+// The writer's browser stream: VP8 video and Opus sound in live WebM,
+// encoded from the writer's raw pictures and sound. It joins the writer's
+// bin only while browsers watch, as the bin "WebM Branch", drawing from the
+// writer's raw tees; its first picture is a key frame. Lives on the GUI
+// thread; the outputs are called on the branch's streaming thread.
+class WebmBranch {
+ public:
+  struct Settings {
+    int videoBitrate = 400000;    // bit/s
+    int keyFrameDistance = 50;    // pictures
+    int audioBitrate = 64000;     // bit/s
+  };
+  struct Outputs {
+    std::function<void(std::string header)> header;
+    // `keyCluster` marks the start of a cluster that begins with a key frame.
+    std::function<void(std::string data, bool keyCluster)> data;
+  };
+
+  explicit WebmBranch(Outputs outputs);
+  ~WebmBranch();
+  WebmBranch(const WebmBranch&) = delete;
+  WebmBranch& operator=(const WebmBranch&) = delete;
+
+  // Adds the branch to `bin` (which holds the tees) in the bin's state and
+  // links it to a new output of each tee given. A missing element fails the
+  // join and leaves the bin as it was.
+  HRESULT Join(GstBin* bin, GstElement* videoTee, GstElement* audioTee, const Settings& settings);
+  // Unlinks the branch from the tees and takes it out of the bin; the tees
+  // and what they feed run on undisturbed.
+  void Leave();
+  bool Joined() const;
+
+ private:
+  struct Impl;
+  Outputs outputs_;
+  std::unique_ptr<Impl> d_;
+};
+
+}  // namespace vantora::wm
