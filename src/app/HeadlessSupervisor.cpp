@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "broadcast/BroadcastPipeline.h"
+#include "broadcast/RelaySettings.h"
 #include "common/Log.h"
 #include "config/ConfigStore.h"
 #include "config/Keys.h"
@@ -120,6 +121,9 @@ void HeadlessSupervisor::PrintAddresses(int n) {
   say_(QStringLiteral("  players: http://%1:%2/ or mmsh://%1:%2/").arg(host).arg(port));
   if (!schemeNoted_) say_(QStringLiteral("  (Windows Media Player also accepts mms://%1:%2/)").arg(host).arg(port));
   schemeNoted_ = true;
+  const RelaySettings relay = ReadRelaySettings(store_, n);
+  if (relay.enabled)
+    say_(QStringLiteral("  relayed to Icecast: http://%1:%2%3").arg(relay.server).arg(relay.port).arg(relay.mount));
 }
 
 }  // namespace vantora

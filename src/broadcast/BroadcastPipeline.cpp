@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "broadcast/RelaySettings.h"
 #include "broadcast/WMCodecs.h"
 #include "broadcast/WMProfileBuilder.h"
 #include "broadcast/WriterSetup.h"
@@ -136,6 +137,9 @@ void PrepareASFWriter(std::unique_ptr<TASFWriter>& writer, const broadcast_setti
     file = folder + QStringLiteral("vtr_temp.asf");
   }
   SetUpASFWriter(*writer, settings, file);
+  const RelaySettings relay = ReadRelaySettings(store, sourceNumber);
+  writer->SetRelay(relay.enabled ? std::optional(RelayTargetOf(relay, settings.Title, settings.Description))
+                                 : std::nullopt);
 }
 
 HRESULT ConnectASFWriter(BroadcastJoin& join) {

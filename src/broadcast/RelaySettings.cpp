@@ -44,4 +44,20 @@ relay::IcecastTarget RelayTargetOf(const RelaySettings& s, const QString& title,
   return t;
 }
 
+QString RelayStatusText(const relay::RelayStatus& status) {
+  switch (status.state) {
+    case relay::RelayState::Connecting:
+      return QStringLiteral("relay connecting");
+    case relay::RelayState::Live:
+      return QStringLiteral("relay live");
+    case relay::RelayState::Reconnecting:
+      return QStringLiteral("relay reconnecting (attempt %1)").arg(status.attempt);
+    case relay::RelayState::Refused:
+      return QStringLiteral("relay refused: check the user name and password");
+    case relay::RelayState::Stopped:
+      break;
+  }
+  return QStringLiteral("relay stopped");
+}
+
 }  // namespace vantora

@@ -29,4 +29,7 @@ void WriteRelaySettings(ConfigStore& store, int sourceNumber, const RelaySetting
 // broadcast's Title and Description.
 relay::IcecastTarget RelayTargetOf(const RelaySettings& settings, const QString& title, const QString& description);
 
+// The relay's state as the frame and the connections list show it.
+QString RelayStatusText(const relay::RelayStatus& status);
+
 }  // namespace vantora

@@ -1,6 +1,7 @@
 #include "source/SourceCore.h"
 
 #include "broadcast/BroadcastPipeline.h"
+#include "broadcast/RelaySettings.h"
 #include "broadcast/WriterSetup.h"
 #include "common/Log.h"
 #include "common/UserPrompts.h"
@@ -296,6 +297,13 @@ int SourceCore::ConnectionCount() {
   } catch (...) {
   }
   return 0;
+}
+
+QString SourceCore::RelayStateText() const {
+  TASFWriter* writer = mediaFile_ ? mediaFile_->Record().AsfWriter.get()
+                                  : capture_ ? capture_->Record().AsfWriter.get() : nullptr;
+  const auto status = writer ? writer->GetRelayStatus() : std::nullopt;
+  return status ? RelayStatusText(*status) : QString();
 }
 
 void SourceCore::ClearMediaFileGraph() {

@@ -71,6 +71,9 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   void SeekTo(int seekBarPosition);
 
   int ConnectionCount();
+  // The relay to an Icecast server in words ("relay live", "relay
+  // reconnecting (attempt 2)"); empty while no relay runs.
+  QString RelayStateText() const;
   // Tears the source's graph down; the frame calls this before it goes.
   void ClearTVCardGraph();
   void ClearMediaFileGraph();

@@ -163,6 +163,10 @@ IcecastRelay::Impl::Outcome IcecastRelay::Impl::Connect(bool& live) {
     }
     if (!live && buffersAtSink.load(std::memory_order_relaxed) >= 2) {
       live = true;
+      WriteLog(QStringLiteral("Inf - relay live at http://%1:%2%3")
+                   .arg(QString::fromStdString(target.host))
+                   .arg(target.port)
+                   .arg(QString::fromStdString(target.mount)));
       Report(RelayState::Live, status.attempt);
     }
     gst::MessagePtr message(gst_bus_timed_pop_filtered(

@@ -264,6 +264,7 @@ struct TASFWriter::Impl {
   void CheckStall();
   void Leave();
   void OnWebDemand(bool wanted);
+  void JoinWeb();
   void LeaveWeb();
   bool InGraph() const { return graph != nullptr; }
   HRESULT RebuildIfJoined() { return InGraph() ? Rebuild() : hr::S_OK; }
@@ -286,6 +287,9 @@ struct TASFWriter::Impl {
   GstElement* audioTap = nullptr;
   wm::WebmBranch web;
   QTimer webLinger;
+  // While set, the browser stream runs for the relay whoever watches.
+  std::optional<relay::IcecastTarget> relayTarget;
+  std::unique_ptr<relay::IcecastRelay> relay;
 
   // A muxer that gives nothing out while encoded data goes in is reported.
   std::atomic<std::uint64_t> encoded{0};
@@ -303,8 +307,15 @@ struct TASFWriter::Impl {
 
 TASFWriter::Impl::Impl()
     : profile(SystemProfile(WMSystemProfile::V80_384PALVideo)),
-      web({[this](std::string header) { server->PushWebHeader(std::move(header)); },
-           [this](std::string data, bool key) { server->PushWebData(std::move(data), key); }}) {
+      // The server and the relay outlive every joined branch.
+      web({[this](std::string header) {
+             if (relay) relay->PushHeader(header);
+             if (server) server->PushWebHeader(std::move(header));
+           },
+           [this](std::string data, bool key) {
+             if (relay) relay->PushData(data, key);
+             if (server) server->PushWebData(std::move(data), key);
+           }}) {
   InitMediaPlatform();
   wm::RegisterWmvEncoder();
   bin = NewWriterBin();
@@ -381,6 +392,13 @@ HRESULT TASFWriter::GetClientCount(int& count) const {
   return hr::S_OK;
 }
 
+void TASFWriter::SetRelay(std::optional<relay::IcecastTarget> target) { d_->relayTarget = std::move(target); }
+
+std::optional<relay::RelayStatus> TASFWriter::GetRelayStatus() const {
+  if (!d_->relay) return std::nullopt;
+  return d_->relay->Status();
+}
+
 namespace wm {
 
 HRESULT WriterBin::Join(TASFWriter& writer, GstBin* graph) { return writer.d_->Join(graph); }
@@ -406,6 +424,8 @@ HRESULT TASFWriter::Impl::Join(GstBin* into) {
     server.reset();
     return hr::E_FAIL;
   }
+  // An unreachable server never stops the broadcast: the relay keeps trying.
+  if (relayTarget) relay = std::make_unique<relay::IcecastRelay>(*relayTarget, nullptr);
   // The graph holds its own reference now; ours stays for the next join.
   graph = into;
   const HRESULT result = Rebuild();
@@ -448,6 +468,7 @@ void TASFWriter::Impl::Leave() {
   gst_bin_remove(graph, bin.get());
   graph = nullptr;
   // No more data arrives now, so the sink can close every connection.
+  relay.reset();
   server.reset();
   splitter.reset();
   fileSinkElement.reset();
@@ -479,6 +500,7 @@ HRESULT TASFWriter::Impl::Rebuild() {
   built = Build();
   // No half-built pipeline stays behind: the writer then takes no input.
   if (Failed(built)) ClearChildren();
+  else if (relay) JoinWeb();
   lastEncoded = encoded.load();
   lastMuxed = muxed.load();
   stalledSeconds = 0;
@@ -563,11 +585,15 @@ HRESULT TASFWriter::Impl::Build() {
 
 void TASFWriter::Impl::OnWebDemand(bool wanted) {
   if (!wanted) {
-    webLinger.start();
+    if (!relay) webLinger.start();
     return;
   }
   webLinger.stop();
-  if (web.Joined() || !server || Failed(built)) return;
+  JoinWeb();
+}
+
+void TASFWriter::Impl::JoinWeb() {
+  if (web.Joined() || !InGraph() || Failed(built)) return;
   wm::WebmBranch::Settings settings;
   for (const auto& s : profile.streams) {
     if (s.type == WMStreamType::Video) {

@@ -3,8 +3,10 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 #include "platform/Result.h"
+#include "platform/relay/IcecastRelay.h"
 #include "platform/wm/WMProfile.h"
 
 namespace vantora {
@@ -61,6 +63,12 @@ class TASFWriter {
 
   bool HasNetworkSink() const;
   HRESULT GetClientCount(int& count) const;
+
+  // Relays the browser stream to an Icecast mount while the writer is in a
+  // graph (nothing: no relay). Takes effect at the next join.
+  void SetRelay(std::optional<relay::IcecastTarget> target);
+  // The relay's state while one runs.
+  std::optional<relay::RelayStatus> GetRelayStatus() const;
 
  private:
   friend struct wm::WriterBin;
