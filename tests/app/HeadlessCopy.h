@@ -22,7 +22,9 @@ namespace vantora::test {
 // session that broadcasts a copy of the demo clip.
 class HeadlessCopy {
  public:
-  HeadlessCopy(const QTemporaryDir& dir, const QString& store, const QString& session) {
+  // `exe` is the program to run: this build's unless another is given.
+  HeadlessCopy(const QTemporaryDir& dir, const QString& store, const QString& session,
+               const QString& exe = QStringLiteral(VANTORA_EXE)) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QString runtime = dir.filePath(QStringLiteral("run"));
     QDir().mkpath(runtime);
@@ -32,7 +34,7 @@ class HeadlessCopy {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
     program_.setProcessEnvironment(env);
     program_.setProcessChannelMode(QProcess::MergedChannels);
-    program_.start(QStringLiteral(VANTORA_EXE), {QStringLiteral("--headless"), QStringLiteral("--session"), session});
+    program_.start(exe, {QStringLiteral("--headless"), QStringLiteral("--session"), session});
   }
   ~HeadlessCopy() {
     if (program_.state() == QProcess::NotRunning) return;
