@@ -9,6 +9,7 @@
 
 #include <csignal>
 
+#include "HeadlessCopy.h"
 #include "app/HeadlessRun.h"
 #include "config/Keys.h"
 #include "config/XmlFileConfigStore.h"
@@ -18,6 +19,9 @@
 
 namespace vantora {
 namespace {
+
+using test::HeadlessCopy;
+using test::WriteSession;
 
 // The real program without a window, run from a folder of its own with the
 // demo clip the build made, where no display exists.
@@ -65,60 +69,6 @@ TEST(HeadlessRun, DemoSessionServesAPlayerAndStopsOnSigterm) {
   EXPECT_EQ(program.exitCode(), 0);
   out += program.readAllStandardOutput();
   EXPECT_TRUE(out.contains(": --- Keldor Vantora is closing now ---")) << out.constData();
-}
-
-// A copy of the program without a window, on its own settings store, with a
-// session that broadcasts a copy of the demo clip.
-class HeadlessCopy {
- public:
-  HeadlessCopy(const QTemporaryDir& dir, const QString& store, const QString& session) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QString runtime = dir.filePath(QStringLiteral("run"));
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    env.insert(QStringLiteral("VANTORA_CONFIG_DIR"), store);
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
-    program_.setProcessEnvironment(env);
-    program_.setProcessChannelMode(QProcess::MergedChannels);
-    program_.start(QStringLiteral(VANTORA_EXE), {QStringLiteral("--headless"), QStringLiteral("--session"), session});
-  }
-  ~HeadlessCopy() {
-    if (program_.state() == QProcess::NotRunning) return;
-    ::kill(static_cast<pid_t>(program_.processId()), SIGTERM);
-    if (!program_.waitForFinished(10000)) program_.kill(), program_.waitForFinished();
-  }
-
-  // Waits until the output holds `text` or the program has ended.
-  bool WaitForOutput(const QByteArray& text, std::chrono::seconds timeout = std::chrono::seconds(30)) {
-    test::WaitFor([&] { return Output().contains(text) || program_.state() == QProcess::NotRunning; }, timeout);
-    return Output().contains(text);
-  }
-  QByteArray Output() {
-    out_ += program_.readAll();
-    return out_;
-  }
-  QProcess& Process() { return program_; }
-
- private:
-  QProcess program_;
-  QByteArray out_;
-};
-
-// A session file: the demo session with its own port, client limit and clip
-// (a copy of the demo clip unless given).
-QString WriteSession(const QTemporaryDir& dir, const QString& name, int port, int maxClients, QString clip = {}) {
-  if (clip.isEmpty()) {
-    clip = dir.filePath(name + QStringLiteral(".mkv"));
-    QFile::copy(QStringLiteral(VANTORA_DEMO_CLIP), clip);
-  }
-  XmlFileConfigStore session;
-  session.SetFileName(dir.filePath(name + QStringLiteral(".vsn")));
-  WriteDemoSession(session, clip);
-  session.WriteInteger(keys::BroadcastKey(1, keys::BrodcastPort), port);
-  session.WriteInteger(keys::BroadcastKey(1, keys::MaxClients), maxClients);
-  session.Flush();
-  return session.FileName();
 }
 
 QByteArray Get(int port) {

@@ -11,7 +11,7 @@ const video = document.getElementById('video');
 const unmute = document.getElementById('unmute');
 const viewers = document.getElementById('viewers');
 const notice = document.getElementById('notice');
-function connect() { video.src = '/live.webm?' + Date.now(); video.load(); }
+function connect() { video.src = '/live.webm?' + Date.now(); video.play().catch(() => {}); }
 video.muted = true;
 video.addEventListener('canplay', () => { video.play().catch(() => {}); });
 video.addEventListener('error', () => {
@@ -77,7 +77,7 @@ std::string BrowserPageHtml(const BrowserPageText& text, std::string_view host, 
   if (full) {
     body += "<p id=\"notice\">This broadcast is full. Try again later.</p>\n";
   } else {
-    body += "<video id=\"video\" playsinline controls muted></video>\n"
+    body += "<video id=\"video\" playsinline controls muted preload=\"none\"></video>\n"
             "<p><button id=\"unmute\" type=\"button\">Unmute</button> <span id=\"notice\"></span></p>\n";
   }
   body += "<p>Viewers: <span id=\"viewers\">-</span></p>\n"

@@ -297,8 +297,19 @@ bool StreamServer::Impl::HandleBrowserRequest(Client& c) {
     Finish(c, Document("text/html; charset=utf-8", BrowserPageHtml(text, host, Streaming() >= maxClients), head));
     return true;
   }
+  if (path == "/favicon.ico") {
+    Finish(c, StatusResponse(404, "Not Found"));
+    return true;
+  }
   if (path != kWebmPath) return false;
   c.kind = Kind::Web;
+  // A browser asks for the same address again when it starts playing; the
+  // page's address is its own for every connection, so an older request for
+  // it from the same peer is that viewer's and gives way.
+  for (auto& other : clients)
+    if (other.get() != &c && other->fd >= 0 && other->kind == Kind::Web && other->address == c.address &&
+        other->request.target == r.target)
+      CloseFd(other->fd);
   if (head) {
     Finish(c, StreamResponse("video/webm", 0, false, 0));
   } else if (Streaming() >= maxClients) {
@@ -571,7 +582,7 @@ void StreamServer::Impl::TakeInbox() {
     if (p.key || sinceKey.size() >= kMaxCachedPackets) sinceKey.clear();
     sinceKey.push_back(p);
     for (auto& c : clients)
-      if (c->fd >= 0 && c->phase == Phase::Streaming) QueuePacket(*c, p);
+      if (c->fd >= 0 && c->phase == Phase::Streaming && c->kind != Kind::Web) QueuePacket(*c, p);
   }
 }
 

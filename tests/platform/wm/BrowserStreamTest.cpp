@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -143,7 +144,7 @@ TEST_F(BrowserWriter, BranchJoinsForTheFirstViewerAndLeavesAfterTheLast) {
   ASSERT_TRUE(WaitFor([&] { return Count() == 1; }, 10s));
   EXPECT_FALSE(BranchInGraph()) << GraphElements(h_.Graph()).join(' ').toStdString();
 
-  auto first = Send("GET /live.webm HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  auto first = Send("GET /live.webm?first HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   const QByteArray start = ReadUntil(*first, [](const QByteArray& d) { return d.size() > 64 * 1024; });
   EXPECT_TRUE(BranchInGraph());
   ASSERT_TRUE(start.startsWith("HTTP/1.0 200 OK")) << start.left(200).constData();
@@ -162,6 +163,11 @@ TEST_F(BrowserWriter, BranchJoinsForTheFirstViewerAndLeavesAfterTheLast) {
   EXPECT_EQ(StreamOfType(probe, "video")["width"].toInt(), 320);
   EXPECT_EQ(StreamOfType(probe, "video")["height"].toInt(), 240);
   EXPECT_EQ(StreamOfType(probe, "audio")["codec_name"].toString(), "opus");
+  // Nothing but WebM on the way: every packet decodes.
+  QProcess decode;
+  decode.start("ffmpeg", {"-v", "error", "-i", saved.fileName(), "-f", "null", "-"});
+  ASSERT_TRUE(decode.waitForFinished(60000));
+  EXPECT_EQ(decode.readAllStandardError().toStdString(), "");
   // The first picture decodes on its own: a key frame.
   const QString frames = QString::fromUtf8(RunTool(
       "ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries", "frame=key_frame", "-read_intervals",
@@ -169,7 +175,7 @@ TEST_F(BrowserWriter, BranchJoinsForTheFirstViewerAndLeavesAfterTheLast) {
   EXPECT_EQ(frames.trimmed().left(1), "1") << frames.toStdString();
 
   // A later viewer: the header, then a cluster that starts with a key frame.
-  auto later = Send("GET /live.webm HTTP/1.1\r\n\r\n");
+  auto later = Send("GET /live.webm?later HTTP/1.1\r\n\r\n");
   const QByteArray laterBody = BodyOf(ReadUntil(*later, [](const QByteArray& d) { return d.size() > 16 * 1024; }));
   ASSERT_TRUE(laterBody.startsWith(kEbmlMagic));
   const int header = body.indexOf(kClusterId);
@@ -194,18 +200,25 @@ TEST_F(BrowserWriter, BranchJoinsForTheFirstViewerAndLeavesAfterTheLast) {
 
 TEST_F(BrowserWriter, BrowserViewersCountTowardTheClientLimit) {
   Start(1);
-  auto viewer = Send("GET /live.webm HTTP/1.1\r\n\r\n");
+  auto viewer = Send("GET /live.webm?a HTTP/1.1\r\n\r\n");
   ASSERT_TRUE(ReadUntil(*viewer, [](const QByteArray& d) { return d.size() > 4096; }).startsWith("HTTP/1.0 200 OK"));
   ASSERT_TRUE(WaitFor([&] { return Count() == 1; }, 5s));
   auto player = Send("GET / HTTP/1.0\r\n\r\n");
   EXPECT_TRUE(Get(*player).startsWith("HTTP/1.0 503"));
-  auto secondViewer = Send("GET /live.webm HTTP/1.1\r\n\r\n");
+  auto secondViewer = Send("GET /live.webm?b HTTP/1.1\r\n\r\n");
   EXPECT_TRUE(Get(*secondViewer).startsWith("HTTP/1.0 503"));
   auto page = Send(QByteArray("GET / HTTP/1.1\r\nAccept: ") + kBrowserAccept + "\r\n\r\n");
   const QByteArray full = Get(*page);
   EXPECT_TRUE(full.startsWith("HTTP/1.0 200 OK"));
   EXPECT_TRUE(full.contains("This broadcast is full."));
   EXPECT_FALSE(full.contains("<video"));
+  // The same page asking again (as browsers do when playback starts) is the
+  // same viewer: the older request gives way.
+  auto again = Send("GET /live.webm?a HTTP/1.1\r\n\r\n");
+  EXPECT_TRUE(ReadUntil(*again, [](const QByteArray& d) { return d.size() > 4096; }).startsWith("HTTP/1.0 200 OK"));
+  EXPECT_TRUE(WaitFor([&] { return viewer->state() == QAbstractSocket::UnconnectedState; }, 5s));
+  EXPECT_EQ(Count(), 1);
+  viewer = std::move(again);
 
   // The other way round: a player holds the place.
   viewer.reset();

@@ -1,0 +1,133 @@
+// What browser viewers cost the real program: its processor time with no
+// browser viewer, with one and with ten (plain HTTP readers of the WebM
+// stream, so only the program's own work is counted), and again after the
+// browser stream has left; optionally the same idle figure of another build
+// of the program; then the delay of the picture in headless Chromium.
+// Usage: bench_browser_cost [SECONDS_PER_FIGURE] [OTHER_BUILD_OF_VANTORA]
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "app/HeadlessCopy.h"
+#include "support/FreePort.h"
+#include "support/WaitFor.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using vantora::test::WaitFor;
+
+// Processor time of a process so far, in seconds.
+double CpuSeconds(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray line = stat.readAll();
+  // Fields after the command's closing parenthesis; utime and stime are 14 and 15.
+  const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
+  return (f.value(11).toDouble() + f.value(12).toDouble()) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Share of one core the process used over `seconds` while the event loop ran.
+double CpuPercent(qint64 pid, int seconds) {
+  const double before = CpuSeconds(pid);
+  WaitFor([] { return false; }, std::chrono::seconds(seconds));
+  return (CpuSeconds(pid) - before) * 100.0 / seconds;
+}
+
+struct Viewers {
+  std::vector<std::unique_ptr<QTcpSocket>> sockets;
+  qint64 bytes = 0;
+  void Add(int port, int n) {
+    for (int i = 0; i < n; ++i) {
+      auto s = std::make_unique<QTcpSocket>();
+      QTcpSocket* raw = s.get();
+      QObject::connect(raw, &QTcpSocket::readyRead, [this, raw] { bytes += raw->readAll().size(); });
+      raw->connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
+      raw->waitForConnected(5000);
+      raw->write(QStringLiteral("GET /live.webm?bench%1 HTTP/1.1\r\n\r\n").arg(sockets.size()).toLatin1());
+      sockets.push_back(std::move(s));
+    }
+  }
+};
+
+double IdleCpu(const QString& exe, int seconds) {
+  QTemporaryDir dir;
+  const int port = vantora::test::FreePort();
+  vantora::test::HeadlessCopy program(dir, dir.filePath(QStringLiteral("store")),
+                                      vantora::test::WriteSession(dir, QStringLiteral("s"), port, 50), exe);
+  if (!program.WaitForOutput("is broadcasting: http://")) return -1;
+  WaitFor([] { return false; }, 3s);  // settles after its start
+  return CpuPercent(program.Process().processId(), seconds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const int seconds = argc > 1 ? std::atoi(argv[1]) : 20;
+  const QString other = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+
+  QTemporaryDir dir;
+  const int port = vantora::test::FreePort();
+  vantora::test::HeadlessCopy program(dir, dir.filePath(QStringLiteral("store")),
+                                      vantora::test::WriteSession(dir, QStringLiteral("s"), port, 50));
+  if (!program.WaitForOutput("is broadcasting: http://")) {
+    std::fprintf(stderr, "the program did not start:\n%s\n", program.Output().constData());
+    return 1;
+  }
+  const qint64 pid = program.Process().processId();
+  std::printf("demo session (320x240 preset), %d s per figure, share of one core:\n", seconds);
+  WaitFor([] { return false; }, 3s);
+  const double none = CpuPercent(pid, seconds);
+  std::printf("  no browser viewer:          %5.1f %%\n", none);
+
+  Viewers viewers;
+  viewers.Add(port, 1);
+  WaitFor([&] { return viewers.bytes > 0; }, 10s);
+  WaitFor([] { return false; }, 2s);
+  const qint64 oneStart = viewers.bytes;
+  const double one = CpuPercent(pid, seconds);
+  std::printf("  one browser viewer:         %5.1f %% (+%.1f), %.0f kbit/s each\n", one, one - none,
+              (viewers.bytes - oneStart) * 8.0 / 1000 / seconds);
+  viewers.Add(port, 9);
+  WaitFor([] { return false; }, 2s);
+  const qint64 tenStart = viewers.bytes;
+  const double ten = CpuPercent(pid, seconds);
+  std::printf("  ten browser viewers:        %5.1f %% (+%.1f), %.0f kbit/s each\n", ten, ten - none,
+              (viewers.bytes - tenStart) * 8.0 / 1000 / seconds / 10);
+  viewers.sockets.clear();
+  // The branch leaves a few seconds after the last viewer.
+  WaitFor([&] { return program.Output().contains("Inf - Browser stream stopped."); }, 20s);
+  WaitFor([] { return false; }, 2s);
+  std::printf("  after the viewers left:     %5.1f %%\n", CpuPercent(pid, seconds));
+  if (!other.isEmpty()) std::printf("  no viewer, %s: %5.1f %%\n", qPrintable(other), IdleCpu(other, seconds));
+
+  // Delay of the picture in a real browser, three times.
+  for (int i = 0; i < 3; ++i) {
+    QProcess browser;
+    browser.start(QStringLiteral("/usr/bin/python3"),
+                  {QStringLiteral(VANTORA_BROWSER_WATCH), QStringLiteral("--url"),
+                   QStringLiteral("http://127.0.0.1:%1/").arg(port), QStringLiteral("--screenshot"),
+                   dir.filePath(QStringLiteral("shot.png"))});
+    browser.closeWriteChannel();
+    browser.waitForFinished(120000);
+    const QJsonObject seen = QJsonDocument::fromJson(browser.readAllStandardOutput().trimmed()).object();
+    std::printf("  browser %d: ready to play after %.2f s, played %.2f s in %.2f s, behind the source by at most %.2f s\n",
+                i + 1, seen["ready_s"].toDouble(-1), seen["advance_s"].toDouble(), seen["over_s"].toDouble(),
+                seen["delay_upper_bound_s"].toDouble(-1));
+    // The next browser finds the stream gone, as a first viewer does.
+    WaitFor([&] { return program.Output().count("Inf - Browser stream stopped.") >= i + 2; }, 20s);
+  }
+  return 0;
+}

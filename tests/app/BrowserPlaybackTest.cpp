@@ -1,0 +1,96 @@
+// The real program broadcasting headless, watched in a real browser
+// (Debian's headless Chromium) while a media player reads the ASF stream on
+// the same port.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include "HeadlessCopy.h"
+#include "support/FreePort.h"
+#include "support/WaitFor.h"
+
+namespace vantora::test {
+namespace {
+
+// What a media player reads of the ASF stream: codecs, picture and title.
+QByteArray PlayerView(int port) {
+  QProcess probe;
+  probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                          QStringLiteral("stream=codec_name,width,height:format_tags=Title"),
+                                          QStringLiteral("-of"), QStringLiteral("compact"),
+                                          QStringLiteral("http://127.0.0.1:%1/").arg(port)});
+  QByteArray out;
+  WaitFor([&] {
+    out += probe.readAllStandardOutput();
+    return probe.state() == QProcess::NotRunning;
+  }, std::chrono::seconds(60));
+  return out + probe.readAllStandardOutput();
+}
+
+int ColoursIn(const QString& png) {
+  const QImage image(png);
+  QSet<QRgb> colours;
+  for (int y = 0; y < image.height(); y += 2)
+    for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
+  return colours.size();
+}
+
+TEST(BrowserPlayback, PagePlaysTheLiveStreamWhileAPlayerSeesTheAsfStreamUnchanged) {
+  QTemporaryDir dir;
+  const int port = FreePort();
+  const QString title = QStringLiteral("Vantora <demo> & \"friends\"");
+  const QString session = WriteSession(dir, QStringLiteral("s"), port, 5);
+  {
+    XmlFileConfigStore store;
+    store.SetFileName(session);
+    store.WriteString(keys::BroadcastKey(1, keys::Title), title);
+    store.Flush();
+  }
+  HeadlessCopy program(dir, dir.filePath(QStringLiteral("store")), session);
+  ASSERT_TRUE(program.WaitForOutput("is broadcasting: http://127.0.0.1:" + QByteArray::number(port)))
+      << program.Output().constData();
+  const QByteArray before = PlayerView(port);
+  ASSERT_TRUE(before.contains("codec_name=wmv2")) << before.constData();
+
+  const QString shot = dir.filePath(QStringLiteral("video.png"));
+  QProcess browser;
+  browser.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  // Debian's own interpreter, which has python3-selenium.
+  browser.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VANTORA_BROWSER_WATCH), QStringLiteral("--url"),
+                                            QStringLiteral("http://127.0.0.1:%1/").arg(port),
+                                            QStringLiteral("--screenshot"), shot});
+  QByteArray line;
+  ASSERT_TRUE(WaitFor([&] {
+    line += browser.readAllStandardOutput();
+    return line.contains('\n') || browser.state() == QProcess::NotRunning;
+  }, std::chrono::seconds(120))) << "no report from the browser";
+  const QJsonObject seen = QJsonDocument::fromJson(line.trimmed()).object();
+  std::printf("browser: %s\n", line.trimmed().constData());
+  ASSERT_FALSE(seen.isEmpty()) << line.constData() << " (are chromium, chromium-driver and python3-selenium installed?)";
+  EXPECT_FALSE(seen.contains("exception")) << line.constData();
+
+  // While the browser watches, a player sees what it saw before.
+  const QByteArray during = PlayerView(port);
+  EXPECT_EQ(during, before);
+  browser.write("done\n");
+  browser.closeWriteChannel();
+  EXPECT_TRUE(WaitFor([&] { return browser.state() == QProcess::NotRunning; }, std::chrono::seconds(30)));
+
+  EXPECT_FALSE(seen["ready_s"].isNull()) << "not ready to play within 5 s";
+  EXPECT_LE(seen["ready_s"].toDouble(), 5.0);
+  EXPECT_GE(seen["advance_s"].toDouble(), 2.0) << line.constData();
+  EXPECT_EQ(seen["title"].toString(), title);
+  EXPECT_EQ(seen["viewers"].toString(), QStringLiteral("1"));
+  EXPECT_TRUE(seen["screenshot"].toBool());
+  EXPECT_GT(ColoursIn(shot), 1) << "the video area is a single colour: " << shot.toStdString();
+  EXPECT_TRUE(program.Output().contains("Inf - Browser stream started.")) << program.Output().constData();
+}
+
+}  // namespace
+}  // namespace vantora::test
