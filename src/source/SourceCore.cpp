@@ -1,6 +1,7 @@
 #include "source/SourceCore.h"
 
 #include "broadcast/BroadcastPipeline.h"
+#include "broadcast/PortFailureText.h"
 #include "broadcast/WriterSetup.h"
 #include "common/Log.h"
 #include "common/UserPrompts.h"
@@ -129,6 +130,13 @@ BroadcastFailure SourceCore::Fail(BroadcastFailure failure) {
   return failure;
 }
 
+BroadcastFailure SourceCore::JoinFailure(const QString& message, const TASFWriter* writer) {
+  const HRESULT portResult = writer ? writer->NetworkSinkResult() : hr::S_OK;
+  const QString reason = PortFailureSentence(portResult, writer ? writer->Port() : 0);
+  return Fail({BroadcastFailure::Step::Join, reason.isEmpty() ? message : message + u' ' + reason,
+               PortFailureMayPass(portResult)});
+}
+
 std::optional<BroadcastFailure> SourceCore::StartBroadcast() {
   SetBroadcastingMode(true);
   if (kind_ == SourceKind::MediaFile) return StartMediaFileBroadcast();
@@ -169,8 +177,7 @@ std::optional<BroadcastFailure> SourceCore::StartMediaFileBroadcast() {
   if (r != hr::S_OK) {
     WriteLog(QStringLiteral("Err - Failed broadcast start; Error: ") + ErrorText(r));
     WriteLog(QStringLiteral("Err - ConnectASFWriter Failed."));
-    // A port taken by another program may be free on the next try.
-    const BroadcastFailure failure = Fail({BroadcastFailure::Step::Join, kMediaFileFailed, true});
+    const BroadcastFailure failure = JoinFailure(kMediaFileFailed, record.AsfWriter.get());
     mediaFile_->Play1Click();
     return failure;
   }
@@ -296,6 +303,12 @@ int SourceCore::ConnectionCount() {
   } catch (...) {
   }
   return 0;
+}
+
+std::vector<wm::StreamClientInfo> SourceCore::Clients() const {
+  if (mediaFile_ && mediaFile_->Record().AsfWriter) return mediaFile_->Record().AsfWriter->Clients();
+  if (capture_ && capture_->Record().AsfWriter) return capture_->Record().AsfWriter->Clients();
+  return {};
 }
 
 void SourceCore::ClearMediaFileGraph() {

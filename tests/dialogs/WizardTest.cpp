@@ -187,11 +187,13 @@ TEST_F(Wizard, PrivilegedPortIsAskedAboutBeforeFinish) {
   const QString file = dir_.filePath(QStringLiteral("clip.mp3"));
   QFile(file).open(QIODevice::WriteOnly);
   Open();
+  EXPECT_EQ(C<QSpinBox>("SpinEdit1")->value(), 8080) << "a user who may not open port 80 is offered 8080";
   Next();
   Check("RadioButton2");
   C<QLineEdit>("FilenameEdit1")->setText(file);
   Next();
   ASSERT_EQ(Page(), TVantora_Wizard::pgBroadcast);
+  C<QSpinBox>("SpinEdit1")->setValue(80);
   Next();  // unanswered: No
   EXPECT_EQ(Page(), TVantora_Wizard::pgBroadcast);
   ASSERT_EQ(prompts_.confirmations.size(), 1);

@@ -264,6 +264,7 @@ struct TASFWriter::Impl {
   gst::ElementRef fileSinkElement;
   std::unique_ptr<EosWait> fileEnd = std::make_unique<EosWait>();
   std::unique_ptr<wm::StreamServer> server;
+  HRESULT networkResult = hr::S_OK;
   std::unique_ptr<wm::AsfSplitter> splitter;
 
   // A muxer that gives nothing out while encoded data goes in is reported.
@@ -347,11 +348,17 @@ HRESULT TASFWriter::RemoveSink(int index) {
 
 bool TASFWriter::HasNetworkSink() const { return d_->server && d_->server->Running(); }
 
+HRESULT TASFWriter::NetworkSinkResult() const { return d_->networkResult; }
+
 HRESULT TASFWriter::GetClientCount(int& count) const {
   count = 0;
   if (!HasNetworkSink()) return hr::NS_E_INVALID_REQUEST;
   count = d_->server->ClientCount();
   return hr::S_OK;
+}
+
+std::vector<wm::StreamClientInfo> TASFWriter::Clients() const {
+  return HasNetworkSink() ? d_->server->Clients() : std::vector<wm::StreamClientInfo>{};
 }
 
 namespace wm {
@@ -364,9 +371,11 @@ gst::ElementRef WriterBin::Element(const TASFWriter& writer) { return writer.d_-
 HRESULT TASFWriter::Impl::Join(GstBin* into) {
   if (!into) return hr::E_POINTER;
   if (InGraph()) return hr::NS_E_INVALID_REQUEST;
+  networkResult = hr::S_OK;
   if (port != 0 && maxUsers != 0) {
     auto opened = std::make_unique<wm::StreamServer>();
     const HRESULT result = opened->Start(port, maxUsers);
+    networkResult = result;
     if (Failed(result)) return result;
     server = std::move(opened);
   }

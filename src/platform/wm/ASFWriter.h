@@ -3,8 +3,10 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 #include "platform/Result.h"
+#include "platform/wm/StreamClientInfo.h"
 #include "platform/wm/WMProfile.h"
 
 namespace vantora {
@@ -60,7 +62,12 @@ class TASFWriter {
   HRESULT RemoveSink(int index);
 
   bool HasNetworkSink() const;
+  // Why the last join could not open the network sink (a port reserved to
+  // administrators, a port in use); S_OK when it opened or none was asked for.
+  HRESULT NetworkSinkResult() const;
   HRESULT GetClientCount(int& count) const;
+  // The clients receiving the stream now; empty without a network sink.
+  std::vector<wm::StreamClientInfo> Clients() const;
 
  private:
   friend struct wm::WriterBin;

@@ -2,9 +2,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Result.h"
 #include "platform/wm/AsfParse.h"
+#include "platform/wm/StreamClientInfo.h"
 
 namespace vantora::wm {
 
@@ -32,6 +34,9 @@ class StreamServer {
 
   // Clients receiving the stream right now.
   int ClientCount() const;
+  // Those clients as the server thread last published them (at most half a
+  // second old); empty when the server is not running.
+  std::vector<StreamClientInfo> Clients() const;
 
  private:
   struct Impl;
