@@ -69,6 +69,8 @@ int main(int argc, char** argv) {
                  vantora::CommandLine::Usage().toLocal8Bit().constData());
     return 2;
   }
+  for (const QString& ignored : command.ignored)
+    std::fprintf(stderr, "vantora: ignoring unknown argument %s (see --help)\n", ignored.toLocal8Bit().constData());
   if (command.help || command.version) {
     std::fputs(command.help ? vantora::CommandLine::Usage().toLocal8Bit().constData() : "Keldor Vantora 1.91\n",
                stdout);

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScrollArea>
@@ -58,6 +59,10 @@ TVantora_Main::TVantora_Main(std::unique_ptr<ConfigStore> store, MainWindowServi
   // The component name the stored window state is named after.
   setObjectName(QStringLiteral("Vantora_Main"));
   setWindowTitle(QStringLiteral("Keldor Vantora"));
+  // Started silent, the window is hidden while a dialog from the tray is
+  // open; closing that dialog must not end the program: only this window's
+  // close does.
+  QGuiApplication::setQuitOnLastWindowClosed(false);
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setMinimumSize(450, 310);
@@ -468,6 +473,7 @@ void TVantora_Main::EndSession(bool askToSave) {
 void TVantora_Main::closeEvent(QCloseEvent* event) {
   EndSession(true);
   event->accept();
+  QCoreApplication::quit();
 }
 
 void TVantora_Main::BringToFront() {
