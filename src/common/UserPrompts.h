@@ -1,18 +1,21 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 namespace vantora {
 
-// What a file chooser shows: one filter entry, the extension appended to a
+// What a file chooser shows: its filters, the extension appended to a
 // name typed without one, and whether an existing file is asked about.
 struct FileDialogSpec {
   QString title;
   QString filterName;     // "Keldor Vantora Session"
   QString pattern;        // "*.vsn"
   QString defaultSuffix;  // "vsn"
+  // Several filters ("Caption (*.a *.b)"), shown instead of filterName and pattern.
+  QStringList nameFilters;
   QString initialPath;
 };
 

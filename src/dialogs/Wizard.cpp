@@ -15,6 +15,7 @@
 
 #include "common/Countries.h"
 #include "common/Log.h"
+#include "common/MediaFileFilters.h"
 #include "common/ProgramFolder.h"
 #include "common/UserPrompts.h"
 #include "config/ConfigStore.h"
@@ -240,8 +241,7 @@ void TVantora_Wizard::closeEvent(QCloseEvent* event) {
 void TVantora_Wizard::BrowseFile() {
   FileDialogSpec request;
   request.title = QStringLiteral("Choose a multimedia file for streaming");
-  request.filterName = QStringLiteral("Video and Audio Media Files");
-  request.pattern = QStringLiteral("*.avi *.wmv *.mpeg *.mpg *.dvr-ms *.asf *.wav *.mp3");
+  request.nameFilters = MediaFileNameFilters();
   request.defaultSuffix = QStringLiteral("avi");
   request.initialPath = FilenameEdit1->text().trimmed();
   if (const auto path = services_.prompts->OpenFileName(request)) FilenameEdit1->setText(*path);
