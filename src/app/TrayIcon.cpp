@@ -33,6 +33,7 @@ void TrayIcon::BuildMenu(const TrayMenuCommands& commands) {
     };
   };
   popupMenu2_->addAction(QStringLiteral("Settings"), this, run(commands.settings));
+  popupMenu2_->addAction(QStringLiteral("Connections..."), this, run(commands.connections));
   popupMenu2_->addSeparator();
   popupMenu2_->addAction(QStringLiteral("&About ..."), this, run(commands.about));
   popupMenu2_->addAction(QStringLiteral("Help"), this, run(commands.help));
@@ -44,6 +45,14 @@ bool TrayIcon::StartupShowsWindow(bool silent) const { return !silent || !area_-
 
 bool TrayIcon::ShowBalloon(const QString& title, const QString& text, int timeoutSeconds) {
   return area_->Available() && area_->ShowBalloon(title, text, timeoutSeconds * 1000);
+}
+
+void TrayIcon::ShowViewerCount(int viewers) {
+  if (viewers == shownViewers_ || !area_->Available()) return;
+  shownViewers_ = viewers;
+  QString hint = QStringLiteral("Keldor Vantora");
+  if (viewers > 0) hint += viewers == 1 ? QStringLiteral("\n1 viewer") : QStringLiteral("\n%1 viewers").arg(viewers);
+  area_->SetHint(hint);
 }
 
 void TrayIcon::ShowNuviskOnline1Click() {

@@ -15,6 +15,7 @@
 #include "app/HintPause.h"
 #include "app/StartupSteps.h"
 #include "app/TVantora_Settings.h"
+#include "app/ConnectionsWindow.h"
 #include "app/TrayArea.h"
 #include "app/TrayIcon.h"
 #include "common/Log.h"
@@ -125,6 +126,7 @@ void TVantora_Main::CreateWindowState() {
 void TVantora_Main::CreateTray() {
   TrayMenuCommands commands;
   commands.settings = [this] { programsettings1Click(); };
+  commands.connections = [this] { ShowConnections(); };
   commands.about = [this] { About1Click(); };
   commands.help = [this] { KeldorVantoraHelp1Click(); };
   commands.close = [this] { keldorAppSettings1_->CloseByProgram(); };
@@ -173,16 +175,43 @@ void TVantora_Main::BuildStatusBar() {
   const int widths[] = {100, 150, 200, 50, 50};
   const QString texts[] = {QStringLiteral("CPU Usage: 100%"), QStringLiteral("Number of Connections: 0"),
                            QStringLiteral(" Broadcasting from 0 media sources"), QString(), QString()};
+  const QString widest[] = {texts[0], QStringLiteral("Number of Connections: 00"),
+                            QStringLiteral(" Broadcasting from 2 media sources"), QString(), QString()};
   for (int i = 0; i < 5; ++i) {
     auto* panel = new QLabel(texts[i], bar);
-    // At least the classic widths; wider where this desktop's font needs it.
-    panel->setMinimumWidth(std::max(widths[i], panel->fontMetrics().horizontalAdvance(
-                                                   i == 2 ? QStringLiteral(" Broadcasting from 2 media sources")
-                                                          : texts[i] + QStringLiteral("00")) + 8));
+    // The classic widths share the line; a panel never gets narrower than
+    // its longest text, and the two empty ones give way first, so at the
+    // window's minimum width no panel draws over another.
+    panel->setMinimumWidth(widest[i].isEmpty() ? 0 : panel->fontMetrics().horizontalAdvance(widest[i]) + 6);
+    panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     if (i < 3) panel->setAlignment(Qt::AlignCenter);
-    bar->addWidget(panel);
+    bar->addWidget(panel, widths[i]);
     statusPanels_[i] = panel;
   }
+  statusPanels_[1]->setToolTip(QStringLiteral("Click to see who is connected"));
+  statusPanels_[1]->setCursor(Qt::PointingHandCursor);
+  statusPanels_[1]->installEventFilter(this);
+}
+
+void TVantora_Main::ShowConnections() {
+  if (!connections_) {
+    connections_ = new ConnectionsWindow(
+        [this] {
+          std::vector<SourceViewers> sources;
+          for (int n = 1; n <= keys::MaxMediaSources; ++n)
+            if (mediaSources_[n]) sources.push_back({n, mediaSources_[n]->SourceClients()});
+          return sources;
+        },
+        this);
+  }
+  connections_->show();
+  connections_->raise();
+  connections_->activateWindow();
+}
+
+bool TVantora_Main::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == statusPanels_[1] && event->type() == QEvent::MouseButtonRelease) ShowConnections();
+  return QMainWindow::eventFilter(watched, event);
 }
 
 QString TVantora_Main::StatusPanelText(int panel) const { return statusPanels_.at(panel)->text(); }
@@ -356,6 +385,7 @@ void TVantora_Main::Timer1Timer() {
       }
     }
     statusPanels_[1]->setText(QStringLiteral("Number of Connections: %1").arg(connections));
+    coolTrayIcon1_->ShowViewerCount(connections);
   } catch (...) {
   }
 }

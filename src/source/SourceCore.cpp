@@ -8,6 +8,7 @@
 #include "config/ConfigStore.h"
 #include "config/Keys.h"
 #include "platform/graph/Graph.h"
+#include "platform/StreamAddress.h"
 #include "platform/WriterInGraph.h"
 #include "platform/graph/VideoRenderer.h"
 #include "platform/wm/ASFWriter.h"
@@ -305,10 +306,20 @@ int SourceCore::ConnectionCount() {
   return 0;
 }
 
+TASFWriter* SourceCore::Writer() const {
+  if (mediaFile_) return mediaFile_->Record().AsfWriter.get();
+  return capture_ ? capture_->Record().AsfWriter.get() : nullptr;
+}
+
 std::vector<wm::StreamClientInfo> SourceCore::Clients() const {
-  if (mediaFile_ && mediaFile_->Record().AsfWriter) return mediaFile_->Record().AsfWriter->Clients();
-  if (capture_ && capture_->Record().AsfWriter) return capture_->Record().AsfWriter->Clients();
-  return {};
+  const TASFWriter* writer = Writer();
+  return writer ? writer->Clients() : std::vector<wm::StreamClientInfo>{};
+}
+
+QString SourceCore::StreamUrl() const {
+  const TASFWriter* writer = Writer();
+  if (!writer || !writer->HasNetworkSink() || (state_ != bsOn && state_ != bsPaused)) return {};
+  return StreamAddress(writer->Port());
 }
 
 void SourceCore::ClearMediaFileGraph() {

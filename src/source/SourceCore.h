@@ -76,6 +76,9 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   int ConnectionCount();
   // The players receiving this source's stream now.
   std::vector<wm::StreamClientInfo> Clients() const;
+  // Where players find the stream while it is served ("http://host:port/"),
+  // else empty.
+  QString StreamUrl() const;
   // Tears the source's graph down; the frame calls this before it goes.
   void ClearTVCardGraph();
   void ClearMediaFileGraph();
@@ -111,6 +114,7 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   void StopForHalt();
   void LeaveWriter();
   BroadcastFailure Fail(BroadcastFailure failure);
+  TASFWriter* Writer() const;
   // A failed join, with the port's own reason when the writer could not open it.
   BroadcastFailure JoinFailure(const QString& message, const TASFWriter* writer);
 

@@ -1,5 +1,7 @@
 #include "source/TVantora_video.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QSlider>
@@ -130,6 +132,10 @@ void TVantora_video::BuildMenus() {
   stopItem_->setEnabled(false);
   broadcast->addSeparator();
   broadcast->addAction(QStringLiteral("Settings"), this, &TVantora_video::BitBtn1Click);
+  copyAddressItem_ = PopupMenu1->addAction(QStringLiteral("Copy stream address"), this, [this] {
+    if (core_) QGuiApplication::clipboard()->setText(core_->StreamUrl());
+  });
+  copyAddressItem_->setEnabled(false);
   PopupMenu1->addSeparator();
   PopupMenu1->addAction(QStringLiteral("Fullscreen"), this, &TVantora_video::ToggleFullScreen);
   PopupMenu1->addSeparator();
@@ -199,6 +205,7 @@ void TVantora_video::ConnectCore() {
   connect(core, &SourceCore::captionChanged, this, [this](const QString& caption) {
     Label3->setText(caption);
     Label3->adjustSize();
+    ShowStreamAddress();
   });
   connect(core, &SourceCore::broadcastingModeChanged, this, &TVantora_video::SetBroadcastingButtons);
   connect(core, &SourceCore::playbackChanged, this, &TVantora_video::ShowPlaybackItems);
@@ -283,7 +290,20 @@ bool TVantora_video::IsBroadcasting() const {
 int TVantora_video::SourceConnectionCount() { return core_ ? core_->ConnectionCount() : 0; }
 
 void TVantora_video::start_brodClick() {
-  if (core_) core_->StartBroadcast();
+  if (!core_) return;
+  core_->StartBroadcast();
+  ShowStreamAddress();
+}
+
+void TVantora_video::ShowStreamAddress() {
+  const QString url = core_ ? core_->StreamUrl() : QString();
+  setToolTip(url);
+  VideoWindow1->setToolTip(url);
+  copyAddressItem_->setEnabled(!url.isEmpty());
+}
+
+std::vector<wm::StreamClientInfo> TVantora_video::SourceClients() const {
+  return core_ ? core_->Clients() : std::vector<wm::StreamClientInfo>{};
 }
 
 void TVantora_video::Pausebroadcast1Click() {
