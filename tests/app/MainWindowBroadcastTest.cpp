@@ -1,12 +1,12 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QStatusBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -88,7 +88,9 @@ TEST(MainWindowBroadcast, StatusLineConnectionsWindowAndStreamAddressFollowThePl
 
   // A click on the connection count opens the list; it refreshes by itself.
   QLabel* count = window.statusBar()->findChildren<QLabel*>().at(1);
-  QTest::mouseClick(count, Qt::LeftButton);
+  QMouseEvent click(QEvent::MouseButtonRelease, QPointF(4, 4), count->mapToGlobal(QPointF(4, 4)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(count, &click);
   ConnectionsWindow* connections = window.Connections();
   ASSERT_TRUE(connections && connections->isVisible());
   QStringList rows;
