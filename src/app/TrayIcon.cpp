@@ -2,8 +2,9 @@
 
 #include <QEvent>
 #include <QMenu>
-#include <QStyle>
 #include <QWidget>
+
+#include "app/ProgramIcon.h"
 
 namespace vantora {
 
@@ -11,9 +12,7 @@ TrayIcon::TrayIcon(QWidget& mainWindow, std::unique_ptr<TrayArea> area, TrayMenu
     : QObject(&mainWindow), window_(mainWindow), area_(std::move(area)) {
   BuildMenu(commands);
   if (area_->Available()) {
-    const QIcon icon = window_.windowIcon().isNull() ? window_.style()->standardIcon(QStyle::SP_DesktopIcon)
-                                                     : window_.windowIcon();
-    area_->ShowIcon(icon, QStringLiteral("Keldor Vantora"), popupMenu2_);
+    area_->ShowIcon(ProgramIcon(), QStringLiteral("Keldor Vantora"), popupMenu2_);
     connect(area_.get(), &TrayArea::doubleClicked, showItem_, &QAction::trigger);
   }
   window_.installEventFilter(this);

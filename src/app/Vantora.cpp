@@ -10,6 +10,7 @@
 #include "app/CommandLine.h"
 #include "app/ConsolePrompts.h"
 #include "app/HeadlessRun.h"
+#include "app/ProgramIcon.h"
 #include "app/ProgramServices.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
@@ -87,7 +88,8 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Keldor Vantora"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Keldor Vantora"));
+  QApplication::setDesktopFileName(QStringLiteral("keldor-vantora"));
+  QApplication::setWindowIcon(vantora::ProgramIcon());
 
   vantora::SingleInstance instance(vantora::SingleInstance::PathFor(vantora::ConfigFolder()));
   if (!instance.TryBecomePrimary()) {
