@@ -204,6 +204,8 @@ void TVantora_Main::ShowConnections() {
         },
         this);
   }
+  // A window made after the skin was applied takes it now.
+  RefreshSkin();
   connections_->show();
   connections_->raise();
   connections_->activateWindow();
