@@ -1,7 +1,6 @@
 #include "source/GlyphButton.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 
@@ -10,16 +9,10 @@
 namespace vantora {
 namespace {
 
-void Speaker(QPainter& p) {
-  QPainterPath body;
-  body.moveTo(1.5, 6);
-  body.lineTo(4.5, 6);
-  body.lineTo(8.5, 2.5);
-  body.lineTo(8.5, 13.5);
-  body.lineTo(4.5, 10);
-  body.lineTo(1.5, 10);
-  body.closeSubpath();
-  p.fillPath(body, p.pen().color());
+void Speaker(QPainter& p, const QColor& color) {
+  p.setBrush(color);
+  p.drawPolygon(QPolygonF({{1.5, 6}, {4.5, 6}, {8.5, 2.5}, {8.5, 13.5}, {4.5, 10}, {1.5, 10}}));
+  p.setBrush(Qt::NoBrush);
 }
 
 }  // namespace
@@ -41,14 +34,7 @@ void PaintGlyph(QPainter& p, Glyph glyph, const QRectF& box, const QColor& color
       break;
     }
     case Glyph::MediaFile: {
-      QPainterPath sheet;
-      sheet.moveTo(3, 1);
-      sheet.lineTo(9.5, 1);
-      sheet.lineTo(13, 4.5);
-      sheet.lineTo(13, 15);
-      sheet.lineTo(3, 15);
-      sheet.closeSubpath();
-      p.drawPath(sheet);
+      p.drawPolygon(QPolygonF({{3, 1}, {9.5, 1}, {13, 4.5}, {13, 15}, {3, 15}}));
       p.drawPolyline(QPolygonF({{9.5, 1}, {9.5, 4.5}, {13, 4.5}}));
       p.drawLine(QPointF(5.5, 8.5), QPointF(10.5, 8.5));
       p.drawLine(QPointF(5.5, 11.5), QPointF(10.5, 11.5));
@@ -74,13 +60,13 @@ void PaintGlyph(QPainter& p, Glyph glyph, const QRectF& box, const QColor& color
       break;
     }
     case Glyph::Volume: {
-      Speaker(p);
+      Speaker(p, color);
       p.drawArc(QRectF(6.5, 5, 6, 6), -60 * 16, 120 * 16);
       p.drawArc(QRectF(5, 2, 10, 12), -60 * 16, 120 * 16);
       break;
     }
     case Glyph::Muted: {
-      Speaker(p);
+      Speaker(p, color);
       p.drawLine(QPointF(10.5, 5.5), QPointF(15, 10.5));
       p.drawLine(QPointF(15, 5.5), QPointF(10.5, 10.5));
       break;
