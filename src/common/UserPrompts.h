@@ -14,9 +14,9 @@ struct FileDialogSpec {
   QString filterName;     // "Keldor Vantora Session"
   QString pattern;        // "*.vsn"
   QString defaultSuffix;  // "vsn"
+  QString initialPath;
   // Several filters ("Caption (*.a *.b)"), shown instead of filterName and pattern.
   QStringList nameFilters;
-  QString initialPath;
 };
 
 // Every message box, confirmation and file chooser goes through this, so
