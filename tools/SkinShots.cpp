@@ -2,7 +2,7 @@
 // players under each skin (and without one), with its "Media Source" menu
 // opened beside it, the program settings dialog and the connections window
 // below, into one PNG per skin: for checking by eye that every skin is
-// readable.
+// readable. Also the program icon at 128 pixels.
 //
 //   vantora_skinshots OUTPUT_FOLDER [CLIP]
 
@@ -25,6 +25,7 @@
 #include "app/ConnectionsWindow.h"
 #include "app/ConsolePrompts.h"
 #include "app/HeadlessRun.h"
+#include "app/ProgramIcon.h"
 #include "app/ProgramServices.h"
 #include "app/SkinStore.h"
 #include "app/TVantora_Settings.h"
@@ -140,6 +141,9 @@ int main(int argc, char** argv) {
     allSaved = Compose(window.grab().toImage(), menuShot, dialogShot, connectionsShot).save(file) && allSaved;
     std::printf("%s\n", file.toLocal8Bit().constData());
   }
+  const QString iconFile = output.filePath(QStringLiteral("program-icon.png"));
+  allSaved = vantora::ProgramIcon().pixmap(128).save(iconFile) && allSaved;
+  std::printf("%s\n", iconFile.toLocal8Bit().constData());
   window.EndSession(false);
   return allSaved ? 0 : 1;
 }
