@@ -172,6 +172,11 @@ void TVantora_Main::BuildStatusBar() {
   bar->setObjectName(QStringLiteral("StatusBar1"));
   bar->setFixedHeight(19);
   bar->setSizeGripEnabled(false);
+  // The small type of the classic status line: at the window's minimum
+  // width the three texts fit side by side.
+  QFont small = bar->font();
+  small.setPointSizeF(std::min(small.pointSizeF(), 8.0));
+  bar->setFont(small);
   const int widths[] = {100, 150, 200, 50, 50};
   const QString texts[] = {QStringLiteral("CPU Usage: 100%"), QStringLiteral("Number of Connections: 0"),
                            QStringLiteral(" Broadcasting from 0 media sources"), QString(), QString()};
@@ -182,7 +187,7 @@ void TVantora_Main::BuildStatusBar() {
     // The classic widths share the line; a panel never gets narrower than
     // its longest text, and the two empty ones give way first, so at the
     // window's minimum width no panel draws over another.
-    panel->setMinimumWidth(widest[i].isEmpty() ? 0 : panel->fontMetrics().horizontalAdvance(widest[i]) + 6);
+    panel->setMinimumWidth(widest[i].isEmpty() ? 0 : panel->fontMetrics().horizontalAdvance(widest[i]) + 4);
     panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     if (i < 3) panel->setAlignment(Qt::AlignCenter);
     bar->addWidget(panel, widths[i]);
