@@ -87,8 +87,12 @@ int main(int argc, char** argv) {
   qputenv("VANTORA_CONFIG_DIR", dir.path().toLocal8Bit());
   vantora::SetProgramFolder(dir.path());
   QDir().mkpath(dir.filePath(QStringLiteral("skins")));
-  for (const QString& name : QDir(QStringLiteral(VANTORA_SKINS_DIR)).entryList({QStringLiteral("*.qss")}))
-    QFile::copy(QStringLiteral(VANTORA_SKINS_DIR "/") + name, dir.filePath(QStringLiteral("skins/") + name));
+  QDir().mkpath(dir.filePath(QStringLiteral("skins/arrows")));
+  for (const QString& sub : {QStringLiteral("skins"), QStringLiteral("skins/arrows")}) {
+    const QDir from(QStringLiteral(VANTORA_SKINS_DIR "/../") + sub);
+    for (const QString& name : from.entryList(QDir::Files))
+      QFile::copy(from.filePath(name), dir.filePath(sub + u'/' + name));
+  }
   vantora::InitMediaPlatform();
   const QString clip = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(VANTORA_DEMO_CLIP);
   const QDir output(QString::fromLocal8Bit(argv[1]));

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -172,16 +173,26 @@ void TVantora_Main::BuildStatusBar() {
   bar->setObjectName(QStringLiteral("StatusBar1"));
   bar->setFixedHeight(19);
   bar->setSizeGripEnabled(false);
-  // The small type of the classic status line: at the window's minimum
-  // width the three texts fit side by side.
-  QFont small = bar->font();
-  small.setPointSizeF(std::min(small.pointSizeF(), 8.0));
-  bar->setFont(small);
   const int widths[] = {100, 150, 200, 50, 50};
   const QString texts[] = {QStringLiteral("CPU Usage: 100%"), QStringLiteral("Number of Connections: 0"),
                            QStringLiteral(" Broadcasting from 0 media sources"), QString(), QString()};
   const QString widest[] = {texts[0], QStringLiteral("Number of Connections: 00"),
                             QStringLiteral(" Broadcasting from 2 media sources"), QString(), QString()};
+  // The small type of the classic status line, smaller still where this
+  // desktop's font needs it: at the window's minimum width the three texts
+  // fit side by side, with the gaps the status bar puts around its panels.
+  constexpr int kPanelGaps = 36;
+  QFont small = bar->font();
+  small.setPointSizeF(std::min(small.pointSizeF(), 8.0));
+  const auto textWidths = [&](const QFont& font) {
+    const QFontMetrics metrics(font);
+    int sum = 0;
+    for (int i = 0; i < 3; ++i) sum += metrics.horizontalAdvance(widest[i]) + 4;
+    return sum;
+  };
+  while (textWidths(small) + kPanelGaps > minimumWidth() && small.pointSizeF() > 6.0)
+    small.setPointSizeF(small.pointSizeF() - 0.5);
+  bar->setFont(small);
   for (int i = 0; i < 5; ++i) {
     auto* panel = new QLabel(texts[i], bar);
     // The classic widths share the line; a panel never gets narrower than

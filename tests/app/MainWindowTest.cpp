@@ -140,9 +140,7 @@ TEST_F(MainWindowTest, AtTheMinimumWidthTheStatusPanelsDoNotOverlap) {
   for (int i = 0; i < 3; ++i) {
     const QRect shown = panels[i]->geometry();
     EXPECT_GE(shown.width(), panels[i]->fontMetrics().horizontalAdvance(panels[i]->text())) << i;
-    EXPECT_LE(shown.right(), window_->statusBar()->width())
-        << i << " " << panels[0]->minimumWidth() << " " << panels[1]->minimumWidth() << " " << panels[2]->minimumWidth()
-        << " x0=" << panels[0]->x() << " x1=" << panels[1]->x() << " x2=" << panels[2]->x();
+    EXPECT_LE(shown.right(), window_->statusBar()->width()) << panels[i]->text().toStdString();
     for (int j = i + 1; j < 5; ++j)
       if (panels[j]->isVisible() && panels[j]->width() > 0) EXPECT_FALSE(shown.intersects(panels[j]->geometry())) << i << j;
   }
