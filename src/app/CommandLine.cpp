@@ -1,23 +1,59 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
+
 namespace vantora {
+
+namespace {
+
+// Qt's options that take a value in the next argument; each may also be
+// written as -option=value.
+const QStringList kQtValueOptions{
+    QStringLiteral("platform"),   QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+    QStringLiteral("plugin"),     QStringLiteral("style"),              QStringLiteral("stylesheet"),
+    QStringLiteral("session"),    QStringLiteral("display"),            QStringLiteral("geometry"),
+    QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowtitle"),  QStringLiteral("qwindowicon"),
+    QStringLiteral("title"),      QStringLiteral("name"),               QStringLiteral("qmljsdebugger"),
+};
+const QStringList kQtFlags{QStringLiteral("reverse"), QStringLiteral("widgetcount"), QStringLiteral("nograb"),
+                           QStringLiteral("dograb"), QStringLiteral("sync")};
+
+// How many arguments from `i` belong to a Qt option; 0 when it is none.
+int QtOptionLength(const QStringList& arguments, qsizetype i) {
+  const QString& a = arguments[i];
+  // "--session" is ours; Qt's session option is written with one dash.
+  if (!a.startsWith(u'-') || a.startsWith(QLatin1String("--"))) return 0;
+  const QString name = a.mid(1).section(u'=', 0, 0);
+  if (kQtFlags.contains(name)) return 1;
+  if (!kQtValueOptions.contains(name)) return 0;
+  return a.contains(u'=') || i + 1 >= arguments.size() ? 1 : 2;
+}
+
+}  // namespace
 
 CommandLine CommandLine::Parse(const QStringList& arguments) {
   CommandLine c;
-  if (!arguments.isEmpty() && arguments.first().compare(QStringLiteral("/SILENT"), Qt::CaseInsensitive) == 0) {
+  QStringList own;
+  for (qsizetype i = 0; i < arguments.size();) {
+    const int qt = QtOptionLength(arguments, i);
+    if (qt == 0) own.append(arguments[i]);
+    i += std::max(qt, 1);
+  }
+  if (!own.isEmpty() && own.first().compare(QStringLiteral("/SILENT"), Qt::CaseInsensitive) == 0) {
     c.silent = true;
+    c.ignored = own.mid(1);
     return c;
   }
-  for (qsizetype i = 0; i < arguments.size(); ++i) {
-    const QString& a = arguments[i];
+  for (qsizetype i = 0; i < own.size(); ++i) {
+    const QString& a = own[i];
     if (a == QLatin1String("--headless")) {
       c.headless = true;
     } else if (a == QLatin1String("--session")) {
-      if (i + 1 >= arguments.size()) {
+      if (i + 1 >= own.size()) {
         c.error = QStringLiteral("--session needs a session file (*.vsn)");
         return c;
       }
-      c.sessionFile = arguments[++i];
+      c.sessionFile = own[++i];
     } else if (a == QLatin1String("--list-devices")) {
       c.listDevices = true;
     } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
@@ -25,8 +61,7 @@ CommandLine CommandLine::Parse(const QStringList& arguments) {
     } else if (a == QLatin1String("--version")) {
       c.version = true;
     } else {
-      c.error = QStringLiteral("unknown argument: ") + a;
-      return c;
+      c.ignored.append(a);
     }
   }
   if (!c.sessionFile.isEmpty() && !c.headless) c.error = QStringLiteral("--session is used with --headless");

@@ -14,8 +14,12 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   QString error;             // not empty: the arguments make no sense
+  // Arguments that mean nothing to the program or to Qt: reported and ignored.
+  QStringList ignored;
 
-  static CommandLine Parse(const QStringList& arguments);  // without the program name
+  // Without the program name. Qt's own options (-platform xcb, -style=Fusion,
+  // ...) are skipped here: the application object reads them from argv.
+  static CommandLine Parse(const QStringList& arguments);
   static QString Usage();
 };
 

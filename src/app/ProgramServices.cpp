@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 
+#include "common/MediaFileFilters.h"
 #include "config/ConfigStore.h"
 #include "config/Keys.h"
 #include "dialogs/TVantora_broadcast.h"
@@ -15,8 +16,7 @@ namespace {
 std::optional<QString> ChooseMediaFile(QWidget* parent) {
   QFileDialog dialog(parent, QStringLiteral("Choose a multimedia file for streaming"));
   dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setNameFilters({QStringLiteral("Video Media Files (*.avi *.wmv *.mpeg *.mpg *.dvr-ms *.asf)"),
-                         QStringLiteral("Audio Media Files  (*.wav *.mp3)"), QStringLiteral("Any file (*)")});
+  dialog.setNameFilters(MediaFileNameFilters());
   dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Load file"));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().constFirst();

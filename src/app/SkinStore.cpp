@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace vantora {
 namespace {
@@ -35,7 +36,10 @@ std::optional<QString> SkinStore::StyleSheet(int index) const {
   if (index < 0 || index >= Count()) return std::nullopt;
   QFile file(FilePath(index));
   if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return std::nullopt;
-  return QString::fromUtf8(file.readAll());
+  // A picture named relative to the skin ("url(arrows/x.png)") is found in
+  // the skins folder, whatever the working folder.
+  static const QRegularExpression relativeUrl(QStringLiteral("url\\((?![/:])"));
+  return QString::fromUtf8(file.readAll()).replace(relativeUrl, QStringLiteral("url(") + folder_ + u'/');
 }
 
 }  // namespace vantora

@@ -17,8 +17,9 @@ class SkinStore {
   static const QStringList& Names();  // "Cool Skin", ..., "Aqua"
   static int Count() { return static_cast<int>(Names().size()); }
 
-  // The style sheet of item `index`; nothing for an index beyond the
-  // collection or a file that cannot be read.
+  // The style sheet of item `index`, its pictures named by their place in
+  // the skins folder; nothing for an index beyond the collection or a file
+  // that cannot be read.
   std::optional<QString> StyleSheet(int index) const;
   QString FilePath(int index) const;
 

@@ -17,6 +17,7 @@
 #include "common/UserPrompts.h"
 #include "config/ConfigStore.h"
 #include "config/Keys.h"
+#include "config/LanguageFile.h"
 
 namespace vantora {
 namespace {
@@ -38,11 +39,11 @@ TVantora_Settings::TVantora_Settings(ConfigStore& store, SkinEngine& skin, TrayI
   setWindowTitle(QStringLiteral("Keldor Vantora Settings"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
-  setFixedSize(354, 199);
+  setFixedSize(354, 233);
 
   auto* bevel = new QFrame(this);
   bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
-  bevel->setGeometry(8, 8, 338, 148);
+  bevel->setGeometry(8, 8, 338, 182);
 
   MakeLabel(QStringLiteral("Interface Skin :"), {20, 24, 100, 16}, this);
   ComboBox1 = new QComboBox(this);
@@ -62,13 +63,18 @@ TVantora_Settings::TVantora_Settings(ConfigStore& store, SkinEngine& skin, TrayI
   SpeedButton40->setGeometry(280, 54, 50, 24);
   connect(SpeedButton40, &QToolButton::clicked, this, &TVantora_Settings::SpeedButton40Click);
 
+  MakeLabel(QStringLiteral("Language :"), {20, 92, 100, 16}, this);
+  LanguageCombo = new QComboBox(this);
+  LanguageCombo->setGeometry(124, 88, 150, 24);
+  LanguageCombo->setToolTip(QStringLiteral("The language of the configuration wizard, from its next opening"));
+
   CheckBox2 = new QCheckBox(QStringLiteral(" Minimize Keldor Vantora to systray"), this);
-  CheckBox2->setGeometry(20, 94, 300, 20);
+  CheckBox2->setGeometry(20, 128, 300, 20);
   CheckBox1 = new QCheckBox(QStringLiteral(" Keldor Vantora window always on top"), this);
-  CheckBox1->setGeometry(20, 122, 300, 20);
+  CheckBox1->setGeometry(20, 156, 300, 20);
 
   OKBut = new QPushButton(QStringLiteral("Close"), this);
-  OKBut->setGeometry(264, 164, 82, 27);
+  OKBut->setGeometry(264, 198, 82, 27);
   OKBut->setDefault(true);
   connect(OKBut, &QPushButton::clicked, this, &TVantora_Settings::OKButClick);
 
@@ -107,6 +113,14 @@ void TVantora_Settings::showEvent(QShowEvent* event) {
 void TVantora_Settings::FormShow() {
   loading_ = true;
   ComboBox1->setCurrentIndex(inifile.ReadInteger(keys::UsedSkin, 1));
+  // Read at every showing: a language file may have been added meanwhile. A
+  // stored name without its file stays selectable, so Close keeps it.
+  const QString language = inifile.ReadString(keys::GuiLanguage, QStringLiteral("English"));
+  QStringList languages = InstalledLanguages();
+  if (!languages.contains(language, Qt::CaseInsensitive)) languages.append(language);
+  LanguageCombo->clear();
+  LanguageCombo->addItems(languages);
+  LanguageCombo->setCurrentIndex(LanguageCombo->findText(language, Qt::MatchFixedString));
   loading_ = false;
 }
 
@@ -129,6 +143,7 @@ void TVantora_Settings::OKButClick() {
     if (row >= 0) inifile.WriteInteger(keys::Country, CountryList()[row].code);
     inifile.WriteBoolean(keys::AlwaysOnTop, CheckBox1->isChecked());
     inifile.WriteBoolean(keys::MinimizeSystray, CheckBox2->isChecked());
+    if (LanguageCombo->currentIndex() >= 0) inifile.WriteString(keys::GuiLanguage, LanguageCombo->currentText());
   } catch (const ConfigStoreError& e) {
     // The dialog stays open with the user's choices, so nothing is lost.
     WriteLog(QStringLiteral("Err - Settings write failed: ") + QString::fromUtf8(e.what()));

@@ -26,6 +26,8 @@ class TVantora_Settings : public QDialog {
 
   QComboBox* ComboBox1 = nullptr;
   QComboBox* country_combo = nullptr;
+  // The configuration wizard's language, "GUI Language".
+  QComboBox* LanguageCombo = nullptr;
   QCheckBox* CheckBox1 = nullptr;
   QCheckBox* CheckBox2 = nullptr;
   QToolButton* SpeedButton40 = nullptr;

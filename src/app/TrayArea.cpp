@@ -22,6 +22,8 @@ class SystemTrayArea final : public TrayArea {
     icon_.show();
   }
 
+  void SetHint(const QString& hint) override { icon_.setToolTip(hint); }
+
   bool ShowBalloon(const QString& title, const QString& text, int timeoutMs) override {
     if (!QSystemTrayIcon::supportsMessages() || !icon_.isVisible()) return false;
     icon_.showMessage(title, text, QSystemTrayIcon::Information, timeoutMs);

@@ -18,6 +18,7 @@ class TrayArea : public QObject {
  public:
   virtual bool Available() const = 0;
   virtual void ShowIcon(const QIcon& icon, const QString& hint, QMenu* menu) = 0;
+  virtual void SetHint(const QString& hint) = 0;
   // False when the balloon could not be shown.
   virtual bool ShowBalloon(const QString& title, const QString& text, int timeoutMs) = 0;
 

@@ -2,8 +2,9 @@
 
 #include <QEvent>
 #include <QMenu>
-#include <QStyle>
 #include <QWidget>
+
+#include "app/ProgramIcon.h"
 
 namespace vantora {
 
@@ -11,9 +12,7 @@ TrayIcon::TrayIcon(QWidget& mainWindow, std::unique_ptr<TrayArea> area, TrayMenu
     : QObject(&mainWindow), window_(mainWindow), area_(std::move(area)) {
   BuildMenu(commands);
   if (area_->Available()) {
-    const QIcon icon = window_.windowIcon().isNull() ? window_.style()->standardIcon(QStyle::SP_DesktopIcon)
-                                                     : window_.windowIcon();
-    area_->ShowIcon(icon, QStringLiteral("Keldor Vantora"), popupMenu2_);
+    area_->ShowIcon(ProgramIcon(), QStringLiteral("Keldor Vantora"), popupMenu2_);
     connect(area_.get(), &TrayArea::doubleClicked, showItem_, &QAction::trigger);
   }
   window_.installEventFilter(this);
@@ -33,6 +32,7 @@ void TrayIcon::BuildMenu(const TrayMenuCommands& commands) {
     };
   };
   popupMenu2_->addAction(QStringLiteral("Settings"), this, run(commands.settings));
+  popupMenu2_->addAction(QStringLiteral("Connections..."), this, run(commands.connections));
   popupMenu2_->addSeparator();
   popupMenu2_->addAction(QStringLiteral("&About ..."), this, run(commands.about));
   popupMenu2_->addAction(QStringLiteral("Help"), this, run(commands.help));
@@ -44,6 +44,14 @@ bool TrayIcon::StartupShowsWindow(bool silent) const { return !silent || !area_-
 
 bool TrayIcon::ShowBalloon(const QString& title, const QString& text, int timeoutSeconds) {
   return area_->Available() && area_->ShowBalloon(title, text, timeoutSeconds * 1000);
+}
+
+void TrayIcon::ShowViewerCount(int viewers) {
+  if (viewers == shownViewers_ || !area_->Available()) return;
+  shownViewers_ = viewers;
+  QString hint = QStringLiteral("Keldor Vantora");
+  if (viewers > 0) hint += viewers == 1 ? QStringLiteral("\n1 viewer") : QStringLiteral("\n%1 viewers").arg(viewers);
+  area_->SetHint(hint);
 }
 
 void TrayIcon::ShowNuviskOnline1Click() {

@@ -17,6 +17,7 @@ namespace vantora {
 // What the tray menu's commands do besides showing the window.
 struct TrayMenuCommands {
   std::function<void()> settings;
+  std::function<void()> connections;
   std::function<void()> about;
   std::function<void()> help;
   std::function<void()> close;
@@ -41,6 +42,8 @@ class TrayIcon : public QObject {
   // The start-up question: true when the main window is to be shown.
   bool StartupShowsWindow(bool silent) const;
   bool ShowBalloon(const QString& title, const QString& text, int timeoutSeconds);
+  // The icon's hint says how many players watch.
+  void ShowViewerCount(int viewers);
 
   QMenu* PopupMenu2() const { return popupMenu2_; }
   QAction* DefaultItem() const { return showItem_; }
@@ -59,6 +62,7 @@ class TrayIcon : public QObject {
   QMenu* popupMenu2_ = nullptr;
   QAction* showItem_ = nullptr;
   bool minimizeToTray_ = true;
+  int shownViewers_ = 0;
 };
 
 }  // namespace vantora

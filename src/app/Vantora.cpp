@@ -10,6 +10,7 @@
 #include "app/CommandLine.h"
 #include "app/ConsolePrompts.h"
 #include "app/HeadlessRun.h"
+#include "app/ProgramIcon.h"
 #include "app/ProgramServices.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
@@ -69,6 +70,8 @@ int main(int argc, char** argv) {
                  vantora::CommandLine::Usage().toLocal8Bit().constData());
     return 2;
   }
+  for (const QString& ignored : command.ignored)
+    std::fprintf(stderr, "vantora: ignoring unknown argument %s (see --help)\n", ignored.toLocal8Bit().constData());
   if (command.help || command.version) {
     std::fputs(command.help ? vantora::CommandLine::Usage().toLocal8Bit().constData() : "Keldor Vantora 1.91\n",
                stdout);
@@ -85,7 +88,8 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Keldor Vantora"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Keldor Vantora"));
+  QApplication::setDesktopFileName(QStringLiteral("keldor-vantora"));
+  QApplication::setWindowIcon(vantora::ProgramIcon());
 
   vantora::SingleInstance instance(vantora::SingleInstance::PathFor(vantora::ConfigFolder()));
   if (!instance.TryBecomePrimary()) {

@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScrollArea>
@@ -14,6 +16,7 @@
 #include "app/HintPause.h"
 #include "app/StartupSteps.h"
 #include "app/TVantora_Settings.h"
+#include "app/ConnectionsWindow.h"
 #include "app/TrayArea.h"
 #include "app/TrayIcon.h"
 #include "common/Log.h"
@@ -58,6 +61,10 @@ TVantora_Main::TVantora_Main(std::unique_ptr<ConfigStore> store, MainWindowServi
   // The component name the stored window state is named after.
   setObjectName(QStringLiteral("Vantora_Main"));
   setWindowTitle(QStringLiteral("Keldor Vantora"));
+  // Started silent, the window is hidden while a dialog from the tray is
+  // open; closing that dialog must not end the program: only this window's
+  // close does.
+  QGuiApplication::setQuitOnLastWindowClosed(false);
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setMinimumSize(450, 310);
@@ -120,6 +127,7 @@ void TVantora_Main::CreateWindowState() {
 void TVantora_Main::CreateTray() {
   TrayMenuCommands commands;
   commands.settings = [this] { programsettings1Click(); };
+  commands.connections = [this] { ShowConnections(); };
   commands.about = [this] { About1Click(); };
   commands.help = [this] { KeldorVantoraHelp1Click(); };
   commands.close = [this] { keldorAppSettings1_->CloseByProgram(); };
@@ -168,16 +176,60 @@ void TVantora_Main::BuildStatusBar() {
   const int widths[] = {100, 150, 200, 50, 50};
   const QString texts[] = {QStringLiteral("CPU Usage: 100%"), QStringLiteral("Number of Connections: 0"),
                            QStringLiteral(" Broadcasting from 0 media sources"), QString(), QString()};
+  const QString widest[] = {texts[0], QStringLiteral("Number of Connections: 00"),
+                            QStringLiteral(" Broadcasting from 2 media sources"), QString(), QString()};
+  // The small type of the classic status line, smaller still where this
+  // desktop's font needs it: at the window's minimum width the three texts
+  // fit side by side, with the gaps the status bar puts around its panels.
+  constexpr int kPanelGaps = 36;
+  QFont small = bar->font();
+  small.setPointSizeF(std::min(small.pointSizeF(), 8.0));
+  const auto textWidths = [&](const QFont& font) {
+    const QFontMetrics metrics(font);
+    int sum = 0;
+    for (int i = 0; i < 3; ++i) sum += metrics.horizontalAdvance(widest[i]) + 4;
+    return sum;
+  };
+  while (textWidths(small) + kPanelGaps > minimumWidth() && small.pointSizeF() > 6.0)
+    small.setPointSizeF(small.pointSizeF() - 0.5);
+  bar->setFont(small);
   for (int i = 0; i < 5; ++i) {
     auto* panel = new QLabel(texts[i], bar);
-    // At least the classic widths; wider where this desktop's font needs it.
-    panel->setMinimumWidth(std::max(widths[i], panel->fontMetrics().horizontalAdvance(
-                                                   i == 2 ? QStringLiteral(" Broadcasting from 2 media sources")
-                                                          : texts[i] + QStringLiteral("00")) + 8));
+    // The classic widths share the line; a panel never gets narrower than
+    // its longest text, and the two empty ones give way first, so at the
+    // window's minimum width no panel draws over another.
+    panel->setMinimumWidth(widest[i].isEmpty() ? 0 : panel->fontMetrics().horizontalAdvance(widest[i]) + 4);
+    panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     if (i < 3) panel->setAlignment(Qt::AlignCenter);
-    bar->addWidget(panel);
+    bar->addWidget(panel, widths[i]);
     statusPanels_[i] = panel;
   }
+  statusPanels_[1]->setToolTip(QStringLiteral("Click to see who is connected"));
+  statusPanels_[1]->setCursor(Qt::PointingHandCursor);
+  statusPanels_[1]->installEventFilter(this);
+}
+
+void TVantora_Main::ShowConnections() {
+  if (!connections_) {
+    connections_ = new ConnectionsWindow(
+        [this] {
+          std::vector<SourceViewers> sources;
+          for (int n = 1; n <= keys::MaxMediaSources; ++n)
+            if (mediaSources_[n]) sources.push_back({n, mediaSources_[n]->SourceClients()});
+          return sources;
+        },
+        this);
+  }
+  // A window made after the skin was applied takes it now.
+  RefreshSkin();
+  connections_->show();
+  connections_->raise();
+  connections_->activateWindow();
+}
+
+bool TVantora_Main::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == statusPanels_[1] && event->type() == QEvent::MouseButtonRelease) ShowConnections();
+  return QMainWindow::eventFilter(watched, event);
 }
 
 QString TVantora_Main::StatusPanelText(int panel) const { return statusPanels_.at(panel)->text(); }
@@ -351,6 +403,7 @@ void TVantora_Main::Timer1Timer() {
       }
     }
     statusPanels_[1]->setText(QStringLiteral("Number of Connections: %1").arg(connections));
+    coolTrayIcon1_->ShowViewerCount(connections);
   } catch (...) {
   }
 }
@@ -468,6 +521,7 @@ void TVantora_Main::EndSession(bool askToSave) {
 void TVantora_Main::closeEvent(QCloseEvent* event) {
   EndSession(true);
   event->accept();
+  QCoreApplication::quit();
 }
 
 void TVantora_Main::BringToFront() {

@@ -15,12 +15,14 @@
 #include "config/XmlFileConfigStore.h"
 
 class QAction;
+class QEvent;
 class QLabel;
 class QScrollArea;
 class QTimer;
 
 namespace vantora {
 
+class ConnectionsWindow;
 class MediaSourceFrame;
 class TNuvisk_AppSettings;
 class TNuvisk_DataSave;
@@ -78,6 +80,9 @@ class TVantora_Main : public QMainWindow {
   void Timer1Timer();
   void programsettings1Click();
   void Keldor_AppSettings1SysMinimize();
+  // "Connections": who is watching each source.
+  void ShowConnections();
+  ConnectionsWindow* Connections() const { return connections_; }
 
   // Replaces the working session by the file's and loads its sources; a
   // file that cannot be read is reported and the sources stay gone.
@@ -94,6 +99,7 @@ class TVantora_Main : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FormCreate();
@@ -122,6 +128,7 @@ class TVantora_Main : public QMainWindow {
   TNuvisk_AppSettings* keldorAppSettings1_ = nullptr;
   TrayIcon* coolTrayIcon1_ = nullptr;
   TVantora_Settings* vantoraSettings_ = nullptr;
+  ConnectionsWindow* connections_ = nullptr;
   bool shownAtStart_ = true;
 
   QScrollArea* ScrollBox1 = nullptr;

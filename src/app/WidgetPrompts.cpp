@@ -12,7 +12,10 @@ std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogSpec& requ
   QFileDialog dialog(parent, request.title, request.initialPath);
   dialog.setAcceptMode(mode);
   dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-  dialog.setNameFilter(request.filterName + QStringLiteral(" (") + request.pattern + QLatin1Char(')'));
+  if (request.nameFilters.isEmpty())
+    dialog.setNameFilter(request.filterName + QStringLiteral(" (") + request.pattern + QLatin1Char(')'));
+  else
+    dialog.setNameFilters(request.nameFilters);
   dialog.setDefaultSuffix(request.defaultSuffix);
   dialog.setOption(QFileDialog::ReadOnly, false);
   if (!request.initialPath.isEmpty()) dialog.selectFile(request.initialPath);

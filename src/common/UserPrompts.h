@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 namespace vantora {
 
-// What a file chooser shows: one filter entry, the extension appended to a
+// What a file chooser shows: its filters, the extension appended to a
 // name typed without one, and whether an existing file is asked about.
 struct FileDialogSpec {
   QString title;
@@ -14,6 +15,8 @@ struct FileDialogSpec {
   QString pattern;        // "*.vsn"
   QString defaultSuffix;  // "vsn"
   QString initialPath;
+  // Several filters ("Caption (*.a *.b)"), shown instead of filterName and pattern.
+  QStringList nameFilters;
 };
 
 // Every message box, confirmation and file chooser goes through this, so

@@ -1,5 +1,6 @@
 #include "config/LanguageFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTextStream>
 
@@ -13,6 +14,17 @@ QString LanguageFilePath(const QString& languageName) {
     return {};
   }
   return ProgramFolder() + QStringLiteral("Languages/") + languageName + QStringLiteral(".lng");
+}
+
+QStringList InstalledLanguages() {
+  QStringList names{QStringLiteral("English")};
+  const QDir folder(ProgramFolder() + QStringLiteral("Languages"));
+  for (const QFileInfo& file :
+       folder.entryInfoList({QStringLiteral("*.lng")}, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase)) {
+    const QString name = file.completeBaseName();
+    if (!names.contains(name, Qt::CaseInsensitive)) names.append(name);
+  }
+  return names;
 }
 
 ProfileFile::ProfileFile(const QString& path) : path_(path) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QTextStream;
 
@@ -11,6 +12,10 @@ namespace vantora {
 // separator or ".."), since the name comes from settings a session file can
 // carry; such a name reads as a missing file.
 QString LanguageFilePath(const QString& languageName);
+
+// The languages to choose from: "English", which needs no file, then every
+// language file in the program's "Languages" folder, by name.
+QStringList InstalledLanguages();
 
 // A profile (INI) file read the Windows way: sections and keys compare
 // without regard to letter case, the first of duplicates wins, the value is

@@ -30,6 +30,7 @@
 #include "config/ConfigStore.h"
 #include "dialogs/BroadcastSettingsStore.h"
 #include "dialogs/BroadcastSummary.h"
+#include "dialogs/LinkLabel.h"
 #include "dialogs/RelayPage.h"
 #include "dialogs/StreamingPresets.h"
 
@@ -79,7 +80,7 @@ void TVantora_broadcast::ConnectControls() {
     connect(box, &QSpinBox::valueChanged, this, &TVantora_broadcast::UpdateSummary);
   connect(FrameRateEdit, &QDoubleSpinBox::valueChanged, this, &TVantora_broadcast::UpdateSummary);
   connect(FolderButton, &QToolButton::clicked, this, &TVantora_broadcast::ChooseFolder);
-  connect(HelpLink, &QLabel::linkActivated, this, &TVantora_broadcast::HelpLinkClick);
+  connect(static_cast<LinkLabel*>(HelpLink), &LinkLabel::clicked, this, &TVantora_broadcast::HelpLinkClick);
 }
 
 void TVantora_broadcast::showEvent(QShowEvent* event) {

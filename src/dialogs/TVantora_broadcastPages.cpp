@@ -18,6 +18,7 @@
 
 #include "common/Log.h"
 #include "dialogs/DialogWidgets.h"
+#include "dialogs/LinkLabel.h"
 #include "dialogs/RelayPage.h"
 #include "dialogs/StreamingPresets.h"
 #include "dialogs/TVantora_broadcast.h"
@@ -142,10 +143,9 @@ void TVantora_broadcast::BuildStreamPage(QWidget* page) {
   right->addWidget(Caption("Quality :"), 7, 0);
   right->addWidget(QualityEdit, 7, 1);
 
-  HelpLink = Named(new QLabel(QStringLiteral(
-                       "<a href=\"help\">For more details how to configure the broadcast settings, please click here.</a>")),
-                   "HelpLink");
-  HelpLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  HelpLink = Named(
+      new LinkLabel(QStringLiteral("For more details how to configure the broadcast settings, please click here.")),
+      "HelpLink");
 
   auto* groups = new QHBoxLayout;
   groups->addWidget(presets);

@@ -15,11 +15,13 @@
 
 #include "common/Countries.h"
 #include "common/Log.h"
+#include "common/MediaFileFilters.h"
 #include "common/ProgramFolder.h"
 #include "common/UserPrompts.h"
 #include "config/ConfigStore.h"
 #include "config/Keys.h"
 #include "config/LanguageFile.h"
+#include "dialogs/PortProposal.h"
 #include "dialogs/WizardCards.h"
 #include "dialogs/WizardTranslation.h"
 
@@ -91,12 +93,7 @@ void TVantora_Wizard::FillCountryList() {
 void TVantora_Wizard::FindFreePort() {
   int taken[3];
   for (int i = 0; i < 3; ++i) taken[i] = inifile.ReadInteger(keys::BroadcastKey(i + 1, keys::BrodcastPort), 0);
-  for (int port = SpinEdit1->value(); port <= SpinEdit1->maximum(); ++port) {
-    if (port >= 10 && port != taken[0] && port != taken[1] && port != taken[2]) {
-      SpinEdit1->setValue(port);
-      return;
-    }
-  }
+  SpinEdit1->setValue(ProposeBroadcastPort(SpinEdit1->value(), SpinEdit1->maximum(), taken, services_.probePort));
 }
 
 void TVantora_Wizard::SourceTypeClick() {
@@ -244,8 +241,7 @@ void TVantora_Wizard::closeEvent(QCloseEvent* event) {
 void TVantora_Wizard::BrowseFile() {
   FileDialogSpec request;
   request.title = QStringLiteral("Choose a multimedia file for streaming");
-  request.filterName = QStringLiteral("Video and Audio Media Files");
-  request.pattern = QStringLiteral("*.avi *.wmv *.mpeg *.mpg *.dvr-ms *.asf *.wav *.mp3");
+  request.nameFilters = MediaFileNameFilters();
   request.defaultSuffix = QStringLiteral("avi");
   request.initialPath = FilenameEdit1->text().trimmed();
   if (const auto path = services_.prompts->OpenFileName(request)) FilenameEdit1->setText(*path);

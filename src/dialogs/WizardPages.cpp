@@ -17,10 +17,10 @@
 
 #include "common/ProgramFolder.h"
 #include "common/UserPrompts.h"
+#include "dialogs/LinkLabel.h"
 #include "dialogs/StreamingPresets.h"
 #include "dialogs/Wizard.h"
 #include "dialogs/WizardCards.h"
-#include "dialogs/WizardLinkLabel.h"
 
 namespace vantora {
 namespace {
@@ -185,13 +185,13 @@ QWidget* TVantora_Wizard::BuildCardModelPage() {
   decoders->addRow(AudioDecoderLabel, ComboBox3);
   l->addLayout(decoders);
   SupportedCardsLink = Named(
-      new WizardLinkLabel(QStringLiteral("Supported TV Cards and Capture Devices by Nuvisk, click for more details"), page),
+      new LinkLabel(QStringLiteral("Supported TV Cards and Capture Devices by Nuvisk, click for more details"), page),
       "Label13");
   TipsLink = Named(
-      new WizardLinkLabel(
+      new LinkLabel(
           QStringLiteral("Some tips & tricks for configuring this TV card with Nuvisk, click for more details"), page),
       "Label14");
-  ForumLink = Named(new WizardLinkLabel(QStringLiteral("If you need help configuring your TV card, please click here to "
+  ForumLink = Named(new LinkLabel(QStringLiteral("If you need help configuring your TV card, please click here to "
                                                        "check our Tips&Tricks forum"),
                                         page),
                     "Label15");
@@ -200,10 +200,10 @@ QWidget* TVantora_Wizard::BuildCardModelPage() {
     link->setVisible(false);
   }
   l->addStretch();
-  connect(static_cast<WizardLinkLabel*>(SupportedCardsLink), &WizardLinkLabel::clicked, this,
+  connect(static_cast<LinkLabel*>(SupportedCardsLink), &LinkLabel::clicked, this,
           [this] { OpenLink(QUrl::fromLocalFile(ProgramFolder() + QStringLiteral("help/cards.html"))); });
-  connect(static_cast<WizardLinkLabel*>(TipsLink), &WizardLinkLabel::clicked, this, [this] { OpenLink(kTipsUrl); });
-  connect(static_cast<WizardLinkLabel*>(ForumLink), &WizardLinkLabel::clicked, this, [this] { OpenLink(kForumUrl); });
+  connect(static_cast<LinkLabel*>(TipsLink), &LinkLabel::clicked, this, [this] { OpenLink(kTipsUrl); });
+  connect(static_cast<LinkLabel*>(ForumLink), &LinkLabel::clicked, this, [this] { OpenLink(kForumUrl); });
   connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TVantora_Wizard::CardListChange);
   return page;
 }

@@ -3,6 +3,10 @@
 #include <QFrame>
 #include <QString>
 
+#include <vector>
+
+#include "platform/wm/StreamClientInfo.h"
+
 namespace vantora {
 
 // What the main window needs of a media source's frame: its identity, set
@@ -32,6 +36,8 @@ class MediaSourceFrame : public QFrame {
   // "Start Broadcast", as the button does it.
   virtual void StartBroadcast() = 0;
   virtual bool IsBroadcasting() const = 0;
+  // The players receiving this source's stream now, for the connections list.
+  virtual std::vector<wm::StreamClientInfo> SourceClients() const { return {}; }
 
  signals:
   void OnCommand(vantora::MediaSourceFrame* sender, const QString& command);

@@ -82,8 +82,7 @@ std::optional<BroadcastFailure> SourceCore::StartCaptureBroadcast() {
     }
   }
   WriteLog(QStringLiteral("Err - Failed broadcast start."));
-  // A port taken by another program may be free on the next try.
-  const BroadcastFailure failure = Fail({BroadcastFailure::Step::Join, kCaptureFailed, true});
+  const BroadcastFailure failure = JoinFailure(kCaptureFailed, record.AsfWriter.get());
   capture_->RestartTVPreview();
   return failure;
 }

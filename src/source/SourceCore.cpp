@@ -1,6 +1,7 @@
 #include "source/SourceCore.h"
 
 #include "broadcast/BroadcastPipeline.h"
+#include "broadcast/PortFailureText.h"
 #include "broadcast/RelaySettings.h"
 #include "broadcast/WriterSetup.h"
 #include "common/Log.h"
@@ -8,6 +9,7 @@
 #include "config/ConfigStore.h"
 #include "config/Keys.h"
 #include "platform/graph/Graph.h"
+#include "platform/StreamAddress.h"
 #include "platform/WriterInGraph.h"
 #include "platform/graph/VideoRenderer.h"
 #include "platform/wm/ASFWriter.h"
@@ -130,6 +132,13 @@ BroadcastFailure SourceCore::Fail(BroadcastFailure failure) {
   return failure;
 }
 
+BroadcastFailure SourceCore::JoinFailure(const QString& message, const TASFWriter* writer) {
+  const HRESULT portResult = writer ? writer->NetworkSinkResult() : hr::S_OK;
+  const QString reason = PortFailureSentence(portResult, writer ? writer->Port() : 0);
+  return Fail({BroadcastFailure::Step::Join, reason.isEmpty() ? message : message + u' ' + reason,
+               PortFailureMayPass(portResult)});
+}
+
 std::optional<BroadcastFailure> SourceCore::StartBroadcast() {
   SetBroadcastingMode(true);
   if (kind_ == SourceKind::MediaFile) return StartMediaFileBroadcast();
@@ -170,8 +179,7 @@ std::optional<BroadcastFailure> SourceCore::StartMediaFileBroadcast() {
   if (r != hr::S_OK) {
     WriteLog(QStringLiteral("Err - Failed broadcast start; Error: ") + ErrorText(r));
     WriteLog(QStringLiteral("Err - ConnectASFWriter Failed."));
-    // A port taken by another program may be free on the next try.
-    const BroadcastFailure failure = Fail({BroadcastFailure::Step::Join, kMediaFileFailed, true});
+    const BroadcastFailure failure = JoinFailure(kMediaFileFailed, record.AsfWriter.get());
     mediaFile_->Play1Click();
     return failure;
   }
@@ -300,10 +308,25 @@ int SourceCore::ConnectionCount() {
 }
 
 QString SourceCore::RelayStateText() const {
-  TASFWriter* writer = mediaFile_ ? mediaFile_->Record().AsfWriter.get()
-                                  : capture_ ? capture_->Record().AsfWriter.get() : nullptr;
+  const TASFWriter* writer = Writer();
   const auto status = writer ? writer->GetRelayStatus() : std::nullopt;
   return status ? RelayStatusText(*status) : QString();
+}
+
+TASFWriter* SourceCore::Writer() const {
+  if (mediaFile_) return mediaFile_->Record().AsfWriter.get();
+  return capture_ ? capture_->Record().AsfWriter.get() : nullptr;
+}
+
+std::vector<wm::StreamClientInfo> SourceCore::Clients() const {
+  const TASFWriter* writer = Writer();
+  return writer ? writer->Clients() : std::vector<wm::StreamClientInfo>{};
+}
+
+QString SourceCore::StreamUrl() const {
+  const TASFWriter* writer = Writer();
+  if (!writer || !writer->HasNetworkSink() || (state_ != bsOn && state_ != bsPaused)) return {};
+  return StreamAddress(writer->Port());
 }
 
 void SourceCore::ClearMediaFileGraph() {

@@ -6,8 +6,10 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "capture/CaptureHost.h"
+#include "platform/wm/StreamClientInfo.h"
 #include "source/BroadcastFailure.h"
 #include "source/MediaFileSource.h"
 
@@ -15,6 +17,7 @@ namespace vantora {
 
 class CaptureSource;
 class ConfigStore;
+class TASFWriter;
 class Graph;
 class UserPrompts;
 class VideoRenderer;
@@ -74,6 +77,11 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   // The relay to an Icecast server in words ("relay live", "relay
   // reconnecting (attempt 2)"); empty while no relay runs.
   QString RelayStateText() const;
+  // The players receiving this source's stream now.
+  std::vector<wm::StreamClientInfo> Clients() const;
+  // Where players find the stream while it is served ("http://host:port/"),
+  // else empty.
+  QString StreamUrl() const;
   // Tears the source's graph down; the frame calls this before it goes.
   void ClearTVCardGraph();
   void ClearMediaFileGraph();
@@ -109,6 +117,9 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   void StopForHalt();
   void LeaveWriter();
   BroadcastFailure Fail(BroadcastFailure failure);
+  TASFWriter* Writer() const;
+  // A failed join, with the port's own reason when the writer could not open it.
+  BroadcastFailure JoinFailure(const QString& message, const TASFWriter* writer);
 
   // MediaFileView
   void ShowPlaybackItems(bool playing) override;

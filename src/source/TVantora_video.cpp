@@ -1,9 +1,10 @@
 #include "source/TVantora_video.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QSlider>
-#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 
@@ -11,17 +12,16 @@
 #include "common/UserPrompts.h"
 #include "config/ConfigStore.h"
 #include "config/Keys.h"
+#include "source/GlyphButton.h"
 #include "source/VideoWindow.h"
 
 namespace vantora {
 namespace {
 
-QToolButton* MakeButton(QWidget* parent, const QRect& geometry, const QString& hint, QStyle::StandardPixmap glyph) {
-  auto* button = new QToolButton(parent);
+QToolButton* MakeButton(QWidget* parent, const QRect& geometry, const QString& hint, Glyph glyph) {
+  auto* button = new GlyphButton(glyph, parent);
   button->setGeometry(geometry);
   button->setToolTip(hint);
-  button->setIcon(parent->style()->standardIcon(glyph));
-  button->setToolButtonStyle(Qt::ToolButtonIconOnly);
   return button;
 }
 
@@ -81,14 +81,13 @@ void TVantora_video::BuildControls() {
     if (!positionUpdating_ && core_) core_->SeekTo(value);
   });
 
-  BitBtn2 = MakeButton(this, {11, 190, 35, 30}, QStringLiteral("Capture Device Settings"), QStyle::SP_ComputerIcon);
-  BitBtn3 = MakeButton(this, {11, 190, 35, 30}, QStringLiteral("Media Source Settings"), QStyle::SP_FileIcon);
-  BitBtn1 = MakeButton(this, {53, 190, 35, 30}, QStringLiteral("Broadcast Settings"),
-                       QStyle::SP_FileDialogDetailedView);
-  start_brod = MakeButton(this, {95, 190, 35, 30}, QStringLiteral("Start Broadcast"), QStyle::SP_MediaPlay);
-  stop_brod = MakeButton(this, {95, 190, 35, 30}, QStringLiteral("Pause/Stop Broadcast"), QStyle::SP_MediaPause);
+  BitBtn2 = MakeButton(this, {11, 190, 35, 30}, QStringLiteral("Capture Device Settings"), Glyph::CaptureDevice);
+  BitBtn3 = MakeButton(this, {11, 190, 35, 30}, QStringLiteral("Media Source Settings"), Glyph::MediaFile);
+  BitBtn1 = MakeButton(this, {53, 190, 35, 30}, QStringLiteral("Broadcast Settings"), Glyph::Settings);
+  start_brod = MakeButton(this, {95, 190, 35, 30}, QStringLiteral("Start Broadcast"), Glyph::Start);
+  stop_brod = MakeButton(this, {95, 190, 35, 30}, QStringLiteral("Pause/Stop Broadcast"), Glyph::Pause);
   stop_brod->hide();
-  BitBtn4 = MakeButton(this, {137, 190, 35, 30}, QStringLiteral("Volume control"), QStyle::SP_MediaVolume);
+  BitBtn4 = MakeButton(this, {137, 190, 35, 30}, QStringLiteral("Volume control"), Glyph::Volume);
   connect(BitBtn2, &QToolButton::clicked, this, &TVantora_video::BitBtn2Click);
   connect(BitBtn3, &QToolButton::clicked, this, &TVantora_video::BitBtn2Click);
   connect(BitBtn1, &QToolButton::clicked, this, &TVantora_video::BitBtn1Click);
@@ -108,8 +107,8 @@ void TVantora_video::BuildControls() {
   TrackBar2->setTickPosition(QSlider::NoTicks);
   TrackBar2->setValue(75);
   connect(TrackBar2, &QSlider::valueChanged, this, &TVantora_video::TrackBar2Change);
-  UnMuteBut = MakeButton(Panel3, {4, 83, 24, 19}, QStringLiteral("Mute"), QStyle::SP_MediaVolume);
-  MuteBut = MakeButton(Panel3, {4, 83, 24, 19}, QStringLiteral("Unmute"), QStyle::SP_MediaVolumeMuted);
+  UnMuteBut = MakeButton(Panel3, {4, 83, 24, 19}, QStringLiteral("Mute"), Glyph::Volume);
+  MuteBut = MakeButton(Panel3, {4, 83, 24, 19}, QStringLiteral("Unmute"), Glyph::Muted);
   connect(UnMuteBut, &QToolButton::clicked, this, &TVantora_video::UnMuteButClick);
   connect(MuteBut, &QToolButton::clicked, this, &TVantora_video::MuteButClick);
 
@@ -130,6 +129,10 @@ void TVantora_video::BuildMenus() {
   stopItem_->setEnabled(false);
   broadcast->addSeparator();
   broadcast->addAction(QStringLiteral("Settings"), this, &TVantora_video::BitBtn1Click);
+  copyAddressItem_ = PopupMenu1->addAction(QStringLiteral("Copy stream address"), this, [this] {
+    if (core_) QGuiApplication::clipboard()->setText(core_->StreamUrl());
+  });
+  copyAddressItem_->setEnabled(false);
   PopupMenu1->addSeparator();
   PopupMenu1->addAction(QStringLiteral("Fullscreen"), this, &TVantora_video::ToggleFullScreen);
   PopupMenu1->addSeparator();
@@ -199,6 +202,7 @@ void TVantora_video::ConnectCore() {
   connect(core, &SourceCore::captionChanged, this, [this](const QString& caption) {
     Label3->setText(caption);
     Label3->adjustSize();
+    ShowStreamAddress();
   });
   connect(core, &SourceCore::broadcastingModeChanged, this, &TVantora_video::SetBroadcastingButtons);
   connect(core, &SourceCore::playbackChanged, this, &TVantora_video::ShowPlaybackItems);
@@ -283,7 +287,20 @@ bool TVantora_video::IsBroadcasting() const {
 int TVantora_video::SourceConnectionCount() { return core_ ? core_->ConnectionCount() : 0; }
 
 void TVantora_video::start_brodClick() {
-  if (core_) core_->StartBroadcast();
+  if (!core_) return;
+  core_->StartBroadcast();
+  ShowStreamAddress();
+}
+
+void TVantora_video::ShowStreamAddress() {
+  const QString url = core_ ? core_->StreamUrl() : QString();
+  setToolTip(url);
+  VideoWindow1->setToolTip(url);
+  copyAddressItem_->setEnabled(!url.isEmpty());
+}
+
+std::vector<wm::StreamClientInfo> TVantora_video::SourceClients() const {
+  return core_ ? core_->Clients() : std::vector<wm::StreamClientInfo>{};
 }
 
 void TVantora_video::Pausebroadcast1Click() {

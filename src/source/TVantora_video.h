@@ -57,6 +57,7 @@ class TVantora_video final : public MediaSourceFrame {
   bool StopBroadcastButtonShown() const override;
   void StartBroadcast() override { start_brodClick(); }
   bool IsBroadcasting() const override;
+  std::vector<wm::StreamClientInfo> SourceClients() const override;
 
   BroadcastState State() const { return core_ ? core_->State() : bsNone; }
   QString Caption() const;
@@ -87,6 +88,7 @@ class TVantora_video final : public MediaSourceFrame {
   QToolButton* StopButton() const { return stop_brod; }
   QWidget* VolumePanel() const { return Panel3; }
   QSlider* SeekBar() const { return TrackBar1; }
+  QAction* CopyStreamAddressItem() const { return copyAddressItem_; }
 
  private:
   void BuildControls();
@@ -98,6 +100,8 @@ class TVantora_video final : public MediaSourceFrame {
   void SetControlsEnabled(bool enabled);
   void RestartPanelTimer();
   void RestoreFullScreenOnTop();
+  // The stream address as the frame's hint and in "Copy stream address".
+  void ShowStreamAddress();
 
   ConfigStore& inifile;
   FrameServices services_;
@@ -129,6 +133,7 @@ class TVantora_video final : public MediaSourceFrame {
   QAction* startItem_ = nullptr;
   QAction* stopItem_ = nullptr;
   QAction* captureSettingsItem_ = nullptr;
+  QAction* copyAddressItem_ = nullptr;
   QMenu* mediaSourceMenu_ = nullptr;
   QAction* playItems_[2] = {};
   QAction* stopPlaybackItems_[2] = {};

@@ -7,13 +7,13 @@
 
 namespace vantora {
 
-void PaintPictureKeepingAspect(QPainter& painter, const QRect& area, const QImage& picture) {
+void PaintPictureKeepingAspect(QPainter& painter, const QRect& area, const QImage& picture, bool smooth) {
   painter.fillRect(area, Qt::black);
   if (picture.isNull()) return;
   const QSize size = picture.size().scaled(area.size(), Qt::KeepAspectRatio);
   const QRect target(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2,
                      size.width(), size.height());
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, size.width() <= picture.width());
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth || size.width() <= picture.width());
   painter.drawImage(target, picture);
 }
 
@@ -27,7 +27,9 @@ class VideoWindow::FullScreenView : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    PaintPictureKeepingAspect(painter, rect(), owner_.picture_);
+    // Full screen enlarges the picture many times: unfiltered, its pixels
+    // would show as blocks.
+    PaintPictureKeepingAspect(painter, rect(), owner_.picture_, true);
   }
   void mouseDoubleClickEvent(QMouseEvent*) override { owner_.SetFullScreen(false); }
   void keyPressEvent(QKeyEvent* event) override {
@@ -87,7 +89,7 @@ void VideoWindow::SetFullScreenOnTop(bool onTop) {
 
 void VideoWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  PaintPictureKeepingAspect(painter, rect(), picture_);
+  PaintPictureKeepingAspect(painter, rect(), picture_, false);
 }
 
 void VideoWindow::mouseDoubleClickEvent(QMouseEvent*) { emit doubleClicked(); }

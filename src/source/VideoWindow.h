@@ -50,7 +50,8 @@ class VideoWindow : public QWidget {
   std::unique_ptr<FullScreenView> fullScreen_;
 };
 
-// Draws a picture centred in `area`, scaled with its aspect ratio kept.
-void PaintPictureKeepingAspect(class QPainter& painter, const QRect& area, const QImage& picture);
+// Draws a picture centred in `area`, scaled with its aspect ratio kept;
+// filtered when it is made smaller, and when enlarged only if `smooth`.
+void PaintPictureKeepingAspect(class QPainter& painter, const QRect& area, const QImage& picture, bool smooth);
 
 }  // namespace vantora

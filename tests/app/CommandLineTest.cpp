@@ -7,7 +7,6 @@ namespace {
 
 TEST(CommandLine, Arguments) {
   EXPECT_TRUE(CommandLine::Parse({QStringLiteral("/silent")}).silent);
-  EXPECT_FALSE(CommandLine::Parse({QStringLiteral("--headless"), QStringLiteral("/SILENT")}).error.isEmpty());
   const CommandLine headless =
       CommandLine::Parse({QStringLiteral("--headless"), QStringLiteral("--session"), QStringLiteral("a.vsn")});
   EXPECT_TRUE(headless.headless);
@@ -17,6 +16,32 @@ TEST(CommandLine, Arguments) {
   EXPECT_FALSE(CommandLine::Parse({QStringLiteral("--session"), QStringLiteral("a.vsn")}).error.isEmpty());
   EXPECT_TRUE(CommandLine::Parse({QStringLiteral("--version")}).version);
   EXPECT_TRUE(CommandLine::Parse({}).error.isEmpty());
+}
+
+TEST(CommandLine, QtOptionsArePassedOnAndUnknownArgumentsIgnored) {
+  struct Case {
+    QStringList arguments;
+    bool silent;
+    bool headless;
+    QStringList ignored;
+  };
+  const Case cases[] = {
+      {{"-platform", "offscreen"}, false, false, {}},
+      {{"-platform", "xcb", "/SILENT"}, true, false, {}},
+      {{"-style=Fusion", "--headless"}, false, true, {}},
+      {{"-style", "Fusion", "-reverse", "--headles"}, false, false, {"--headles"}},
+      {{"--headless", "/SILENT"}, false, true, {"/SILENT"}},
+      {{"/SILENT", "extra", "-platform", "xcb"}, true, false, {"extra"}},
+      {{"-session", "abc", "--headless"}, false, true, {}},
+  };
+  for (const Case& c : cases) {
+    const CommandLine parsed = CommandLine::Parse(c.arguments);
+    const std::string name = c.arguments.join(u' ').toStdString();
+    EXPECT_TRUE(parsed.error.isEmpty()) << name;
+    EXPECT_EQ(parsed.silent, c.silent) << name;
+    EXPECT_EQ(parsed.headless, c.headless) << name;
+    EXPECT_EQ(parsed.ignored, c.ignored) << name;
+  }
 }
 
 }  // namespace

@@ -1,10 +1,17 @@
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QProcess>
+#include <QStatusBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include "app/ConnectionsWindow.h"
 #include "app/ConsolePrompts.h"
 #include "app/ProgramServices.h"
 #include "app/VantoraMain.h"
@@ -12,14 +19,19 @@
 #include "common/ProgramFolder.h"
 #include "config/Keys.h"
 #include "config/RegistryConfigStore.h"
+#include "platform/StreamAddress.h"
 #include "source/MediaSourceFrame.h"
+#include "source/TVantora_video.h"
 #include "support/WaitFor.h"
 
 namespace vantora {
 namespace {
 
-// The program's real frames: one media-file source broadcasting to a player.
-TEST(MainWindowBroadcast, StatusLineCountsTheBroadcastAndItsClient) {
+QTreeWidgetItem* SourceRow(const ConnectionsWindow& w) { return w.List()->topLevelItem(0); }
+
+// The program's real frames: one media-file source broadcasting to a plain
+// HTTP viewer and a Windows Media player.
+TEST(MainWindowBroadcast, StatusLineConnectionsWindowAndStreamAddressFollowThePlayers) {
   QTemporaryDir dir;
   qputenv("VANTORA_CONFIG_DIR", dir.filePath(QStringLiteral("config")).toLocal8Bit());
   SetProgramFolder(dir.path());
@@ -52,20 +64,63 @@ TEST(MainWindowBroadcast, StatusLineCountsTheBroadcastAndItsClient) {
   frame->StartBroadcast();
   ASSERT_TRUE(frame->IsBroadcasting());
 
-  QTcpSocket player;
+  auto* video = static_cast<TVantora_video*>(frame);
+  const QString address = QStringLiteral("http://%1:%2/").arg(ThisMachineAddress()).arg(port);
+  EXPECT_EQ(frame->toolTip(), address);
+  ASSERT_TRUE(video->CopyStreamAddressItem()->isEnabled());
+  video->CopyStreamAddressItem()->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), address);
+
+  QTcpSocket viewer, player;
+  viewer.connectToHost(QHostAddress::LocalHost, port);
   player.connectToHost(QHostAddress::LocalHost, port);
+  ASSERT_TRUE(viewer.waitForConnected(5000));
   ASSERT_TRUE(player.waitForConnected(5000));
-  player.write("GET / HTTP/1.0\r\nUser-Agent: test\r\n\r\n");
+  viewer.write("GET / HTTP/1.0\r\nUser-Agent: Lavf/59.27.100\r\n\r\n");
+  player.write("GET / HTTP/1.0\r\nUser-Agent: NSPlayer/12.0.19041\r\nPragma: xPlayStrm=1\r\n\r\n");
   ASSERT_TRUE(test::WaitFor([&] {
+    viewer.readAll();
     player.readAll();
     window.Timer1Timer();
-    return window.StatusPanelText(1) == QLatin1String("Number of Connections: 1");
+    return window.StatusPanelText(1) == QLatin1String("Number of Connections: 2");
   }));
   EXPECT_EQ(window.StatusPanelText(2), " Broadcasting from 1 media sources");
+
+  // A click on the connection count opens the list; it refreshes by itself.
+  QLabel* count = window.statusBar()->findChildren<QLabel*>().at(1);
+  QMouseEvent click(QEvent::MouseButtonRelease, QPointF(4, 4), count->mapToGlobal(QPointF(4, 4)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(count, &click);
+  ConnectionsWindow* connections = window.Connections();
+  ASSERT_TRUE(connections && connections->isVisible());
+  QStringList rows;
+  ASSERT_TRUE(test::WaitFor([&] {
+    viewer.readAll();
+    player.readAll();
+    rows.clear();
+    QTreeWidgetItem* source = SourceRow(*connections);
+    for (int i = 0; source && i < source->childCount(); ++i)
+      rows << source->child(i)->text(1) + u' ' + source->child(i)->text(2);
+    rows.sort();
+    return rows.size() == 2;
+  }));
+  EXPECT_EQ(rows, QStringList({"HTTP Lavf/59.27.100", "MMS NSPlayer/12.0.19041"}));
+  EXPECT_EQ(SourceRow(*connections)->text(0), "Media Source 1 (2 connected)");
+  EXPECT_TRUE(SourceRow(*connections)->child(0)->text(0).startsWith(QLatin1String("127.0.0.1:")));
+
+  viewer.abort();
+  ASSERT_TRUE(test::WaitFor([&] {
+    player.readAll();
+    QTreeWidgetItem* source = SourceRow(*connections);
+    return source && source->childCount() == 1;
+  }));
+  EXPECT_EQ(SourceRow(*connections)->child(0)->text(2), "NSPlayer/12.0.19041");
 
   window.Stopallmediasources1Click();
   window.Timer1Timer();
   EXPECT_EQ(window.StatusPanelText(2), " Broadcasting from 0 media sources");
+  EXPECT_TRUE(frame->toolTip().isEmpty());
+  EXPECT_FALSE(video->CopyStreamAddressItem()->isEnabled());
   window.EndSession(false);
   SetLogEnabled(false);
   SetProgramFolder(QString());

@@ -1,7 +1,10 @@
 #include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QStatusBar>
 
 #include "app/MainWindowFixture.h"
 #include "support/WaitFor.h"
@@ -124,6 +127,23 @@ TEST_F(MainWindowTest, StatusLineSumsConnectionsAndCountsBroadcasts) {
   EXPECT_EQ(window_->StatusPanelText(2), " Broadcasting from 1 media sources");
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^CPU Usage: \\d{1,3}%$")).match(window_->StatusPanelText(0)).hasMatch())
       << window_->StatusPanelText(0).toStdString();
+}
+
+TEST_F(MainWindowTest, AtTheMinimumWidthTheStatusPanelsDoNotOverlap) {
+  window_->show();
+  window_->resize(window_->minimumSize());
+  ASSERT_TRUE(WaitFor([&] { return window_->width() == window_->minimumWidth(); }));
+  window_->Timer1Timer();
+  QCoreApplication::processEvents();
+  const QList<QLabel*> panels = window_->statusBar()->findChildren<QLabel*>();
+  ASSERT_EQ(panels.size(), 5);
+  for (int i = 0; i < 3; ++i) {
+    const QRect shown = panels[i]->geometry();
+    EXPECT_GE(shown.width(), panels[i]->fontMetrics().horizontalAdvance(panels[i]->text())) << i;
+    EXPECT_LE(shown.right(), window_->statusBar()->width()) << panels[i]->text().toStdString();
+    for (int j = i + 1; j < 5; ++j)
+      if (panels[j]->isVisible() && panels[j]->width() > 0) EXPECT_FALSE(shown.intersects(panels[j]->geometry())) << i << j;
+  }
 }
 
 TEST_F(MainWindowTest, ClosingTearsDownSourcesAndDeletesTheSession) {

@@ -1,5 +1,7 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -12,7 +14,9 @@
 #include "app/TVantora_Settings.h"
 #include "app/TrayIcon.h"
 #include "common/Countries.h"
+#include "common/ProgramFolder.h"
 #include "config/Keys.h"
+#include "config/LanguageFile.h"
 #include "config/RegistryConfigStore.h"
 #include "support/ScriptedPrompts.h"
 
@@ -42,7 +46,7 @@ class SettingsDialogTest : public ::testing::Test {
 TEST_F(SettingsDialogTest, FreshStoreShowsCoolSkinUsaAndBothBoxesOff) {
   TVantora_Settings& dialog = Dialog();
   EXPECT_EQ(dialog.windowTitle(), "Keldor Vantora Settings");
-  EXPECT_EQ(dialog.size(), QSize(354, 199));
+  EXPECT_EQ(dialog.size(), QSize(354, 233));
   EXPECT_FALSE(tray_.MinimizeToTray());
   dialog.show();
   EXPECT_EQ(dialog.ComboBox1->currentText(), "Cool Skin");
@@ -106,6 +110,46 @@ TEST_F(SettingsDialogTest, CloseStoresEverySettingAndTheTraySwitch) {
   EXPECT_TRUE(store_.ReadBoolean(keys::AlwaysOnTop, false));
   EXPECT_TRUE(store_.ReadBoolean(keys::MinimizeSystray, false));
   EXPECT_TRUE(tray_.MinimizeToTray());
+}
+
+TEST_F(SettingsDialogTest, LanguageListsEnglishAndEveryFileAndRoundTripsThroughTheStore) {
+  SetProgramFolder(dir_.path());
+  QDir().mkpath(dir_.filePath(QStringLiteral("Languages")));
+  const auto write = [&](const char* name, const QByteArray& text) {
+    QFile f(dir_.filePath(QStringLiteral("Languages/%1.lng").arg(QLatin1String(name))));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  };
+  write("German", "[Messages]\nFinish=Fertig\n");
+  write("french", "[Messages]\nFinish=Terminer\n");
+  write("English", "");
+  const auto items = [](const QComboBox* box) {
+    QStringList names;
+    for (int i = 0; i < box->count(); ++i) names << box->itemText(i);
+    return names;
+  };
+
+  TVantora_Settings& dialog = Dialog();
+  dialog.show();
+  EXPECT_EQ(items(dialog.LanguageCombo), (QStringList{"English", "french", "German"}));
+  EXPECT_EQ(dialog.LanguageCombo->currentText(), "English");
+  dialog.LanguageCombo->setCurrentIndex(dialog.LanguageCombo->findText(QStringLiteral("German")));
+  dialog.OKBut->click();
+  EXPECT_EQ(store_.ReadString(keys::GuiLanguage, {}), "German");
+  EXPECT_EQ(TranslateMessage(store_.ReadString(keys::GuiLanguage, {}), QStringLiteral("Finish")), "Fertig");
+
+  // A stored language whose file is gone stays chosen until the user picks another.
+  store_.WriteString(keys::GuiLanguage, QStringLiteral("Klingon"));
+  dialog.show();
+  EXPECT_EQ(dialog.LanguageCombo->currentText(), "Klingon");
+  dialog.OKBut->click();
+  EXPECT_EQ(store_.ReadString(keys::GuiLanguage, {}), "Klingon");
+  // The close box stores nothing.
+  dialog.show();
+  dialog.LanguageCombo->setCurrentIndex(0);
+  dialog.close();
+  EXPECT_EQ(store_.ReadString(keys::GuiLanguage, {}), "Klingon");
+  SetProgramFolder(QString());
 }
 
 TEST_F(SettingsDialogTest, CountrySelectionRules) {

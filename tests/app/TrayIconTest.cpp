@@ -21,6 +21,7 @@ class TrayIconTest : public ::testing::Test {
     area_ = area.get();
     TrayMenuCommands commands;
     commands.settings = [this] { ran_ << QStringLiteral("settings"); };
+    commands.connections = [this] { ran_ << QStringLiteral("connections"); };
     commands.about = [this] { ran_ << QStringLiteral("about"); };
     commands.help = [this] { ran_ << QStringLiteral("help"); };
     commands.close = [this] { ran_ << QStringLiteral("close"); };
@@ -40,15 +41,23 @@ TEST_F(TrayIconTest, IconWithHintAndMenuWhoseBoldDefaultItemShowsTheWindow) {
   ASSERT_EQ(area_->menu, tray.PopupMenu2());
   QStringList items;
   for (QAction* action : tray.PopupMenu2()->actions()) items << (action->isSeparator() ? QStringLiteral("-") : action->text());
-  EXPECT_EQ(items, (QStringList{"Show Keldor Vantora", "Settings", "-", "&About ...", "Help", "&Minimize", "Close"}));
+  EXPECT_EQ(items, (QStringList{"Show Keldor Vantora", "Settings", "Connections...", "-", "&About ...", "Help",
+                                "&Minimize", "Close"}));
   EXPECT_EQ(tray.PopupMenu2()->defaultAction(), tray.DefaultItem());
   EXPECT_TRUE(tray.DefaultItem()->font().bold());
 
   for (QAction* action : tray.PopupMenu2()->actions())
-    if (action->text() == "Settings" || action->text() == "&About ..." || action->text() == "Help" ||
-        action->text() == "Close")
+    if (action->text() == "Settings" || action->text() == "Connections..." || action->text() == "&About ..." ||
+        action->text() == "Help" || action->text() == "Close")
       action->trigger();
-  EXPECT_EQ(ran_, (QStringList{"settings", "about", "help", "close"}));
+  EXPECT_EQ(ran_, (QStringList{"settings", "connections", "about", "help", "close"}));
+
+  tray.ShowViewerCount(1);
+  EXPECT_EQ(area_->hint, "Keldor Vantora\n1 viewer");
+  tray.ShowViewerCount(3);
+  EXPECT_EQ(area_->hint, "Keldor Vantora\n3 viewers");
+  tray.ShowViewerCount(0);
+  EXPECT_EQ(area_->hint, "Keldor Vantora");
 
   window_.showMinimized();
   window_.hide();

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,27 @@ TEST_F(TrayMainWindowTest, SilentInAnyCaseStartsWithOnlyTheIcon) {
   EXPECT_EQ(area_->hint, "Keldor Vantora");
   window.CoolTrayIcon1().DefaultItem()->trigger();
   EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(TrayMainWindowTest, SilentClosingADialogFromTheTrayKeepsTheProgramAndOnlyTheWindowsCloseEndsIt) {
+  showSettings_ = [](QDialog& dialog) {
+    dialog.show();
+    dialog.close();
+  };
+  TVantora_Main& window = Open(true);
+  QAction* settings = nullptr;
+  for (QAction* a : window.CoolTrayIcon1().PopupMenu2()->actions())
+    if (a->text() == QLatin1String("Settings")) settings = a;
+  ASSERT_NE(settings, nullptr);
+  bool ranOnAfterTheDialog = false;
+  QTimer::singleShot(0, settings, &QAction::trigger);
+  QTimer::singleShot(300, &window, [&] {
+    ranOnAfterTheDialog = true;
+    window.close();
+  });
+  QTimer::singleShot(15000, &window, [] { QCoreApplication::exit(2); });
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+  EXPECT_TRUE(ranOnAfterTheDialog);
 }
 
 TEST_F(TrayMainWindowTest, SilentWithoutANotificationAreaStartsShownAndSaysSo) {

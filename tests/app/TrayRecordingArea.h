@@ -21,6 +21,7 @@ class TrayRecordingArea final : public TrayArea {
     hint = iconHint;
     menu = iconMenu;
   }
+  void SetHint(const QString& iconHint) override { hint = iconHint; }
   bool ShowBalloon(const QString& title, const QString& text, int timeoutMs) override {
     balloons << title + QLatin1Char('|') + text + QLatin1Char('|') + QString::number(timeoutMs);
     return true;

@@ -3,6 +3,7 @@
 // and without LIVE preview, decoder preselection and the mixer inputs.
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QMouseEvent>
 
 #include "dialogs/WizardCards.h"
@@ -216,6 +217,16 @@ TEST_F(WizardCards, LinkLabelsOpenHelpAndWebPages) {
   QCoreApplication::sendEvent(supported, &press);
   ASSERT_EQ(opened_.size(), 1);
   EXPECT_TRUE(opened_.front().toLocalFile().endsWith(QLatin1String("help/cards.html")));
+}
+
+TEST(WizardCardsPage, TheSupportedCardsPageListsEveryModelOfTheWizard) {
+  QFile page(QStringLiteral(VANTORA_HELP_DIR "/cards.html"));
+  ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+  const QString html = QString::fromUtf8(page.readAll());
+  for (const TCardType& card : CardModels()) {
+    EXPECT_TRUE(html.contains(QStringLiteral("<td>%1</td><td>%2</td>").arg(card.code).arg(QString::fromLatin1(card.name))))
+        << card.name;
+  }
 }
 
 }  // namespace

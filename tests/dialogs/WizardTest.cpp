@@ -4,7 +4,9 @@
 
 #include <QCloseEvent>
 #include <QFile>
+#include <QRegularExpression>
 
+#include "common/MediaFileFilters.h"
 #include "dialogs/StreamingPresets.h"
 #include "dialogs/WizardFixture.h"
 
@@ -187,11 +189,13 @@ TEST_F(Wizard, PrivilegedPortIsAskedAboutBeforeFinish) {
   const QString file = dir_.filePath(QStringLiteral("clip.mp3"));
   QFile(file).open(QIODevice::WriteOnly);
   Open();
+  EXPECT_EQ(C<QSpinBox>("SpinEdit1")->value(), 8080) << "a user who may not open port 80 is offered 8080";
   Next();
   Check("RadioButton2");
   C<QLineEdit>("FilenameEdit1")->setText(file);
   Next();
   ASSERT_EQ(Page(), TVantora_Wizard::pgBroadcast);
+  C<QSpinBox>("SpinEdit1")->setValue(80);
   Next();  // unanswered: No
   EXPECT_EQ(Page(), TVantora_Wizard::pgBroadcast);
   ASSERT_EQ(prompts_.confirmations.size(), 1);
@@ -205,6 +209,29 @@ TEST_F(Wizard, PrivilegedPortIsAskedAboutBeforeFinish) {
   Next();
   EXPECT_EQ(Page(), TVantora_Wizard::pgCompleted);
   EXPECT_EQ(prompts_.confirmations.size(), 2);
+}
+
+TEST_F(Wizard, TheFileChooserOffersTheFramesFiltersAndFindsTodaysMediaFiles) {
+  Open();
+  Next();
+  Check("RadioButton2");
+  C<QPushButton>("FileBrowse")->click();
+  ASSERT_EQ(prompts_.openDialogs.size(), 1);
+  const QStringList filters = prompts_.openDialogs.front().nameFilters;
+  EXPECT_EQ(filters, MediaFileNameFilters());
+  ASSERT_EQ(filters.size(), 3);
+  EXPECT_EQ(filters.last(), "Any file (*)");
+  const auto matches = [](const QString& filter, const QString& file) {
+    const QString patterns = filter.section(u'(', 1).chopped(1);
+    for (const QString& p : patterns.split(u' ', Qt::SkipEmptyParts))
+      if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(p)).match(file).hasMatch()) return true;
+    return false;
+  };
+  for (const char* video : {"a.avi", "a.wmv", "a.mpg", "a.asf", "a.mp4", "a.mkv", "a.mov", "a.webm"})
+    EXPECT_TRUE(matches(filters[0], video)) << video;
+  for (const char* audio : {"a.wav", "a.mp3", "a.ogg", "a.flac", "a.m4a"}) EXPECT_TRUE(matches(filters[1], audio)) << audio;
+  EXPECT_FALSE(matches(filters[0], "notes.txt"));
+  EXPECT_FALSE(matches(filters[1], "a.mp4"));
 }
 
 TEST_F(Wizard, CountryIsShownAndStoredByCode) {

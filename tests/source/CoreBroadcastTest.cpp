@@ -181,7 +181,9 @@ TEST_F(CoreBroadcastTest, PortInUseFailsTheStartCleanly) {
   EXPECT_EQ(core.State(), bsNone);
   EXPECT_FALSE(core.IsBroadcasting());
   EXPECT_EQ(prompts_.messages,
-            QStringList{QStringLiteral("The media file broadcast failed to start. Please adjust the broadcast settings and try again.")});
+            QStringList{QStringLiteral("The media file broadcast failed to start. Please adjust the broadcast settings "
+                                       "and try again. Port %1 is used by another program.")
+                            .arg(port_)});
   EXPECT_TRUE(log_.Contains(QStringLiteral("Err - ConnectASFWriter Failed.")));
   EXPECT_EQ(core.Caption(), "Media Source 1 - Playing");
 }

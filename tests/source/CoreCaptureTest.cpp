@@ -155,8 +155,9 @@ TEST_F(CoreCaptureTest, FailedStartNeverShowsBroadcasting) {
   EXPECT_EQ(core.State(), bsNone);
   EXPECT_FALSE(core.IsBroadcasting());
   EXPECT_FALSE(core.BroadcastingMode());
-  EXPECT_EQ(prompts_.messages,
-            QStringList{QStringLiteral("The broadcast failed to start. Please adjust the broadcast settings and try again.")});
+  EXPECT_EQ(prompts_.messages, QStringList{QStringLiteral("The broadcast failed to start. Please adjust the broadcast "
+                                                          "settings and try again. Port %1 is used by another program.")
+                                               .arg(port_)});
   EXPECT_EQ(core.Caption(), "Media Source 1 - Preview");
   const int before = Frames();
   EXPECT_TRUE(WaitFor([&] { return Frames() > before + 5; })) << "the plain preview is back";

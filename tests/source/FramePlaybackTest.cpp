@@ -1,9 +1,12 @@
 #include <QApplication>
 #include <QFile>
+#include <QPainter>
 #include <QProcess>
 #include <QTest>
 #include <QSlider>
 #include <QToolButton>
+
+#include <set>
 
 #include "FrameFixture.h"
 #include "config/Keys.h"
@@ -161,6 +164,23 @@ TEST_F(FrameTest, CommandsAndClearing) {
   EXPECT_EQ(frame.Caption(), "Media Source 2");
   EXPECT_EQ(GraphOf(frame), nullptr);
   EXPECT_EQ(frame.SeekBar()->value(), 0);
+}
+
+TEST(VideoWindowPainting, AnEnlargedPictureIsFilteredOnlyWhenAskedToBeSmooth) {
+  QImage picture(2, 1, QImage::Format_RGB32);
+  picture.setPixel(0, 0, qRgb(0, 0, 0));
+  picture.setPixel(1, 0, qRgb(255, 255, 255));
+  const auto greyLevels = [&](bool smooth) {
+    QImage shown(400, 200, QImage::Format_RGB32);
+    QPainter painter(&shown);
+    PaintPictureKeepingAspect(painter, shown.rect(), picture, smooth);
+    painter.end();
+    std::set<int> levels;
+    for (int x = 0; x < shown.width(); ++x) levels.insert(qRed(shown.pixel(x, 100)));
+    return levels.size();
+  };
+  EXPECT_GT(greyLevels(true), 20u) << "full screen shows a gradient, not two blocks";
+  EXPECT_LE(greyLevels(false), 2u);
 }
 
 }  // namespace

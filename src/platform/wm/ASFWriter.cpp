@@ -281,6 +281,7 @@ struct TASFWriter::Impl {
   gst::ElementRef fileSinkElement;
   std::unique_ptr<EosWait> fileEnd = std::make_unique<EosWait>();
   std::unique_ptr<wm::StreamServer> server;
+  HRESULT networkResult = hr::S_OK;
   std::unique_ptr<wm::AsfSplitter> splitter;
   // The browser stream draws from the raw tees while browsers watch.
   GstElement* videoTap = nullptr;
@@ -385,6 +386,8 @@ HRESULT TASFWriter::RemoveSink(int index) {
 
 bool TASFWriter::HasNetworkSink() const { return d_->server && d_->server->Running(); }
 
+HRESULT TASFWriter::NetworkSinkResult() const { return d_->networkResult; }
+
 HRESULT TASFWriter::GetClientCount(int& count) const {
   count = 0;
   if (!HasNetworkSink()) return hr::NS_E_INVALID_REQUEST;
@@ -399,6 +402,10 @@ std::optional<relay::RelayStatus> TASFWriter::GetRelayStatus() const {
   return d_->relay->Status();
 }
 
+std::vector<wm::StreamClientInfo> TASFWriter::Clients() const {
+  return HasNetworkSink() ? d_->server->Clients() : std::vector<wm::StreamClientInfo>{};
+}
+
 namespace wm {
 
 HRESULT WriterBin::Join(TASFWriter& writer, GstBin* graph) { return writer.d_->Join(graph); }
@@ -409,6 +416,7 @@ gst::ElementRef WriterBin::Element(const TASFWriter& writer) { return writer.d_-
 HRESULT TASFWriter::Impl::Join(GstBin* into) {
   if (!into) return hr::E_POINTER;
   if (InGraph()) return hr::NS_E_INVALID_REQUEST;
+  networkResult = hr::S_OK;
   if (port != 0 && maxUsers != 0) {
     auto opened = std::make_unique<wm::StreamServer>();
     // The server's thread asks; the branch joins and leaves on ours.
@@ -416,6 +424,7 @@ HRESULT TASFWriter::Impl::Join(GstBin* into) {
       QMetaObject::invokeMethod(&webLinger, [this, wanted] { OnWebDemand(wanted); }, Qt::QueuedConnection);
     });
     const HRESULT result = opened->Start(port, maxUsers);
+    networkResult = result;
     if (Failed(result)) return result;
     server = std::move(opened);
   }

@@ -4,9 +4,11 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/Result.h"
 #include "platform/relay/IcecastRelay.h"
+#include "platform/wm/StreamClientInfo.h"
 #include "platform/wm/WMProfile.h"
 
 namespace vantora {
@@ -62,7 +64,12 @@ class TASFWriter {
   HRESULT RemoveSink(int index);
 
   bool HasNetworkSink() const;
+  // Why the last join could not open the network sink (a port reserved to
+  // administrators, a port in use); S_OK when it opened or none was asked for.
+  HRESULT NetworkSinkResult() const;
   HRESULT GetClientCount(int& count) const;
+  // The clients receiving the stream now; empty without a network sink.
+  std::vector<wm::StreamClientInfo> Clients() const;
 
   // Relays the browser stream to an Icecast mount while the writer is in a
   // graph (nothing: no relay). Takes effect at the next join.

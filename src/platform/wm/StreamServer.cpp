@@ -55,6 +55,7 @@ constexpr int kSpareConnections = 32;
 constexpr int kMaxWaitingPerAddress = 8;
 constexpr auto kStopFlushTime = std::chrono::milliseconds(500);
 constexpr int kPollMs = 200;
+constexpr auto kSnapshotInterval = std::chrono::milliseconds(500);
 // Kept small so a stalled reader shows up as lag in our own queue soon.
 constexpr int kSocketSendBuffer = 256 * 1024;
 constexpr std::uint32_t kEndOfStreamOk = 0;
@@ -66,6 +67,19 @@ constexpr std::string_view kViewersPath = "/viewers.json";
 
 enum class Phase { Request, Body, Streaming, Closing };
 enum class Kind { Plain, WmspPlay, Web };
+
+// The protocol the connections list names for a client.
+const char* ProtocolName(Kind kind) {
+  switch (kind) {
+    case Kind::WmspPlay:
+      return "MMS";
+    case Kind::Web:
+      return "Web";
+    case Kind::Plain:
+      break;
+  }
+  return "HTTP";
+}
 
 struct Packet {
   Bytes bytes;
@@ -84,6 +98,9 @@ struct Outgoing {
 struct Client {
   int fd = -1;
   std::string address;  // the peer's address bytes
+  std::string peer;     // address and port, for the connections list
+  std::int64_t connectedSinceMs = 0;
+  std::uint64_t sent = 0;
   Phase phase = Phase::Request;
   Kind kind = Kind::Plain;
   std::string in;
@@ -114,6 +131,18 @@ std::string AddressOf(const sockaddr_storage& peer) {
     return std::string(reinterpret_cast<const char*>(&a), sizeof a);
   }
   return {};
+}
+
+// "a.b.c.d:port" or "[v6]:port"; `addressBytes` as AddressOf gives them.
+std::string PeerText(const sockaddr_storage& peer, const std::string& addressBytes) {
+  const bool v4 = addressBytes.size() == 4;
+  if (!v4 && addressBytes.size() != 16) return {};
+  char text[INET6_ADDRSTRLEN] = {};
+  inet_ntop(v4 ? AF_INET : AF_INET6, addressBytes.data(), text, sizeof text);
+  const in_port_t port = peer.ss_family == AF_INET ? reinterpret_cast<const sockaddr_in&>(peer).sin_port
+                                                   : reinterpret_cast<const sockaddr_in6&>(peer).sin6_port;
+  const std::string portText = ":" + std::to_string(ntohs(port));
+  return v4 ? text + portText : "[" + std::string(text) + "]" + portText;
 }
 
 void CloseFd(int& fd) {
@@ -180,6 +209,9 @@ struct StreamServer::Impl {
   std::function<void(bool)> webDemand;
   std::atomic<int> clientCount{0};
   std::atomic<bool> stopping{false};
+  mutable std::mutex snapshotMutex;
+  std::vector<StreamClientInfo> snapshot;
+  Clock::time_point snapshotAt;
 
   // Owned by the server thread.
   std::vector<std::unique_ptr<Client>> clients;
@@ -214,6 +246,7 @@ struct StreamServer::Impl {
   void Finish(Client& c, std::string text);
   void Drop(Client& c, const QString& why);
   int Streaming() const;
+  void PublishClients(Clock::time_point now, bool countChanged);
   void StopAll();
 };
 
@@ -461,7 +494,11 @@ void StreamServer::Impl::Accept(int listener) {
     auto c = std::make_unique<Client>();
     c->fd = fd;
     c->address = address;
+    c->peer = PeerText(peer, address);
     c->acceptedAt = Clock::now();
+    c->connectedSinceMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
     clients.push_back(std::move(c));
   }
 }
@@ -491,6 +528,7 @@ bool StreamServer::Impl::Flush(Client& c) {
       CloseFd(c.fd);
       return false;
     }
+    c.sent += static_cast<std::uint64_t>(sent);
     auto left = static_cast<std::size_t>(sent);
     while (left > 0 && !c.out.empty()) {
       Outgoing& o = c.out.front();
@@ -667,13 +705,32 @@ void StreamServer::Impl::Run() {
       Flush(*c);
     }
     std::erase_if(clients, [](const std::unique_ptr<Client>& c) { return c->fd < 0; });
-    clientCount = Streaming();
+    const int streaming = Streaming();
+    const bool countChanged = streaming != clientCount.exchange(streaming);
     if (const bool wanted = WebViewers() > 0; wanted != webWanted && webDemand) {
       webWanted = wanted;
       webDemand(wanted);
     }
+    PublishClients(now, countChanged);
   }
   StopAll();
+  std::lock_guard lock(snapshotMutex);
+  snapshot.clear();
+}
+
+void StreamServer::Impl::PublishClients(Clock::time_point now, bool countChanged) {
+  // Copying every client on every packet would cost the streaming loop for a
+  // window that refreshes once a second.
+  if (!countChanged && now - snapshotAt < kSnapshotInterval) return;
+  snapshotAt = now;
+  std::vector<StreamClientInfo> list;
+  for (const auto& c : clients) {
+    if (c->fd < 0 || c->phase != Phase::Streaming) continue;
+    list.push_back({c->peer, ProtocolName(c->kind), c->request.Header("user-agent"),
+                    c->connectedSinceMs, c->sent});
+  }
+  std::lock_guard lock(snapshotMutex);
+  snapshot = std::move(list);
 }
 
 StreamServer::StreamServer() = default;
@@ -719,6 +776,12 @@ void StreamServer::Stop() {
 bool StreamServer::Running() const { return impl_ != nullptr; }
 
 int StreamServer::ClientCount() const { return impl_ ? impl_->clientCount.load() : 0; }
+
+std::vector<StreamClientInfo> StreamServer::Clients() const {
+  if (!impl_) return {};
+  std::lock_guard lock(impl_->snapshotMutex);
+  return impl_->snapshot;
+}
 
 void StreamServer::PushHeader(std::string header, const AsfHeaderInfo& info) {
   if (!impl_) return;

@@ -3,10 +3,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Result.h"
 #include "platform/wm/AsfParse.h"
 #include "platform/wm/BrowserPage.h"
+#include "platform/wm/StreamClientInfo.h"
 
 namespace vantora::wm {
 
@@ -36,6 +38,9 @@ class StreamServer {
 
   // Clients receiving the stream right now.
   int ClientCount() const;
+  // Those clients as the server thread last published them (at most half a
+  // second old); empty when the server is not running.
+  std::vector<StreamClientInfo> Clients() const;
 
   // Told, on the server's thread, when the first browser viewer asks for the
   // WebM stream (true) and when the last one has gone (false). Set it before

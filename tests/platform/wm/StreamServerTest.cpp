@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -122,6 +124,39 @@ TEST_F(LiveWriter, PlainClientGetsHeaderThenAKeyFrameFirst) {
   EXPECT_TRUE(WaitFor([&] { return Count() == 1; }, std::chrono::seconds(2)));
   s.reset();
   EXPECT_TRUE(WaitFor([&] { return Count() == 0; }, std::chrono::seconds(1)));
+}
+
+TEST_F(LiveWriter, ClientsListsEachPlayerWithItsProtocolAndUserAgentUntilItLeaves) {
+  auto plain = Connect("GET / HTTP/1.0\r\nUser-Agent: PlainViewer/2.1\r\n\r\n");
+  auto player = Connect("GET / HTTP/1.0\r\nUser-Agent: NSPlayer/9.0.0.2980\r\nPragma: xPlayStrm=1\r\n\r\n");
+  ASSERT_FALSE(ReadAtLeast(*plain, 8192).isEmpty());
+  ASSERT_FALSE(ReadAtLeast(*player, 8192).isEmpty());
+  const auto startedMs = QDateTime::currentMSecsSinceEpoch();
+  const auto find = [](const std::vector<wm::StreamClientInfo>& list, const std::string& agent) {
+    return std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.userAgent == agent; });
+  };
+  std::vector<wm::StreamClientInfo> list;
+  ASSERT_TRUE(WaitFor([&] {
+    list = h_.Writer().Clients();
+    return list.size() == 2 && find(list, "PlainViewer/2.1")->bytesSent > 0;
+  }));
+  const auto http = find(list, "PlainViewer/2.1");
+  const auto mms = find(list, "NSPlayer/9.0.0.2980");
+  ASSERT_NE(mms, list.end());
+  EXPECT_EQ(http->protocol, "HTTP");
+  EXPECT_EQ(mms->protocol, "MMS");
+  EXPECT_EQ(http->address, "127.0.0.1:" + std::to_string(plain->localPort()));
+  EXPECT_EQ(mms->address, "127.0.0.1:" + std::to_string(player->localPort()));
+  EXPECT_LE(std::abs(http->connectedSinceMs - startedMs), 20000);
+
+  plain.reset();
+  ASSERT_TRUE(WaitFor([&] {
+    list = h_.Writer().Clients();
+    return list.size() == 1;
+  }));
+  EXPECT_EQ(list.front().userAgent, "NSPlayer/9.0.0.2980");
+  h_.Stop();
+  EXPECT_TRUE(h_.Writer().Clients().empty());
 }
 
 TEST_F(LiveWriter, ListensOnIPv6Too) {

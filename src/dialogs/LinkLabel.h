@@ -5,12 +5,12 @@
 namespace vantora {
 
 // A text that acts as a link: underlined while the mouse is over it, and
-// clicked like a button.
-class WizardLinkLabel : public QLabel {
+// clicked like a button. Skins colour it through the property link="on".
+class LinkLabel : public QLabel {
   Q_OBJECT
 
  public:
-  WizardLinkLabel(const QString& text, QWidget* parent = nullptr);
+  LinkLabel(const QString& text, QWidget* parent = nullptr);
 
  signals:
   void clicked();
