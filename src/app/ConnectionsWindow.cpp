@@ -38,9 +38,11 @@ void ConnectionsWindow::Refresh() {
   list_->clear();
   for (const SourceViewers& source : sources) {
     auto* sourceItem = new QTreeWidgetItem(list_);
-    sourceItem->setText(0, QStringLiteral("Media Source %1 (%2 connected)")
+    const QString relay = source.relay.isEmpty() ? QString() : QStringLiteral("; ") + source.relay;
+    sourceItem->setText(0, QStringLiteral("Media Source %1 (%2 connected%3)")
                                .arg(source.sourceNumber)
-                               .arg(source.clients.size()));
+                               .arg(source.clients.size())
+                               .arg(relay));
     sourceItem->setFirstColumnSpanned(true);
     for (const wm::StreamClientInfo& c : source.clients) {
       auto* item = new QTreeWidgetItem(sourceItem);

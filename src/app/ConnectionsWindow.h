@@ -16,6 +16,7 @@ namespace vantora {
 struct SourceViewers {
   int sourceNumber = 0;
   std::vector<wm::StreamClientInfo> clients;
+  QString relay;  // the relay's state; empty without one
 };
 
 // "Connections": who is watching, per source: each player's address,

@@ -215,7 +215,8 @@ void TVantora_Main::ShowConnections() {
         [this] {
           std::vector<SourceViewers> sources;
           for (int n = 1; n <= keys::MaxMediaSources; ++n)
-            if (mediaSources_[n]) sources.push_back({n, mediaSources_[n]->SourceClients()});
+            if (mediaSources_[n])
+              sources.push_back({n, mediaSources_[n]->SourceClients(), mediaSources_[n]->SourceRelayState()});
           return sources;
         },
         this);

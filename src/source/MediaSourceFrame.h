@@ -38,6 +38,8 @@ class MediaSourceFrame : public QFrame {
   virtual bool IsBroadcasting() const = 0;
   // The players receiving this source's stream now, for the connections list.
   virtual std::vector<wm::StreamClientInfo> SourceClients() const { return {}; }
+  // The relay to an Icecast server in words; empty while none runs.
+  virtual QString SourceRelayState() const { return {}; }
 
  signals:
   void OnCommand(vantora::MediaSourceFrame* sender, const QString& command);

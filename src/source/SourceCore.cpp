@@ -34,6 +34,15 @@ SourceCore::SourceCore(ConfigStore& store, UserPrompts& prompts, int sourceNumbe
   connect(&positionTimer_, &QTimer::timeout, this, [this] {
     if (mediaFile_) mediaFile_->Timer1Timer();
   });
+  // The relay runs on a thread of its own; its state is read from here.
+  relayTimer_.setInterval(1000);
+  connect(&relayTimer_, &QTimer::timeout, this, [this] {
+    const QString text = RelayStateText();
+    if (text == relayText_) return;
+    relayText_ = text;
+    emit relayStateChanged(text);
+  });
+  relayTimer_.start();
 }
 
 SourceCore::~SourceCore() {

@@ -106,6 +106,8 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   void rendererChanged();
   // A media file's graph is gone: the seek bar goes back to 0.
   void positionReset();
+  // The relay's state in words changed (empty: no relay runs).
+  void relayStateChanged(const QString& text);
 
  private:
   // Shared by both kinds of source.
@@ -146,6 +148,8 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   std::unique_ptr<CaptureSource> capture_;
   std::shared_ptr<VideoRenderer> renderer_;
   QTimer positionTimer_;
+  QTimer relayTimer_;
+  QString relayText_;
   BroadcastState state_ = bsNone;
   bool broadcastingMode_ = false;
   bool muted_ = false;

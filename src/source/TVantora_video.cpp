@@ -207,6 +207,7 @@ void TVantora_video::ConnectCore() {
   connect(core, &SourceCore::broadcastingModeChanged, this, &TVantora_video::SetBroadcastingButtons);
   connect(core, &SourceCore::playbackChanged, this, &TVantora_video::ShowPlaybackItems);
   connect(core, &SourceCore::positionChanged, this, &TVantora_video::ShowPosition);
+  connect(core, &SourceCore::relayStateChanged, this, &TVantora_video::ShowStreamAddress);
   connect(core, &SourceCore::positionReset, this, [this] { ShowPosition(0, TrackBar1->toolTip()); });
   connect(core, &SourceCore::rendererChanged, this, [this] { VideoWindow1->Show(core_->Renderer()); });
 }
@@ -294,10 +295,14 @@ void TVantora_video::start_brodClick() {
 
 void TVantora_video::ShowStreamAddress() {
   const QString url = core_ ? core_->StreamUrl() : QString();
-  setToolTip(url);
-  VideoWindow1->setToolTip(url);
+  const QString relay = core_ && !url.isEmpty() ? core_->RelayStateText() : QString();
+  const QString hint = relay.isEmpty() ? url : url + QLatin1Char('\n') + relay;
+  setToolTip(hint);
+  VideoWindow1->setToolTip(hint);
   copyAddressItem_->setEnabled(!url.isEmpty());
 }
+
+QString TVantora_video::SourceRelayState() const { return core_ ? core_->RelayStateText() : QString(); }
 
 std::vector<wm::StreamClientInfo> TVantora_video::SourceClients() const {
   return core_ ? core_->Clients() : std::vector<wm::StreamClientInfo>{};

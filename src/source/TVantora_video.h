@@ -58,6 +58,7 @@ class TVantora_video final : public MediaSourceFrame {
   void StartBroadcast() override { start_brodClick(); }
   bool IsBroadcasting() const override;
   std::vector<wm::StreamClientInfo> SourceClients() const override;
+  QString SourceRelayState() const override;
 
   BroadcastState State() const { return core_ ? core_->State() : bsNone; }
   QString Caption() const;
