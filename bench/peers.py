@@ -46,7 +46,7 @@ def make_clip(path):
     subprocess.run(
         ["gst-launch-1.0", "-q", "-e",
          "videotestsrc", "num-buffers=1500", "pattern=zone-plate", "kx2=20", "ky2=20", "kt=1", "!",
-         "video/x-raw,width=640,height=480,framerate=25/1", "!",
+         "video/x-raw,format=I420,width=640,height=480,framerate=25/1", "!",
          "x264enc", "bitrate=1500", "key-int-max=50", "speed-preset=fast", "!", "h264parse", "!", "queue", "!",
          "mp4mux", "name=m", "!", "filesink", f"location={tmp}",
          "audiotestsrc", "wave=ticks", "samplesperbuffer=1764", "num-buffers=1500", "!",
@@ -71,7 +71,7 @@ def session_xml(clip, port, preview):
         ("VideoCodecName", "Windows Media Video 9"), ("AudioCodecName", "Windows Media Audio 9.2"),
         ("AudioCodecFormat", "96 kbps, 44 kHz, stereo CBR"), ("Quality_DWORD", 90),
         ("Title", "bench"), ("BrodcastPort_DWORD", port), ("MaxClients_DWORD", 50),
-        ("SaveBrodcast_DWORD", 0), ("DisablePreview_DWORD", 0 if preview else 1)])
+        ("SaveBrodcast", "FALSE"), ("DisablePreview", "FALSE" if preview else "TRUE")])
     return f"""<?xml version="1.0" encoding="utf-8"?>
 <Configuration>
  <Session>
@@ -354,8 +354,11 @@ def measure(server, count, opts, extras):
     wait_streaming(server)
     clients = Clients()
     first = clients.add(server, parse=True)
+    # One at a time: a burst of sockets from one address that have not sent
+    # their request yet is what a server may cut down.
     for _ in range(count - 1):
         clients.add(server)
+        clients.run(0.01)
     clients.run(opts.settle)
     cpu0, bytes0, video0, t0 = server.cpu_seconds(), first.bytes, first.video_bytes, time.monotonic()
     clients.run(opts.window)
@@ -421,7 +424,7 @@ def main():
     names = opts.servers.split(",")
     os.makedirs(opts.work, exist_ok=True)
     os.chmod(opts.work, 0o755)
-    clip = os.path.join(opts.work, "zoneplate-640x480-h264.mp4")
+    clip = os.path.join(opts.work, "zoneplate-640x480-i420-h264.mp4")
     make_clip(clip)
 
     results = {}  # (name, count) -> [per repetition]
