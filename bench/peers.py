@@ -236,7 +236,7 @@ class Client:
         self.layout = None
         self.video_bytes = 0
         self.first_key = None  # (arrival, pts)
-        self.max_pts = []  # (arrival, pts)
+        self.max_pts = []  # (arrival, pts) of each video payload
         self.connected = None
         try:
             self.sock.connect(("127.0.0.1", server.port))
@@ -287,7 +287,7 @@ class Client:
                     self.video_bytes += n
                     if key and start and self.first_key is None:
                         self.first_key = (now, pts)
-                self.max_pts.append((now, pts))
+                    self.max_pts.append((now, pts))
 
 
 class Clients:
@@ -393,7 +393,7 @@ def first_bytes(server, opts):
 
 def late_joiner(server):
     """A player joining now: wait for its first key frame, and how far that
-    picture is behind the newest media time it has been sent by then."""
+    picture is behind the newest picture it has been sent by then."""
     clients = Clients()
     c = clients.add(server, parse=True)
     clients.run(4.0)
