@@ -103,6 +103,9 @@ void VideoRenderer::Build() {
   // Without its elements the renderer offers no pin, so connecting it fails
   // where the graph reports it.
   if (!scale || !scaleCaps || !convert || !sink) return;
+  // A small preview of a moving picture: the nearest pixel is sharp enough
+  // and costs a fraction of filtering every pixel of the source.
+  gst_util_set_object_arg(G_OBJECT(scale.get()), "method", "nearest-neighbour");
   gst::CapsPtr caps(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr));
   g_object_set(sink.get(), "caps", caps.get(), "sync", TRUE, "max-buffers", 2u, "drop", TRUE, "qos", TRUE, nullptr);
   GstAppSinkCallbacks callbacks{};
