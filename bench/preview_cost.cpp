@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 #include <sys/resource.h>
@@ -52,15 +52,19 @@ int main(int argc, char** argv) {
   }
   vantora::InitMediaPlatform();
 
+  // The reference plays the whole clip; both are compared per second played.
   const double reference0 = CpuSeconds(RUSAGE_CHILDREN);
+  QElapsedTimer referenceClock;
+  referenceClock.start();
   QProcess reference;
   reference.start(QStringLiteral("gst-launch-1.0"),
-                  QStringLiteral("-q filesrc location=%1 ! decodebin name=d d. ! queue ! videoconvert ! fakesink sync=true "
+                  QStringLiteral("-q filesrc location=%1 ! decodebin name=d d. ! queue ! fakesink sync=true "
                                  "d. ! queue ! audioconvert ! fakesink sync=true")
                       .arg(clip)
                       .split(QLatin1Char(' ')));
   reference.waitForFinished(120000);
   const double referenceCpu = CpuSeconds(RUSAGE_CHILDREN) - reference0;
+  const double referenceSeconds = referenceClock.elapsed() / 1000.0;
 
   vantora::RegistryConfigStore store(dir.filePath(QStringLiteral("registry.sqlite")));
   store.WriteString(vantora::keys::SourceKey(1) + vantora::keys::MediaSourceFile, clip);
@@ -74,21 +78,20 @@ int main(int argc, char** argv) {
   frame->SourceType = vantora::MediaSourceFrame::MediaFile;
   parent.show();
   const double frame0 = CpuSeconds(RUSAGE_SELF);
-  QElapsedTimer clock;
-  clock.start();
   frame->InitMediaSource();
-  while (clock.elapsed() < kSeconds * 1000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
+  // The program's own event loop, as the main window runs it.
+  QTimer::singleShot(kSeconds * 1000, &app, &QCoreApplication::quit);
+  app.exec();
   const double frameCpu = CpuSeconds(RUSAGE_SELF) - frame0;
   frame->ClearMediaFileGraph();
 
-  std::printf("640x480 25 fps file, %d s of playback\n", kSeconds);
-  std::printf("gst-launch-1.0 ... fakesink sync=true : %.2f CPU s (%.1f %% of a core)\n", referenceCpu,
-              100.0 * referenceCpu / kSeconds);
-  std::printf("source frame preview                  : %.2f CPU s (%.1f %% of a core)\n", frameCpu,
-              100.0 * frameCpu / kSeconds);
-  std::printf("ratio frame / reference               : %.2f\n", frameCpu / referenceCpu);
+  const double referenceShare = referenceCpu / referenceSeconds;
+  const double frameShare = frameCpu / kSeconds;
+  std::printf("640x480 25 fps file\n");
+  std::printf("gst-launch-1.0 ... fakesink sync=true : %.2f CPU s in %.1f s (%.1f %% of a core)\n", referenceCpu,
+              referenceSeconds, 100.0 * referenceShare);
+  std::printf("source frame preview                  : %.2f CPU s in %d s (%.1f %% of a core)\n", frameCpu, kSeconds,
+              100.0 * frameShare);
+  std::printf("ratio frame / reference               : %.2f\n", frameShare / referenceShare);
   return 0;
 }

@@ -38,6 +38,7 @@ Sources LoadSources(ConfigStore& store, UserPrompts& prompts) {
     WriteLog(QStringLiteral("Inf - Loading Media Source: ") + QString::number(n));
     const bool file = store.ReadInteger(keys::SourceKey(n) + keys::MediaSourceType, 0) == 1;
     auto core = std::make_unique<SourceCore>(store, prompts, n, file ? SourceKind::MediaFile : SourceKind::CaptureDevice);
+    core->SetPreviewShown(false);
     core->Init();
     sources.emplace(n, std::move(core));
     WriteLog(QStringLiteral("Inf - Media Source loaded."));

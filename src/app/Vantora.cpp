@@ -8,12 +8,10 @@
 #include <cstdio>
 
 #include "app/CommandLine.h"
-#include "app/ConsolePrompts.h"
-#include "app/HeadlessRun.h"
+#include "app/HeadlessProgram.h"
 #include "app/ProgramIcon.h"
 #include "app/ProgramServices.h"
 #include "app/SingleInstance.h"
-#include "app/TerminationSignals.h"
 #include "app/VantoraMain.h"
 #include "app/WidgetPrompts.h"
 #include "config/ConfigLocation.h"
@@ -30,35 +28,9 @@ QStringList ArgumentsOf(int argc, char** argv) {
   return arguments;
 }
 
-void ReportStoreFailure(bool headless, const vantora::ConfigStoreError& e) {
-  const QString text = QStringLiteral("The settings store cannot be opened:\n%1").arg(QString::fromUtf8(e.what()));
-  if (headless) std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-  else QMessageBox::critical(nullptr, QStringLiteral("Keldor Vantora"), text);
-}
-
-// The sources' cores on a plain event loop: no display, no widget.
-int RunWithoutWindow(int argc, char** argv, const vantora::CommandLine& command) {
-  vantora::TerminationSignals::BlockBeforeThreadsStart();
-  QCoreApplication app(argc, argv);
-  QCoreApplication::setApplicationName(QStringLiteral("Keldor Vantora"));
-  vantora::SingleInstance instance(vantora::SingleInstance::PathFor(vantora::ConfigFolder()));
-  if (!instance.TryBecomePrimary()) {
-    instance.NotifyPrimary();
-    std::fprintf(stderr, "vantora: Keldor Vantora is already running with the settings store %s.\n",
-                 vantora::ConfigFolder().toLocal8Bit().constData());
-    return 1;
-  }
-  vantora::InitMediaPlatform();
-  std::unique_ptr<vantora::ConfigStore> store;
-  try {
-    store = std::make_unique<vantora::RegistryConfigStore>();
-  } catch (const vantora::ConfigStoreError& e) {
-    ReportStoreFailure(true, e);
-    return 1;
-  }
-  vantora::TerminationSignals termination;
-  vantora::ConsolePrompts prompts;
-  return vantora::RunHeadless(*store, prompts, command.sessionFile, termination);
+void ReportStoreFailure(const vantora::ConfigStoreError& e) {
+  QMessageBox::critical(nullptr, QStringLiteral("Keldor Vantora"),
+                        QStringLiteral("The settings store cannot be opened:\n%1").arg(QString::fromUtf8(e.what())));
 }
 
 }  // namespace
@@ -84,7 +56,11 @@ int main(int argc, char** argv) {
     vantora::PrintDeviceList(out, vantora::RegistryConfigStore().ReadBoolean(vantora::keys::VirtualDevices, true));
     return 0;
   }
-  if (command.headless) return RunWithoutWindow(argc, argv, command);
+  if (command.headless) {
+    // The program without widgets does the run; without it, this one does.
+    vantora::ExecHeadlessProgram(argv);
+    return vantora::RunHeadlessProgram(argc, argv, command);
+  }
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Keldor Vantora"));
@@ -102,7 +78,7 @@ int main(int argc, char** argv) {
   try {
     store = std::make_unique<vantora::RegistryConfigStore>();
   } catch (const vantora::ConfigStoreError& e) {
-    ReportStoreFailure(false, e);
+    ReportStoreFailure(e);
     return 1;
   }
 

@@ -46,6 +46,7 @@ std::optional<BroadcastFailure> SourceCore::StartCaptureBroadcast() {
   record.BroadcastPrepared = true;
   try {
     record.BroadcastSettings = ReadBroadcastSettings(store_, keyPrefix_);
+    if (!previewShown_) record.BroadcastSettings.DisablePreview = true;
   } catch (const ConfigStoreError& e) {
     WriteLog(QStringLiteral("Err - Failed broadcast start; Error: ") + QString::fromUtf8(e.what()));
     record.BroadcastPrepared = false;

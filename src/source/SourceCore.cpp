@@ -92,13 +92,18 @@ void SourceCore::Init() {
     MediaFileView& view = *this;
     mediaFile_ = std::make_unique<MediaFileSource>(store_, keyPrefix_, view);
     fileVolumeLevel_ = VolumeLevelForPosition(volumePosition_);
-    mediaFile_->Play1Click();
+    PlayFile();
     return;
   }
   captureVolumeLevel_ = VolumeLevelForPosition(volumePosition_);
   CaptureHost& host = *this;
   capture_ = std::make_unique<CaptureSource>(host);
   capture_->CreateGraphAnalog();
+}
+
+void SourceCore::PlayFile() {
+  // A file nobody watches waits for its broadcast instead of being decoded.
+  if (previewShown_) mediaFile_->Play1Click();
 }
 
 void SourceCore::ApplyVolume() {
@@ -167,11 +172,12 @@ std::optional<BroadcastFailure> SourceCore::StartMediaFileBroadcast() {
   SetCaptionSuffix(QStringLiteral(" - Broadcast ON"));
   try {
     record.BroadcastSettings = ReadBroadcastSettings(store_, keyPrefix_);
+    if (!previewShown_) record.BroadcastSettings.DisablePreview = true;
   } catch (const ConfigStoreError& e) {
     // A stored value that does not convert fails the start, not the program.
     WriteLog(QStringLiteral("Err - Failed broadcast start; Error: ") + QString::fromUtf8(e.what()));
     const BroadcastFailure failure = Fail({BroadcastFailure::Step::Settings, kMediaFileFailed, false});
-    mediaFile_->Play1Click();
+    PlayFile();
     return failure;
   }
   if (MediaFileSource::IsAudioOnlyFile(record.MediaFileName)) record.BroadcastSettings.StreamType = stAudioOnly;
@@ -189,7 +195,7 @@ std::optional<BroadcastFailure> SourceCore::StartMediaFileBroadcast() {
     WriteLog(QStringLiteral("Err - Failed broadcast start; Error: ") + ErrorText(r));
     WriteLog(QStringLiteral("Err - ConnectASFWriter Failed."));
     const BroadcastFailure failure = JoinFailure(kMediaFileFailed, record.AsfWriter.get());
-    mediaFile_->Play1Click();
+    PlayFile();
     return failure;
   }
   record.FileGraph->Run();
@@ -212,7 +218,7 @@ void SourceCore::StopBroadcast() {
   SetBroadcastingMode(false);
   state_ = bsStopped;
   SetCaptionSuffix(QStringLiteral(" - Broadcast OFF"));
-  if (mediaFile_) mediaFile_->Play1Click();
+  if (mediaFile_) PlayFile();
   else if (capture_) capture_->RestartTVPreview();
 }
 

@@ -43,6 +43,11 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
 
   // Reads the source's settings and starts its preview or playback.
   void Init();
+  // Nobody watches a source without a frame (the headless mode): its
+  // broadcasts then run without preview, as with DisablePreview on, and a
+  // file is not played outside its broadcast, so no picture is converted
+  // and no sound played for nobody. Set before Init.
+  void SetPreviewShown(bool shown) { previewShown_ = shown; }
 
   // Starts the broadcast, or resumes a paused one; on failure the user has
   // been told and the source is back in its plain preview or playback.
@@ -116,6 +121,7 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   void DetachVideoWindow() override;
   void ApplyVolume() override;
   void SetBroadcastingMode(bool broadcasting);
+  void PlayFile();
   void StopForHalt();
   void LeaveWriter();
   BroadcastFailure Fail(BroadcastFailure failure);
@@ -154,6 +160,7 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   bool broadcastingMode_ = false;
   bool muted_ = false;
   bool enabled_ = true;
+  bool previewShown_ = true;
   bool resumeAfterDeviceReturn_ = false;
   int volumePosition_ = 70;
   int fileVolumeLevel_ = 10000;

@@ -1,11 +1,21 @@
 #include "source/VideoWindow.h"
 
 #include <QKeyEvent>
+#include <QList>
 #include <QPainter>
+#include <QScreen>
 
 #include "platform/graph/VideoRenderer.h"
 
 namespace vantora {
+namespace {
+
+QList<VideoWindow*>& Windows() {
+  static QList<VideoWindow*> windows;
+  return windows;
+}
+
+}  // namespace
 
 void PaintPictureKeepingAspect(QPainter& painter, const QRect& area, const QImage& picture, bool smooth) {
   painter.fillRect(area, Qt::black);
@@ -32,6 +42,9 @@ class VideoWindow::FullScreenView : public QWidget {
     PaintPictureKeepingAspect(painter, rect(), owner_.picture_, true);
   }
   void mouseDoubleClickEvent(QMouseEvent*) override { owner_.SetFullScreen(false); }
+  void resizeEvent(QResizeEvent*) override { UpdateAllViews(); }
+  void showEvent(QShowEvent*) override { UpdateAllViews(); }
+  void hideEvent(QHideEvent*) override { UpdateAllViews(); }
   void keyPressEvent(QKeyEvent* event) override {
     if (event->key() == Qt::Key_Escape) owner_.SetFullScreen(false);
     else QWidget::keyPressEvent(event);
@@ -44,15 +57,21 @@ class VideoWindow::FullScreenView : public QWidget {
 VideoWindow::VideoWindow(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setObjectName(QStringLiteral("VideoWindow1"));
+  Windows().append(this);
 }
 
-VideoWindow::~VideoWindow() { Show(nullptr); }
+VideoWindow::~VideoWindow() {
+  Show(nullptr);
+  Windows().removeOne(this);
+  fullScreen_.reset();
+}
 
 void VideoWindow::Show(std::shared_ptr<VideoRenderer> renderer) {
   if (renderer == renderer_) return;
   if (renderer_) disconnect(renderer_->Notifier(), nullptr, this, nullptr);
   renderer_ = std::move(renderer);
   if (renderer_) connect(renderer_->Notifier(), &FrameNotifier::frameReady, this, &VideoWindow::ShowPicture);
+  UpdateView();
   picture_ = QImage();
   update();
   if (fullScreen_) fullScreen_->update();
@@ -93,5 +112,39 @@ void VideoWindow::paintEvent(QPaintEvent*) {
 }
 
 void VideoWindow::mouseDoubleClickEvent(QMouseEvent*) { emit doubleClicked(); }
+
+void VideoWindow::resizeEvent(QResizeEvent*) { UpdateView(); }
+
+void VideoWindow::showEvent(QShowEvent*) {
+  // Minimising reaches only the top-level window.
+  window()->installEventFilter(this);
+  UpdateView();
+}
+
+void VideoWindow::hideEvent(QHideEvent*) { UpdateView(); }
+
+bool VideoWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window() && event->type() == QEvent::WindowStateChange) UpdateView();
+  return false;
+}
+
+void VideoWindow::UpdateView() {
+  if (!renderer_) return;
+  const QWidget* area = this;
+  bool seen = isVisible() && !window()->isMinimized();
+  if (FullScreen()) {
+    area = fullScreen_.get();
+    seen = true;
+  } else {
+    for (const VideoWindow* other : Windows())
+      if (other != this && other->FullScreen() && other->fullScreen_->screen() == screen()) seen = false;
+  }
+  const QScreen* screen = area->screen();
+  renderer_->SetView(area->size() * area->devicePixelRatioF(), seen, screen ? screen->refreshRate() : 0);
+}
+
+void VideoWindow::UpdateAllViews() {
+  for (VideoWindow* window : Windows()) window->UpdateView();
+}
 
 }  // namespace vantora

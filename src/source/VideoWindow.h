@@ -13,7 +13,9 @@ class VideoRenderer;
 // The preview area of a frame: shows the pictures of its graph's video
 // renderer scaled into the widget with the aspect ratio kept, on black.
 // Double-click toggles full screen, where the same pictures fill a screen;
-// Escape leaves it.
+// Escape leaves it. The renderer is told what the window can show: its size,
+// its screen's repaint rate, and nothing at all while the window is hidden,
+// minimised or covered by another source's full screen.
 class VideoWindow : public QWidget {
   Q_OBJECT
 
@@ -38,10 +40,18 @@ class VideoWindow : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   class FullScreenView;
   void ShowPicture(const QImage& picture);
+  // Tells the renderer what this window shows now.
+  void UpdateView();
+  // A full screen came or went: every window's view may have changed.
+  static void UpdateAllViews();
 
   std::shared_ptr<VideoRenderer> renderer_;
   QImage picture_;

@@ -24,11 +24,13 @@ using test::HeadlessCopy;
 using test::WriteSession;
 
 // The real program without a window, run from a folder of its own with the
-// demo clip the build made, where no display exists.
+// demo clip the build made, where no display exists. It runs the program
+// beside it that maps no widget library.
 TEST(HeadlessRun, DemoSessionServesAPlayerAndStopsOnSigterm) {
   QTemporaryDir dir;
   const QString exe = dir.filePath(QStringLiteral("vantora"));
   ASSERT_TRUE(QFile::copy(QStringLiteral(VANTORA_EXE), exe));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(VANTORA_HEADLESS_EXE), dir.filePath(QStringLiteral("vantora-headless"))));
   QDir().mkpath(dir.filePath(QStringLiteral("demo")));
   ASSERT_TRUE(QFile::copy(QStringLiteral(VANTORA_DEMO_CLIP), dir.filePath(QStringLiteral("demo/demo.mkv"))));
   const QString runtime = dir.filePath(QStringLiteral("run"));
@@ -49,6 +51,11 @@ TEST(HeadlessRun, DemoSessionServesAPlayerAndStopsOnSigterm) {
     return out.contains("is broadcasting: http://127.0.0.1:8080/") || program.state() == QProcess::NotRunning;
   }, std::chrono::seconds(30))) << out.constData();
   ASSERT_EQ(program.state(), QProcess::Running) << out.constData() << program.readAllStandardError().constData();
+  QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+  ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+  const QByteArray mapped = maps.readAll();
+  EXPECT_FALSE(mapped.contains("libQt6Widgets")) << "the run maps no widget library";
+  EXPECT_TRUE(mapped.contains("/vantora-headless")) << mapped.constData();
 
   QProcess probe;
   probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),

@@ -257,6 +257,7 @@ TEST(CaptureDialogFrameTest, DeviceChangeRecreatesTheGraph) {
   };
   QWidget parent;
   auto* frame = new TVantora_video(store, services, &parent);
+  parent.show();
   frame->SourceNumber = 1;
   frame->KeyPrefix = prefix;
   frame->SourceType = MediaSourceFrame::CaptureDevice;

@@ -123,17 +123,23 @@ TEST_F(CoreBroadcastTest, SavedBroadcastPlaysToItsEnd) {
   EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("saved/vtr_temp.asf"))));
 }
 
-TEST_F(CoreBroadcastTest, DisabledPreviewGoesDarkWhileBroadcasting) {
-  store_->WriteBoolean(keys::BroadcastKey(1, keys::DisablePreview), true);
-  SourceCore& core = CreateCore(MakeVideoFile(dir_.path(), 30));
-  ASSERT_TRUE(static_cast<bool>(core.Renderer()));
-  core.StartBroadcast();
-  ASSERT_EQ(core.State(), bsOn);
-  EXPECT_FALSE(static_cast<bool>(core.Renderer()));
-  Listener client(port_);
-  EXPECT_TRUE(WaitFor([&] { return client.Received().size() > 64 * 1024; }));
-  core.StopBroadcast();
-  EXPECT_TRUE(static_cast<bool>(core.Renderer())) << "stopping brings the preview back";
+TEST_F(CoreBroadcastTest, DisabledOrUnseenPreviewGoesDarkWhileBroadcasting) {
+  const QString clip = MakeVideoFile(dir_.path(), 30);
+  // The stored setting, and a source without a frame (the headless mode).
+  for (const bool stored : {true, false}) {
+    SCOPED_TRACE(stored);
+    store_->WriteBoolean(keys::BroadcastKey(1, keys::DisablePreview), stored);
+    SourceCore& core = CreateCore(clip);
+    core.SetPreviewShown(stored);
+    core.StartBroadcast();
+    ASSERT_EQ(core.State(), bsOn);
+    EXPECT_FALSE(static_cast<bool>(core.Renderer()));
+    Listener client(port_);
+    EXPECT_TRUE(WaitFor([&] { return client.Received().size() > 64 * 1024; }));
+    core.StopBroadcast();
+    EXPECT_EQ(static_cast<bool>(core.Renderer()), stored) << "stopping brings back the playback of a seen source";
+    ResetCore();
+  }
 }
 
 TEST_F(CoreBroadcastTest, AudioFileBroadcastsSoundOnly) {

@@ -10,7 +10,9 @@ void FrameTest::SetUp() {
   InitMediaPlatform();
   ASSERT_TRUE(dir_.isValid());
   store_ = std::make_unique<RegistryConfigStore>(dir_.filePath(QStringLiteral("registry.sqlite")));
+  // Shown, as a window nobody sees converts no pictures.
   parent_ = std::make_unique<QWidget>();
+  parent_->show();
 }
 
 void FrameTest::TearDown() {
@@ -30,6 +32,7 @@ TVantora_video& FrameTest::CreateFrame(const QString& file, int sourceNumber) {
   frame_->SourceType = MediaSourceFrame::MediaFile;
   QObject::connect(frame_, &MediaSourceFrame::OnCommand,
                    [this](MediaSourceFrame*, const QString& command) { commands_.append(command); });
+  frame_->show();
   frame_->InitMediaSource();
   return *frame_;
 }

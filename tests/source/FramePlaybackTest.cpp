@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QProcess>
+#include <QScreen>
 #include <QTest>
 #include <QSlider>
 #include <QToolButton>
@@ -11,6 +12,7 @@
 #include "FrameFixture.h"
 #include "config/Keys.h"
 #include "platform/graph/Graph.h"
+#include "platform/graph/VideoRenderer.h"
 #include "source/VideoWindow.h"
 #include "support/WaitFor.h"
 
@@ -94,6 +96,49 @@ TEST_F(FrameTest, FullScreenAndTheVolumePanel) {
   EXPECT_TRUE(frame.VolumePanel()->isVisibleTo(&frame));
   EXPECT_TRUE(WaitFor([&] { return !frame.VolumePanel()->isVisibleTo(&frame); }, std::chrono::seconds(5)))
       << "the panel hides itself after 2.3 s";
+}
+
+// While nobody can see a frame's window its pictures keep the clock but are
+// not converted; a window that is seen gets pictures no larger than itself.
+TEST_F(FrameTest, PreviewConvertsOnlyWhatTheWindowShows) {
+  const QString clip = MakeVideoFile(dir_.path(), 4, QSize(640, 480));
+  TVantora_video& frame = CreateFrame(clip);
+  VideoRenderer& renderer = *frame.Core()->Renderer();
+  // Scaled down to the window with the aspect kept, never up.
+  const auto fitsTheWindow = [&](const VideoWindow& window) {
+    const QSize area = window.FullScreen() ? window.screen()->size() : window.size();
+    const QSize clipSize(640, 480);
+    const QSize expected = clipSize.boundedTo(area) == clipSize ? clipSize : clipSize.scaled(area, Qt::KeepAspectRatio);
+    const QSize picture = renderer.LatestFrame().size();
+    return std::abs(picture.width() - expected.width()) <= 1 && std::abs(picture.height() - expected.height()) <= 1;
+  };
+  const auto convertsNothing = [&] {
+    const int skipped = renderer.FramesSkipped();
+    if (!WaitFor([&] { return renderer.FramesSkipped() > skipped; })) return false;
+    const int converted = renderer.FrameCount();
+    return WaitFor([&] { return renderer.FramesSkipped() > skipped + 10; }) && renderer.FrameCount() == converted;
+  };
+  ASSERT_TRUE(WaitFor([&] { return frame.Video().PicturesShown() > 0 && fitsTheWindow(frame.Video()); }))
+      << renderer.LatestFrame().width() << "x" << renderer.LatestFrame().height();
+
+  parent_->hide();
+  EXPECT_TRUE(convertsNothing()) << "hidden";
+  parent_->showMinimized();
+  EXPECT_TRUE(convertsNothing()) << "minimised";
+  parent_->showNormal();
+  const int shown = frame.Video().PicturesShown();
+  EXPECT_TRUE(WaitFor([&] { return frame.Video().PicturesShown() > shown + 3; })) << "shown again";
+
+  TVantora_video& other = CreateFrame(clip, 2);
+  other.ToggleFullScreen();
+  ASSERT_TRUE(other.Video().FullScreen());
+  EXPECT_TRUE(convertsNothing()) << "covered by another source's full screen";
+  other.ToggleFullScreen();
+  other.ClearMediaFileGraph();
+  frame.ToggleFullScreen();
+  EXPECT_TRUE(WaitFor([&] { return fitsTheWindow(frame.Video()); })) << "its own full screen";
+  frame.ToggleFullScreen();
+  frame_ = &frame;
 }
 
 TEST_F(FrameTest, AudioOnlyFilePlaysWithoutTheVideoWindow) {

@@ -34,7 +34,10 @@ struct WMStreamConfig {
   std::uint32_t bitrate = 0;          // bit/s
   std::uint32_t bufferWindowMs = 3000;
   int quality = 75;                   // video only, 0..100
-  std::uint32_t keyFrameSpacingMs = 2000;  // video only
+  // Video only. A player joins at the newest key frame, so this is how far
+  // behind the live picture it may start; one second keeps a late joiner
+  // within a second of the others for a few percent of the bit rate.
+  std::uint32_t keyFrameSpacingMs = 1000;
   WMMediaType mediaType;
 };
 
