@@ -51,14 +51,13 @@ GstPadProbeReturn OnInput(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
 // A converted picture shown without a copy: the image keeps the sample and
 // its mapping until the last copy of the image is gone.
 struct MappedPicture {
-  GstSample* sample;
+  gst::SamplePtr sample;
   GstMapInfo map;
 };
 
 void ReleasePicture(void* info) {
   auto* picture = static_cast<MappedPicture*>(info);
-  gst_buffer_unmap(gst_sample_get_buffer(picture->sample), &picture->map);
-  gst_sample_unref(picture->sample);
+  gst_buffer_unmap(gst_sample_get_buffer(picture->sample.get()), &picture->map);
   delete picture;
 }
 
@@ -66,9 +65,8 @@ QImage ToImage(GstSample* sample) {
   GstVideoInfo info;
   GstBuffer* buffer = gst_sample_get_buffer(sample);
   if (!buffer || !gst_video_info_from_caps(&info, gst_sample_get_caps(sample))) return {};
-  auto* picture = new MappedPicture{gst_sample_ref(sample), {}};
+  auto* picture = new MappedPicture{gst::SamplePtr(gst_sample_ref(sample)), {}};
   if (!gst_buffer_map(buffer, &picture->map, GST_MAP_READ)) {
-    gst_sample_unref(picture->sample);
     delete picture;
     return {};
   }
@@ -118,9 +116,9 @@ void VideoRenderer::Build() {
     scaleCaps_ = scaleCaps.get();
   }
   const gst::PadRef target = gst::PadRef::Adopt(gst_element_get_static_pad(scale.get(), "sink"));
-  gst_pad_add_probe(target.get(),
-                    static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
-                    &OnInput, this, nullptr);
+  inputProbe_ = std::make_shared<gst::PadProbe>(gst::PadProbe::Add(
+      target.get(), static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+      &OnInput, this));
   auto pad = std::make_unique<detail::PinPad>();
   pad->pad = detail::AddGhostPad(Element().element.get(), "Input", GST_PAD_SINK, target.get());
   pad->caps = detail::CapsFromMediaType(MediaType{MajorType::Video, MediaSubtype::RawVideo});

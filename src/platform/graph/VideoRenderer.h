@@ -75,6 +75,7 @@ class VideoRenderer : public Filter {
   QSize input_;
   QSize scaledTo_;
   GstElement* scaleCaps_ = nullptr;  // owned by the renderer's bin
+  std::shared_ptr<void> inputProbe_;  // removed before the renderer goes
   std::unique_ptr<FrameNotifier> notifier_;
 };
 
