@@ -1,8 +1,8 @@
 // What browser viewers cost the real program: its processor time with no
 // browser viewer, with one and with ten (plain HTTP readers of the WebM
 // stream, so only the program's own work is counted), and again after the
-// browser stream has left; optionally the same idle figure of another build
-// of the program; then the delay of the picture in headless Chromium.
+// browser stream has left; the delay of the picture in headless Chromium;
+// and optionally the idle figure of another build of the program.
 // Usage: bench_browser_cost [SECONDS_PER_FIGURE] [OTHER_BUILD_OF_VANTORA]
 
 #include <QCoreApplication>
@@ -38,10 +38,15 @@ double CpuSeconds(qint64 pid) {
   return (f.value(11).toDouble() + f.value(12).toDouble()) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// Share of one core the process used over `seconds` while the event loop ran.
-double CpuPercent(qint64 pid, int seconds) {
+// Share of one core the program used over `seconds` while the event loop
+// ran; its output is read meanwhile, as a full pipe would stop it.
+double CpuPercent(vantora::test::HeadlessCopy& program, int seconds) {
+  const qint64 pid = program.Process().processId();
   const double before = CpuSeconds(pid);
-  WaitFor([] { return false; }, std::chrono::seconds(seconds));
+  WaitFor([&] {
+    program.Output();
+    return false;
+  }, std::chrono::seconds(seconds));
   return (CpuSeconds(pid) - before) * 100.0 / seconds;
 }
 
@@ -67,8 +72,8 @@ double IdleCpu(const QString& exe, int seconds) {
   vantora::test::HeadlessCopy program(dir, dir.filePath(QStringLiteral("store")),
                                       vantora::test::WriteSession(dir, QStringLiteral("s"), port, 50), exe);
   if (!program.WaitForOutput("is broadcasting: http://")) return -1;
-  WaitFor([] { return false; }, 3s);  // settles after its start
-  return CpuPercent(program.Process().processId(), seconds);
+  CpuPercent(program, 3);  // settles after its start
+  return CpuPercent(program, seconds);
 }
 
 }  // namespace
@@ -86,32 +91,30 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the program did not start:\n%s\n", program.Output().constData());
     return 1;
   }
-  const qint64 pid = program.Process().processId();
   std::printf("demo session (320x240 preset), %d s per figure, share of one core:\n", seconds);
-  WaitFor([] { return false; }, 3s);
-  const double none = CpuPercent(pid, seconds);
+  CpuPercent(program, 3);
+  const double none = CpuPercent(program, seconds);
   std::printf("  no browser viewer:          %5.1f %%\n", none);
 
   Viewers viewers;
   viewers.Add(port, 1);
   WaitFor([&] { return viewers.bytes > 0; }, 10s);
-  WaitFor([] { return false; }, 2s);
+  CpuPercent(program, 5);  // past the encoders' start
   const qint64 oneStart = viewers.bytes;
-  const double one = CpuPercent(pid, seconds);
+  const double one = CpuPercent(program, seconds);
   std::printf("  one browser viewer:         %5.1f %% (+%.1f), %.0f kbit/s each\n", one, one - none,
               (viewers.bytes - oneStart) * 8.0 / 1000 / seconds);
   viewers.Add(port, 9);
-  WaitFor([] { return false; }, 2s);
+  CpuPercent(program, 5);
   const qint64 tenStart = viewers.bytes;
-  const double ten = CpuPercent(pid, seconds);
+  const double ten = CpuPercent(program, seconds);
   std::printf("  ten browser viewers:        %5.1f %% (+%.1f), %.0f kbit/s each\n", ten, ten - none,
               (viewers.bytes - tenStart) * 8.0 / 1000 / seconds / 10);
   viewers.sockets.clear();
   // The branch leaves a few seconds after the last viewer.
   WaitFor([&] { return program.Output().contains("Inf - Browser stream stopped."); }, 20s);
-  WaitFor([] { return false; }, 2s);
-  std::printf("  after the viewers left:     %5.1f %%\n", CpuPercent(pid, seconds));
-  if (!other.isEmpty()) std::printf("  no viewer, %s: %5.1f %%\n", qPrintable(other), IdleCpu(other, seconds));
+  CpuPercent(program, 2);
+  std::printf("  after the viewers left:     %5.1f %%\n", CpuPercent(program, seconds));
 
   // Delay of the picture in a real browser, three times.
   for (int i = 0; i < 3; ++i) {
@@ -121,7 +124,11 @@ int main(int argc, char** argv) {
                    QStringLiteral("http://127.0.0.1:%1/").arg(port), QStringLiteral("--screenshot"),
                    dir.filePath(QStringLiteral("shot.png"))});
     browser.closeWriteChannel();
-    browser.waitForFinished(120000);
+    // The program's output is read meanwhile: a full pipe would stop it.
+    WaitFor([&] {
+      program.Output();
+      return browser.state() == QProcess::NotRunning;
+    }, 120s);
     const QJsonObject seen = QJsonDocument::fromJson(browser.readAllStandardOutput().trimmed()).object();
     std::printf("  browser %d: ready to play after %.2f s, played %.2f s in %.2f s, behind the source by at most %.2f s\n",
                 i + 1, seen["ready_s"].toDouble(-1), seen["advance_s"].toDouble(), seen["over_s"].toDouble(),
@@ -129,5 +136,7 @@ int main(int argc, char** argv) {
     // The next browser finds the stream gone, as a first viewer does.
     WaitFor([&] { return program.Output().count("Inf - Browser stream stopped.") >= i + 2; }, 20s);
   }
+  // Last, so the other build runs alone beside this one's idle broadcast.
+  if (!other.isEmpty()) std::printf("  no viewer, %s: %5.1f %%\n", qPrintable(other), IdleCpu(other, seconds));
   return 0;
 }

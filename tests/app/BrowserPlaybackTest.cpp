@@ -68,6 +68,7 @@ TEST(BrowserPlayback, PagePlaysTheLiveStreamWhileAPlayerSeesTheAsfStreamUnchange
   QByteArray line;
   ASSERT_TRUE(WaitFor([&] {
     line += browser.readAllStandardOutput();
+    program.Output();  // a full pipe would stop the program
     return line.contains('\n') || browser.state() == QProcess::NotRunning;
   }, std::chrono::seconds(120))) << "no report from the browser";
   const QJsonObject seen = QJsonDocument::fromJson(line.trimmed()).object();

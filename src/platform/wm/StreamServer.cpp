@@ -116,6 +116,7 @@ struct Client {
   std::optional<AsfClientStart> start;
 
   bool Waiting() const { return phase == Phase::Request || phase == Phase::Body; }
+  bool HoldsPlace() const { return fd >= 0 && (phase == Phase::Streaming || (waitingForHeader && reserved)); }
   bool SentRequestLine() const { return phase != Phase::Request || in.find('\n') != std::string::npos; }
 };
 
@@ -238,6 +239,10 @@ struct StreamServer::Impl {
   void AnswerWaiting();
   void TakeWeb(std::vector<WebPiece>& pieces);
   int WebViewers() const;
+  // A browser asks for its page's stream address again when playback starts
+  // and may hold both connections a while; the page's address is its own
+  // for every connection, so the later one is the same viewer.
+  bool RepeatsViewer(const Client& c) const;
   void StartStreaming(Client& c, Kind kind);
   void Queue(Client& c, std::string prefix, Bytes data);
   void QueueText(Client& c, std::string text) { Queue(c, std::move(text), nullptr); }
@@ -253,8 +258,19 @@ struct StreamServer::Impl {
 int StreamServer::Impl::Streaming() const {
   int n = 0;
   for (const auto& c : clients)
-    if (c->fd >= 0 && (c->phase == Phase::Streaming || (c->waitingForHeader && c->reserved))) ++n;
+    if (c->HoldsPlace() && !RepeatsViewer(*c)) ++n;
   return n;
+}
+
+bool StreamServer::Impl::RepeatsViewer(const Client& c) const {
+  if (c.kind != Kind::Web) return false;
+  for (const auto& other : clients) {
+    if (other.get() == &c) return false;
+    if (other->kind == Kind::Web && other->HoldsPlace() && other->address == c.address &&
+        other->request.target == c.request.target)
+      return true;
+  }
+  return false;
 }
 
 void StreamServer::Impl::Queue(Client& c, std::string prefix, Bytes data) {
@@ -336,16 +352,9 @@ bool StreamServer::Impl::HandleBrowserRequest(Client& c) {
   }
   if (path != kWebmPath) return false;
   c.kind = Kind::Web;
-  // A browser asks for the same address again when it starts playing; the
-  // page's address is its own for every connection, so an older request for
-  // it from the same peer is that viewer's and gives way.
-  for (auto& other : clients)
-    if (other.get() != &c && other->fd >= 0 && other->kind == Kind::Web && other->address == c.address &&
-        other->request.target == r.target)
-      CloseFd(other->fd);
   if (head) {
     Finish(c, StreamResponse("video/webm", 0, false, 0));
-  } else if (Streaming() >= maxClients) {
+  } else if (!RepeatsViewer(c) && Streaming() >= maxClients) {
     Finish(c, StatusResponse(503, "Server Too Busy"));
   } else if (!webFeed.HasHeader()) {
     WaitForHeader(c, true);

@@ -40,6 +40,22 @@ GstPadProbeReturn SkipSerializedQuery(GstPad*, GstPadProbeInfo* info, gpointer) 
   return GST_QUERY_IS_SERIALIZED(GST_PAD_PROBE_INFO_QUERY(info)) ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
 }
 
+// Hands a tee's buffer to the branch itself and tells the tee it went well:
+// whatever becomes of the branch (a format its muxer refuses, a flush), the
+// tee never passes the branch's flow result on to the writer's source.
+GstPadProbeReturn HandToBranch(GstPad* pad, GstPadProbeInfo* info, gpointer) {
+  const gst::PadRef peer = gst::PadRef::Adopt(gst_pad_get_peer(pad));
+  GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+  GST_PAD_PROBE_INFO_DATA(info) = nullptr;
+  if (peer) {
+    gst_pad_chain(peer.get(), buffer);
+  } else {
+    gst::BufferPtr dropped(buffer);
+  }
+  GST_PAD_PROBE_INFO_FLOW_RETURN(info) = GST_FLOW_OK;
+  return GST_PAD_PROBE_HANDLED;
+}
+
 }  // namespace
 
 struct WebmBranch::Impl {
@@ -128,6 +144,7 @@ HRESULT WebmBranch::Join(GstBin* bin, GstElement* videoTee, GstElement* audioTee
     gst::PadRef out = gst::PadRef::Adopt(gst_element_request_pad_simple(tee, "src_%u"));
     gst::PadRef in = gst::PadRef::Adopt(gst_element_get_static_pad(made, name));
     const bool linked = out && gst_pad_link(out.get(), in.get()) == GST_PAD_LINK_OK;
+    if (linked) d->probes.push_back(gst::PadProbe::Add(out.get(), GST_PAD_PROBE_TYPE_BUFFER, HandToBranch, nullptr));
     if (out) d->taps.emplace_back(gst::ElementRef::Share(tee), std::move(out));
     if (!linked) {
       WriteLog(QStringLiteral("Err - Browser stream could not be linked to the writer's %1 tee.").arg(name));
@@ -143,13 +160,13 @@ HRESULT WebmBranch::Join(GstBin* bin, GstElement* videoTee, GstElement* audioTee
 
 void WebmBranch::Leave() {
   if (!d_) return;
+  d_->probes.clear();
   // The tee drops a released output between two buffers and goes on.
   for (auto& [tee, pad] : d_->taps) {
     if (gst::PadRef peer = gst::PadRef::Adopt(gst_pad_get_peer(pad.get()))) gst_pad_unlink(pad.get(), peer.get());
     gst_element_release_request_pad(tee.get(), pad.get());
   }
   d_->taps.clear();
-  d_->probes.clear();
   gst_element_set_state(d_->bin.get(), GST_STATE_NULL);
   if (d_->parent) gst_bin_remove(d_->parent, d_->bin.get());
   d_.reset();

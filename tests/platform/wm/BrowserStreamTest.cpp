@@ -213,12 +213,11 @@ TEST_F(BrowserWriter, BrowserViewersCountTowardTheClientLimit) {
   EXPECT_TRUE(full.contains("This broadcast is full."));
   EXPECT_FALSE(full.contains("<video"));
   // The same page asking again (as browsers do when playback starts) is the
-  // same viewer: the older request gives way.
+  // same viewer: served, and counted once.
   auto again = Send("GET /live.webm?a HTTP/1.1\r\n\r\n");
   EXPECT_TRUE(ReadUntil(*again, [](const QByteArray& d) { return d.size() > 4096; }).startsWith("HTTP/1.0 200 OK"));
-  EXPECT_TRUE(WaitFor([&] { return viewer->state() == QAbstractSocket::UnconnectedState; }, 5s));
   EXPECT_EQ(Count(), 1);
-  viewer = std::move(again);
+  again.reset();
 
   // The other way round: a player holds the place.
   viewer.reset();
