@@ -131,14 +131,18 @@ TEST_F(CoreRelayTest, ServerGoneForAWhileComesBackAndDirectPlayersNeverNotice) {
   StartDirectPlayer(30);
 
   server.Stop();
-  // Down across two failed retries (2 s and 4 s), like a server restart.
-  ASSERT_TRUE(WaitFor([&] { return core.RelayStateText() == "relay reconnecting (attempt 3)"; },
+  QElapsedTimer down;
+  down.start();
+  // Down for 10 s, like a server restart, with retries failing meanwhile.
+  ASSERT_TRUE(WaitFor([&] { return down.elapsed() >= 10000 && core.RelayStateText().startsWith("relay reconnecting"); },
                       std::chrono::seconds(20)))
       << core.RelayStateText().toStdString();
   EXPECT_EQ(LinesContaining(QStringLiteral("relay reconnecting (attempt 2)")), 1);
+  const int attempt = core.RelayStateText().section(QLatin1Char(' '), -1).chopped(1).toInt();
   ASSERT_TRUE(server.Start());
   EXPECT_TRUE(WaitFor([&] { return core.RelayStateText() == "relay live"; },
-                      relay::IcecastRelay::RetryDelay(3) + std::chrono::seconds(5)));
+                      relay::IcecastRelay::RetryDelay(attempt) + std::chrono::seconds(5)))
+      << attempt;
   EXPECT_EQ(StreamOfType(Probe(server.Url(mount_)), QStringLiteral("video"))["codec_name"].toString(), "vp8");
 
   EXPECT_EQ(core.State(), bsOn);
