@@ -21,19 +21,30 @@
 namespace vantora::test {
 namespace {
 
-// A listener reading a mount of the Icecast server.
+// A listener reading a mount of the Icecast server. Like a player, it
+// connects again when the connection fails or ends (a hundred connections at
+// once may overflow the server's queue of new connections).
 class MountReader {
  public:
-  MountReader(int port, const QString& mount) {
+  MountReader(int port, const QString& mount) : port_(static_cast<quint16>(port)) {
     QObject::connect(&socket_, &QTcpSocket::connected, [this, mount] {
       socket_.write(QStringLiteral("GET %1 HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n").arg(mount).toLatin1());
     });
     QObject::connect(&socket_, &QTcpSocket::readyRead, [this] { received_ += socket_.readAll().size(); });
-    socket_.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
+    QObject::connect(&socket_, &QTcpSocket::disconnected, &socket_, [this] { Connect(); }, Qt::QueuedConnection);
+    QObject::connect(&socket_, &QTcpSocket::errorOccurred, &socket_, [this] { Connect(); }, Qt::QueuedConnection);
+    Connect();
   }
   qint64 Received() const { return received_; }
+  bool Connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
 
  private:
+  void Connect() {
+    if (socket_.state() != QAbstractSocket::UnconnectedState) socket_.abort();
+    socket_.connectToHost(QStringLiteral("127.0.0.1"), port_);
+  }
+
+  quint16 port_;
   QTcpSocket socket_;
   qint64 received_ = 0;
 };
@@ -73,6 +84,10 @@ class CoreRelayTest : public CoreTest {
                                              QStringLiteral("null"), QStringLiteral("-")});
     ASSERT_TRUE(player_.waitForStarted(5000));
   }
+  // The player may have ended while the test ran the event loop.
+  bool PlayerFinished() {
+    return player_.state() == QProcess::NotRunning || player_.waitForFinished(60000);
+  }
   int LinesContaining(const QString& text) const {
     return static_cast<int>(log_.Lines().filter(text).size());
   }
@@ -99,8 +114,13 @@ TEST_F(CoreRelayTest, HundredListenersOnIcecastWhileTheSourceCountsItsOwnPlayers
 
   StartDirectPlayer(15);
   std::vector<std::unique_ptr<MountReader>> listeners;
-  for (int i = 0; i < 100; ++i) listeners.push_back(std::make_unique<MountReader>(server.Port(), mount_));
-  ASSERT_TRUE(WaitFor([&] { return server.Listeners(mount_) >= 100; }, std::chrono::seconds(20)))
+  // One after the other: the server's queue of new connections is short,
+  // and a connection it drops waits seconds before the system tries again.
+  for (int i = 0; i < 100; ++i) {
+    listeners.push_back(std::make_unique<MountReader>(server.Port(), mount_));
+    ASSERT_TRUE(WaitFor([&] { return listeners.back()->Connected(); }, std::chrono::seconds(10))) << i;
+  }
+  ASSERT_TRUE(WaitFor([&] { return server.Listeners(mount_) >= 100; }, std::chrono::seconds(45)))
       << server.Listeners(mount_);
   EXPECT_EQ(core.ConnectionCount(), 1) << "relay listeners are not the source's clients";
 
@@ -117,7 +137,7 @@ TEST_F(CoreRelayTest, HundredListenersOnIcecastWhileTheSourceCountsItsOwnPlayers
     slowest = std::min(slowest, (listeners[i]->Received() - before[i]) * 8 / 1000.0 / seconds);
   EXPECT_GT(slowest, 100.0) << "kbit/s of the slowest listener";
 
-  ASSERT_TRUE(player_.waitForFinished(30000));
+  ASSERT_TRUE(PlayerFinished());
   EXPECT_EQ(player_.exitCode(), 0);
   EXPECT_EQ(player_.readAll(), QByteArray());
 }
@@ -146,7 +166,7 @@ TEST_F(CoreRelayTest, ServerGoneForAWhileComesBackAndDirectPlayersNeverNotice) {
   EXPECT_EQ(StreamOfType(Probe(server.Url(mount_)), QStringLiteral("video"))["codec_name"].toString(), "vp8");
 
   EXPECT_EQ(core.State(), bsOn);
-  ASSERT_TRUE(player_.waitForFinished(60000));
+  ASSERT_TRUE(PlayerFinished());
   EXPECT_EQ(player_.exitCode(), 0);
   EXPECT_EQ(player_.readAll(), QByteArray()) << "the player printed errors";
 }
