@@ -137,7 +137,7 @@ def start_reference(opts, clip, work):
     pipeline = (
         f"filesrc location={clip} ! decodebin name=d "
         "d. ! video/x-raw ! queue ! videoconvert ! videoscale ! videorate ! "
-        "video/x-raw,format=I420,width=320,height=240,framerate=25/1 ! avenc_wmv2 bitrate=404000 ! identity single-segment=true ! queue ! "
+        f"video/x-raw,format=I420,width=320,height=240,framerate=25/1 ! avenc_wmv2 bitrate=404000 qmax={opts.reference_qmax} ! identity single-segment=true ! queue ! "
         f"asfmux name=m streamable=true preroll=0 ! tcpserversink host=127.0.0.1 port={port} "
         "d. ! audio/x-raw ! queue ! audioconvert ! audioresample ! audio/x-raw,rate=44100,channels=2 ! "
         "avenc_wmav2 bitrate=96000 ! identity single-segment=true ! queue ! m.")
@@ -416,6 +416,10 @@ def main():
     ap.add_argument("--servers", default="vantora,reference,vlc")
     ap.add_argument("--vantora", default=os.path.join(ROOT, "build-test", "bin", "vantora"))
     ap.add_argument("--preview", action="store_true", help="broadcast with the preview on")
+    ap.add_argument("--reference-qmax", type=int, default=10,
+                    help="avenc_wmv2 does not follow its bitrate and sits at its highest quantizer "
+                         "(about 160 kbit/s on the clip); capping it at 10 makes it spend about the "
+                         "same 404 kbit/s as the others, so all three do the same work")
     ap.add_argument("--work", default=os.path.join(tempfile.gettempdir(), "vantora-peers"))
     opts = ap.parse_args()
     if opts.quick:

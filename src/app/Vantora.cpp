@@ -17,6 +17,7 @@
 #include "config/ConfigLocation.h"
 #include "config/Keys.h"
 #include "config/RegistryConfigStore.h"
+#include "platform/HeapArenas.h"
 #include "platform/MediaPlatform.h"
 #include "platform/graph/DeviceList.h"
 
@@ -36,6 +37,7 @@ void ReportStoreFailure(const vantora::ConfigStoreError& e) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  vantora::LimitHeapArenas();
   const vantora::CommandLine command = vantora::CommandLine::Parse(ArgumentsOf(argc, argv));
   if (!command.error.isEmpty()) {
     std::fprintf(stderr, "vantora: %s\n\n%s", command.error.toLocal8Bit().constData(),

@@ -5,8 +5,10 @@
 
 #include "app/CommandLine.h"
 #include "app/HeadlessProgram.h"
+#include "platform/HeapArenas.h"
 
 int main(int argc, char** argv) {
+  vantora::LimitHeapArenas();
   QStringList arguments;
   for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
   const vantora::CommandLine command = vantora::CommandLine::Parse(arguments);

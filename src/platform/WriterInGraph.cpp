@@ -25,7 +25,9 @@ HRESULT JoinWriterToGraph(TASFWriter& writer, Graph& graph, FilterPtr& writerFil
     pins.push_back({video ? QStringLiteral("video") : QStringLiteral("audio"), {}, {},
                     video ? MajorType::Video : MajorType::Audio});
   }
-  writerFilter = MakeElementFilter(wm::WriterBin::Element(writer), QStringLiteral("ASF Writer"), pins);
+  // The writer leaves the graph before it goes (LeaveWriterFromGraph).
+  writerFilter = MakeElementFilter(wm::WriterBin::Element(writer), QStringLiteral("ASF Writer"), pins,
+                                   [&writer](bool graphIsLive) { wm::WriterBin::PrepareRun(writer, graphIsLive); });
   const HRESULT added = graph.AddFilter(writerFilter, QStringLiteral("ASF Writer"));
   if (Failed(added)) {
     writer.LeaveGraph();

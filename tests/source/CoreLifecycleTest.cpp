@@ -178,6 +178,26 @@ TEST_F(CoreLifecycleTest, BroadcastWithoutPreviewKeepsTheFilesOwnSpeed) {
   EXPECT_EQ(client.state(), QAbstractSocket::ConnectedState);
 }
 
+// With no preview and no network sink, nothing downstream waits on the
+// clock; the file still runs at its own speed, not as fast as it decodes.
+TEST_F(CoreLifecycleTest, SavedOnlyBroadcastWithoutPreviewKeepsTheFilesOwnSpeed) {
+  store_->WriteBoolean(keys::BroadcastKey(1, keys::DisablePreview), true);
+  store_->WriteBoolean(keys::BroadcastKey(1, keys::SaveBrodcast), true);
+  store_->WriteInteger(keys::BroadcastKey(1, keys::MaxClients), 0);
+  SourceCore& core = CreateCore(MakeVideoFile(dir_.path(), 3));
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_FALSE(core.StartBroadcast().has_value());
+  ASSERT_TRUE(Saving(20 * 1024));
+  WaitFor([&] { return clock.elapsed() >= 5000; });
+  const QString file = SavedFile();
+  core.StopBroadcast();
+  const double seconds = clock.elapsed() / 1000.0;
+  const double saved = DurationOf(Probe(file));
+  EXPECT_GT(saved, 2.0);
+  EXPECT_LT(saved, seconds + 1.5) << "the three-second clip looped faster than it plays";
+}
+
 TEST_F(CoreLifecycleTest, ChangedFileThatCannotBeStoredPlaysAndSaysSo) {
   const QString first = MakeVideoFile(dir_.path());
   const QString second = MakeVideoFile(dir_.path(), 3);

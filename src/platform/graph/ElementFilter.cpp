@@ -8,14 +8,20 @@ namespace {
 
 class ElementFilter : public Filter {
  public:
-  ElementFilter(const gst::ElementRef& element, const QString& name, std::vector<ElementPadPin> pins)
+  ElementFilter(const gst::ElementRef& element, const QString& name, std::vector<ElementPadPin> pins,
+                PrepareRunHook prepareRun)
       : Filter(name,
                [&] {
                  auto e = std::make_unique<detail::FilterElement>();
                  e->element = element;
                  return e;
                }()),
-        pads_(std::move(pins)) {}
+        pads_(std::move(pins)),
+        prepareRun_(std::move(prepareRun)) {}
+
+  void PrepareRun(bool graphIsLive) override {
+    if (prepareRun_) prepareRun_(graphIsLive);
+  }
 
  protected:
   void Build() override {
@@ -56,14 +62,15 @@ class ElementFilter : public Filter {
   }
 
   std::vector<ElementPadPin> pads_;
+  PrepareRunHook prepareRun_;
 };
 
 }  // namespace
 
 FilterPtr MakeElementFilter(const gst::ElementRef& element, const QString& name,
-                            const std::vector<ElementPadPin>& pins) {
+                            const std::vector<ElementPadPin>& pins, PrepareRunHook prepareRun) {
   if (!element) return nullptr;
-  return MakeFilter<ElementFilter>(element, name, pins);
+  return MakeFilter<ElementFilter>(element, name, pins, std::move(prepareRun));
 }
 
 }  // namespace vantora

@@ -3,6 +3,7 @@
 // Lets platform code put a framework element or bin of its own into a graph
 // as a filter (the media writer joins broadcast graphs this way).
 
+#include <functional>
 #include <vector>
 
 #include "platform/GstHandles.h"
@@ -19,9 +20,12 @@ struct ElementPadPin {
   MajorType major = MajorType::Any;
 };
 
+// Told before the graph runs whether its source is live.
+using PrepareRunHook = std::function<void(bool graphIsLive)>;
+
 // A filter over `element` with a pin for every always-present pad, or only
 // for the pads listed in `pins` when given. The filter takes a reference.
 FilterPtr MakeElementFilter(const gst::ElementRef& element, const QString& name,
-                            const std::vector<ElementPadPin>& pins = {});
+                            const std::vector<ElementPadPin>& pins = {}, PrepareRunHook prepareRun = {});
 
 }  // namespace vantora

@@ -16,7 +16,18 @@ namespace {
 struct FileStreams {
   bool video = false;
   bool audio = false;
+  guint videoWidth = 0;
+  guint videoHeight = 0;
 };
+
+// Up to this picture size one decoding thread keeps far ahead of real time,
+// and it costs less than frame threads, whose hand-overs and waits add
+// about a third to the decoder's work.
+constexpr guint64 kSingleThreadDecodePixels = 1280 * 720;
+
+// Longer than everything the queues after the pacer hold, so that a sink
+// waiting on the clock reaches its wait first.
+constexpr gint64 kPacerLead = GST_SECOND;
 
 HRESULT Examine(const QString& fileName, FileStreams& streams) {
   if (!QFileInfo(fileName).isFile()) return hr::ERROR_FILE_NOT_FOUND;
@@ -33,6 +44,11 @@ HRESULT Examine(const QString& fileName, FileStreams& streams) {
   GList* video = gst_discoverer_info_get_video_streams(info.get());
   GList* audio = gst_discoverer_info_get_audio_streams(info.get());
   streams.video = video != nullptr;
+  if (video) {
+    auto* first = GST_DISCOVERER_VIDEO_INFO(video->data);
+    streams.videoWidth = gst_discoverer_video_info_get_width(first);
+    streams.videoHeight = gst_discoverer_video_info_get_height(first);
+  }
   streams.audio = audio != nullptr;
   gst_discoverer_stream_info_list_free(video);
   gst_discoverer_stream_info_list_free(audio);
@@ -56,6 +72,9 @@ class FileSourceFilter : public BinFilter {
     SetTarget(pin, nullptr);
     branches_.erase(&pin);
   }
+  void PrepareRun(bool graphIsLive) override {
+    for (auto& [pin, branch] : branches_) branch->SetLive(graphIsLive);
+  }
 
  protected:
   void Build() override {
@@ -63,6 +82,8 @@ class FileSourceFilter : public BinFilter {
     const QByteArray uri = QUrl::fromLocalFile(QFileInfo(fileName_).absoluteFilePath()).toEncoded();
     g_object_set(decode, "uri", uri.constData(), nullptr);
     g_signal_connect(decode, "pad-added", G_CALLBACK(&FileSourceFilter::OnPadAdded), this);
+    if (streams_.video && static_cast<guint64>(streams_.videoWidth) * streams_.videoHeight <= kSingleThreadDecodePixels)
+      g_signal_connect(decode, "deep-element-added", G_CALLBACK(&FileSourceFilter::OnElementAdded), nullptr);
     if (streams_.video) {
       videoTee_ = MakeBranchPoint(Bin(), nullptr);
       videoEntry_ = PacedEntry(videoTee_.get());
@@ -81,14 +102,27 @@ class FileSourceFilter : public BinFilter {
 
  private:
   // The element a decoded stream enters by: a pacer in front of the branch
-  // point, which keeps a broadcast of the file at its own speed when no
-  // preview sink waits on the clock. Without the pacer, the branch point.
+  // point, which keeps the file from running more than kPacerLead ahead of
+  // the clock. The sinks that wait on the clock (preview, broadcast) pace
+  // the file exactly through the short queues between; the pacer only holds
+  // back a file that nothing else waits for. Pacing at the sinks costs far
+  // less than a wait per decoded buffer here. Without the pacer, the branch
+  // point.
   GstElement* PacedEntry(GstElement* tee) {
     GstElement* pacer = AddElement("clocksync");
     if (!pacer || !gst_element_link(pacer, tee)) return tee;
-    g_object_set(pacer, "sync", FALSE, nullptr);
+    g_object_set(pacer, "sync", FALSE, "ts-offset", -kPacerLead, nullptr);
     loop_->AddPacer(pacer);
     return pacer;
+  }
+
+  // A video decoder of a small picture decodes on one thread.
+  static void OnElementAdded(GstBin*, GstBin*, GstElement* element, gpointer) {
+    GstElementFactory* factory = gst_element_get_factory(element);
+    const gchar* klass = factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
+    if (!klass || !g_strrstr(klass, "Decoder") || !g_strrstr(klass, "Video")) return;
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads"))
+      g_object_set(element, "max-threads", 1, nullptr);
   }
 
   // Streaming thread: the first stream of each kind feeds its pin, the rest

@@ -30,7 +30,7 @@ void LiveSource::PinDisconnected(Pin& pin) {
 
 void LiveSource::PrepareRun(bool graphIsLive) {
   for (auto& [pin, entry] : entries_)
-    if (entry.branch) entry.branch->SetLeaky(graphIsLive);
+    if (entry.branch) entry.branch->SetLive(graphIsLive);
 }
 
 LiveSource::PictureSource LiveSource::AddPictureSource(int width, int height, std::function<QStringList()> lines) {

@@ -1,6 +1,14 @@
 #include "platform/graph/PinBranch.h"
 
 namespace vantora::detail {
+namespace {
+
+constexpr guint64 kLiveQueueTime = GST_SECOND;
+// Three frames at 25 fps: enough to keep a branch's consumer busy, short
+// enough that decoded pictures of a file do not pile up in memory.
+constexpr guint64 kFileQueueTime = 120 * GST_MSECOND;
+
+}  // namespace
 
 gst::ElementRef MakeElement(const char* factory, const char* name) {
   return gst::ElementRef::Adopt(gst_element_factory_make(factory, name));
@@ -31,8 +39,8 @@ GstElement* PinBranch::Add(const char* factory, const char* name) {
 
 GstElement* PinBranch::Tap(GstElement* branchPoint) {
   GstElement* queue = Add("queue");
-  // Bounded by time only: a second of media absorbs a slow consumer's jitter.
-  g_object_set(queue, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", GST_SECOND, nullptr);
+  // Bounded by time only, as for a live graph until the graph says otherwise.
+  g_object_set(queue, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", kLiveQueueTime, nullptr);
   const gst::PadRef queueSink = gst::PadRef::Adopt(gst_element_get_static_pad(queue, "sink"));
   gst_pad_link(Request(branchPoint, "src_%u"), queueSink.get());
   queues_.push_back(queue);
@@ -56,8 +64,9 @@ bool PinBranch::LinkChain(std::initializer_list<GstElement*> chain) {
   return true;
 }
 
-void PinBranch::SetLeaky(bool leaky) {
-  for (GstElement* q : queues_) g_object_set(q, "leaky", leaky ? 2 : 0, nullptr);
+void PinBranch::SetLive(bool live) {
+  for (GstElement* q : queues_)
+    g_object_set(q, "leaky", live ? 2 : 0, "max-size-time", live ? kLiveQueueTime : kFileQueueTime, nullptr);
 }
 
 void PinBranch::SyncStates() {

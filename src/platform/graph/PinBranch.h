@@ -37,7 +37,11 @@ class PinBranch {
   GstPad* Request(GstElement* element, const char* padTemplate);
   // Links the chain in order; false when a link fails.
   static bool LinkChain(std::initializer_list<GstElement*> chain);
-  void SetLeaky(bool leaky);
+  // Live data a branch cannot take in time is dropped, oldest first, and a
+  // second of it absorbs a slow consumer's jitter. A file waits instead: a
+  // few frames keep the branches apart, and the sinks that wait on the
+  // clock pace the file through short queues rather than long ones.
+  void SetLive(bool live);
   void SyncStates();
   // Removes every element and releases the branch points' outputs.
   void Teardown();

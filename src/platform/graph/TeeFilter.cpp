@@ -65,7 +65,7 @@ void TeeFilter::PinDisconnected(Pin& pin) {
 }
 
 void TeeFilter::PrepareRun(bool graphIsLive) {
-  for (auto& [pin, branch] : branches_) branch->SetLeaky(graphIsLive);
+  for (auto& [pin, branch] : branches_) branch->SetLive(graphIsLive);
 }
 
 }  // namespace vantora::detail

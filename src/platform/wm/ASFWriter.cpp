@@ -37,9 +37,12 @@ constexpr auto kFileFinishTimeout = std::chrono::seconds(5);
 // How long the browser stream keeps encoding after its last viewer left, so
 // a page reloaded finds it running.
 constexpr int kWebLingerMs = 3000;
-// Raw input the encoders may fall behind a live source before it waits; a
-// file source is paced by it instead of losing frames.
+// Raw input the encoders may fall behind a live source before it waits.
 constexpr guint64 kInputQueueTime = 2 * GST_SECOND;
+// A file is paced by the network sink, which waits on the clock, through
+// this queue: a few frames keep the encoders busy without holding decoded
+// pictures back in memory.
+constexpr guint64 kFileInputQueueTime = 200 * GST_MSECOND;
 
 // Quality 0..100 picks the finest quantizer the rate control may use:
 // 100 allows 2 (the codec's finest), 0 allows no finer than 10, so low
@@ -264,6 +267,7 @@ struct TASFWriter::Impl {
   void CheckStall();
   void Leave();
   void OnWebDemand(bool wanted);
+  void SetLiveInput(bool live);
   void JoinWeb();
   void LeaveWeb();
   bool InGraph() const { return graph != nullptr; }
@@ -286,6 +290,10 @@ struct TASFWriter::Impl {
   // The browser stream draws from the raw tees while browsers watch.
   GstElement* videoTap = nullptr;
   GstElement* audioTap = nullptr;
+  // The encoders' input queues, sized for a live source until the graph
+  // says its source is a file.
+  std::vector<GstElement*> inputQueues;
+  bool liveInput = true;
   wm::WebmBranch web;
   QTimer webLinger;
   // While set, the browser stream runs for the relay whoever watches.
@@ -410,6 +418,7 @@ namespace wm {
 
 HRESULT WriterBin::Join(TASFWriter& writer, GstBin* graph) { return writer.d_->Join(graph); }
 gst::ElementRef WriterBin::Element(const TASFWriter& writer) { return writer.d_->bin; }
+void WriterBin::PrepareRun(TASFWriter& writer, bool graphIsLive) { writer.d_->SetLiveInput(graphIsLive); }
 
 }  // namespace wm
 
@@ -487,6 +496,7 @@ void TASFWriter::Impl::ClearChildren() {
   LeaveWeb();
   videoTap = nullptr;
   audioTap = nullptr;
+  inputQueues.clear();
   probes.clear();
   GstBin* self = GST_BIN(bin.get());
   ClearGhostTarget(bin.get(), "video");
@@ -530,6 +540,7 @@ HRESULT TASFWriter::Impl::Build() {
       audioTee = AudioChain(b, s, input, audioTap);
       b.Target("audio", input.get());
     }
+    if (input) inputQueues.push_back(GST_PAD_PARENT(input.get()));
   }
   // A pad the profile has no stream for takes its input and drops it.
   for (auto [tee, name] : {std::pair{videoTee, "video"}, std::pair{audioTee, "audio"}}) {
@@ -543,6 +554,7 @@ HRESULT TASFWriter::Impl::Build() {
     b.Target(name, SinkPadOf(drop).get());
   }
   if (!b.Ok()) return b.Result();
+  SetLiveInput(liveInput);
   for (GstElement* tee : {videoTee, audioTee})
     if (tee) probes.push_back(CountBuffersOn(tee, "sink", &encoded));
 
@@ -569,7 +581,10 @@ HRESULT TASFWriter::Impl::Build() {
     GstElement* mux = AddMuxer(b, true, videoTee, audioTee, tags.get(), twoOutputs);
     GstElement* sink = b.Add("appsink");
     if (!b.Link(mux, sink)) return b.Result();
-    g_object_set(sink, "sync", FALSE, "async", FALSE, "enable-last-sample", FALSE, nullptr);
+    // The network sink waits on the clock: it is what keeps a file at its
+    // own speed while a broadcast has no preview, and costs a live source
+    // nothing, whose data is due when it arrives.
+    g_object_set(sink, "sync", TRUE, "async", FALSE, "enable-last-sample", FALSE, nullptr);
     probes.push_back(CountBuffersOn(mux, "src", &muxed));
     wm::StreamServer* net = server.get();
     splitter = std::make_unique<wm::AsfSplitter>(
@@ -590,6 +605,12 @@ HRESULT TASFWriter::Impl::Build() {
     gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, splitter.get(), nullptr);
   }
   return b.Result();
+}
+
+void TASFWriter::Impl::SetLiveInput(bool live) {
+  liveInput = live;
+  for (GstElement* q : inputQueues)
+    g_object_set(q, "max-size-time", live ? kInputQueueTime : kFileInputQueueTime, nullptr);
 }
 
 void TASFWriter::Impl::OnWebDemand(bool wanted) {

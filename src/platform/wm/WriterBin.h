@@ -16,6 +16,9 @@ struct WriterBin {
   // or a link that does not hold fails the join and leaves the graph as it
   // was.
   static HRESULT Join(TASFWriter& writer, GstBin* graph);
+  // Told before the graph runs whether its source is live: the encoders'
+  // input queues absorb a live source's hiccups, a file's are kept short.
+  static void PrepareRun(TASFWriter& writer, bool graphIsLive);
   // A bin with the pads "video" and "audio".
   static gst::ElementRef Element(const TASFWriter& writer);
 };
