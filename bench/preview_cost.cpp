@@ -1,15 +1,21 @@
-// Preview cost of a source frame: CPU of a frame playing a 640x480 file,
-// against the same file decoded and played in time by gst-launch-1.0 into a
-// fakesink. Prints both figures and their ratio.
+// Preview cost of a source frame: CPU of a frame playing a 640x480 I420
+// file, against the same file decoded and played in time by gst-launch-1.0
+// into a fakesink, both playing at once. Measured in windows after a
+// settling time that leaves start-up (plugin loading, the file's
+// examination) out; prints each window and the median ratio.
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "app/ConsolePrompts.h"
 #include "config/Keys.h"
@@ -19,7 +25,9 @@
 
 namespace {
 
-constexpr int kSeconds = 20;
+constexpr int kSettleMs = 4000;
+constexpr int kWindows = 3;
+constexpr int kWindowSeconds = 8;
 
 double CpuSeconds(int who) {
   rusage usage{};
@@ -27,12 +35,29 @@ double CpuSeconds(int who) {
   return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// User+system seconds of another process so far.
+double ProcessCpuSeconds(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray text = stat.readAll();
+  const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+  if (fields.size() < 13) return 0;
+  return (fields[11].toDouble() + fields[12].toDouble()) / sysconf(_SC_CLK_TCK);
+}
+
+// Runs the event loop for `ms`, as the program's own loop would run.
+void RunFor(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
 bool MakeClip(const QString& path) {
   QProcess p;
   p.start(QStringLiteral("gst-launch-1.0"),
-          QStringLiteral("-q videotestsrc num-buffers=750 pattern=ball ! video/x-raw,width=640,height=480,framerate=25/1 ! "
+          QStringLiteral("-q videotestsrc num-buffers=1000 pattern=ball ! video/x-raw,format=I420,width=640,height=480,framerate=25/1 ! "
                          "x264enc speed-preset=ultrafast ! h264parse ! matroskamux name=m ! filesink location=%1 "
-                         "audiotestsrc num-buffers=1407 samplesperbuffer=1024 ! audio/x-raw,rate=48000,channels=2 ! "
+                         "audiotestsrc num-buffers=1876 samplesperbuffer=1024 ! audio/x-raw,rate=48000,channels=2 ! "
                          "audioconvert ! vorbisenc ! m.")
               .arg(path)
               .split(QLatin1Char(' ')));
@@ -52,20 +77,18 @@ int main(int argc, char** argv) {
   }
   vantora::InitMediaPlatform();
 
-  // The reference plays the whole clip; both are compared per second played.
-  const double reference0 = CpuSeconds(RUSAGE_CHILDREN);
-  QElapsedTimer referenceClock;
-  referenceClock.start();
+  // Both play side by side, so a busy machine hurts them alike; the clip
+  // is longer than settling and all windows together.
   QProcess reference;
   reference.start(QStringLiteral("gst-launch-1.0"),
                   QStringLiteral("-q filesrc location=%1 ! decodebin name=d d. ! queue ! fakesink sync=true "
                                  "d. ! queue ! audioconvert ! fakesink sync=true")
                       .arg(clip)
                       .split(QLatin1Char(' ')));
-  reference.waitForFinished(120000);
-  const double referenceCpu = CpuSeconds(RUSAGE_CHILDREN) - reference0;
-  const double referenceSeconds = referenceClock.elapsed() / 1000.0;
-
+  if (!reference.waitForStarted()) {
+    std::fputs("could not start gst-launch-1.0\n", stderr);
+    return 1;
+  }
   vantora::RegistryConfigStore store(dir.filePath(QStringLiteral("registry.sqlite")));
   store.WriteString(vantora::keys::SourceKey(1) + vantora::keys::MediaSourceFile, clip);
   vantora::ConsolePrompts prompts;
@@ -77,21 +100,25 @@ int main(int argc, char** argv) {
   frame->KeyPrefix = vantora::keys::SourceKey(1);
   frame->SourceType = vantora::MediaSourceFrame::MediaFile;
   parent.show();
-  const double frame0 = CpuSeconds(RUSAGE_SELF);
   frame->InitMediaSource();
-  // The program's own event loop, as the main window runs it.
-  QTimer::singleShot(kSeconds * 1000, &app, &QCoreApplication::quit);
-  app.exec();
-  const double frameCpu = CpuSeconds(RUSAGE_SELF) - frame0;
-  frame->ClearMediaFileGraph();
+  RunFor(kSettleMs);
 
-  const double referenceShare = referenceCpu / referenceSeconds;
-  const double frameShare = frameCpu / kSeconds;
-  std::printf("640x480 25 fps file\n");
-  std::printf("gst-launch-1.0 ... fakesink sync=true : %.2f CPU s in %.1f s (%.1f %% of a core)\n", referenceCpu,
-              referenceSeconds, 100.0 * referenceShare);
-  std::printf("source frame preview                  : %.2f CPU s in %d s (%.1f %% of a core)\n", frameCpu, kSeconds,
-              100.0 * frameShare);
-  std::printf("ratio frame / reference               : %.2f\n", frameShare / referenceShare);
+  std::printf("640x480 25 fps file, %d windows of %d s, %% of one core\n", kWindows, kWindowSeconds);
+  std::printf("%-8s %12s %14s %8s\n", "window", "gst-launch", "frame preview", "ratio");
+  std::vector<double> ratios;
+  for (int w = 1; w <= kWindows; ++w) {
+    const double reference0 = ProcessCpuSeconds(reference.processId());
+    const double frame0 = CpuSeconds(RUSAGE_SELF);
+    RunFor(kWindowSeconds * 1000);
+    const double referenceShare = (ProcessCpuSeconds(reference.processId()) - reference0) / kWindowSeconds;
+    const double frameShare = (CpuSeconds(RUSAGE_SELF) - frame0) / kWindowSeconds;
+    ratios.push_back(frameShare / referenceShare);
+    std::printf("%-8d %12.1f %14.1f %8.2f\n", w, 100.0 * referenceShare, 100.0 * frameShare, ratios.back());
+  }
+  frame->ClearMediaFileGraph();
+  reference.kill();
+  reference.waitForFinished();
+  std::sort(ratios.begin(), ratios.end());
+  std::printf("median ratio frame / reference: %.2f\n", ratios[ratios.size() / 2]);
   return 0;
 }

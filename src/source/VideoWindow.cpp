@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QList>
 #include <QPainter>
+#include <QRegion>
 #include <QScreen>
 
 #include "platform/graph/VideoRenderer.h"
@@ -18,11 +19,16 @@ QList<VideoWindow*>& Windows() {
 }  // namespace
 
 void PaintPictureKeepingAspect(QPainter& painter, const QRect& area, const QImage& picture, bool smooth) {
-  painter.fillRect(area, Qt::black);
-  if (picture.isNull()) return;
+  if (picture.isNull()) {
+    painter.fillRect(area, Qt::black);
+    return;
+  }
   const QSize size = picture.size().scaled(area.size(), Qt::KeepAspectRatio);
   const QRect target(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2,
                      size.width(), size.height());
+  // Only the bars beside the picture: painting the whole area first would
+  // write every pixel twice, 25 times a second.
+  for (const QRect& bar : QRegion(area).subtracted(target)) painter.fillRect(bar, Qt::black);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth || size.width() <= picture.width());
   painter.drawImage(target, picture);
 }
