@@ -416,10 +416,10 @@ def main():
     ap.add_argument("--servers", default="vantora,reference,vlc")
     ap.add_argument("--vantora", default=os.path.join(ROOT, "build-test", "bin", "vantora"))
     ap.add_argument("--preview", action="store_true", help="broadcast with the preview on")
-    ap.add_argument("--reference-qmax", type=int, default=10,
+    ap.add_argument("--reference-qmax", type=int, default=9,
                     help="avenc_wmv2 does not follow its bitrate and sits at its highest quantizer "
-                         "(about 160 kbit/s on the clip); capping it at 10 makes it spend about the "
-                         "same 404 kbit/s as the others, so all three do the same work")
+                         "(about 160 kbit/s on the clip); capped at 9 it spends about 408 kbit/s, "
+                         "the nearest to the others' 404, so all three do the same work")
     ap.add_argument("--work", default=os.path.join(tempfile.gettempdir(), "vantora-peers"))
     opts = ap.parse_args()
     if opts.quick:
