@@ -6,19 +6,17 @@
 // Usage: bench_browser_cost [SECONDS_PER_FIGURE] [OTHER_BUILD_OF_VANTORA]
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "ProcessCpu.h"
 #include "app/HeadlessCopy.h"
 #include "support/FreePort.h"
 #include "support/WaitFor.h"
@@ -26,28 +24,19 @@
 namespace {
 
 using namespace std::chrono_literals;
+using vantora::bench::ProcessCpuSeconds;
 using vantora::test::WaitFor;
-
-// Processor time of a process so far, in seconds.
-double CpuSeconds(qint64 pid) {
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly)) return 0;
-  const QByteArray line = stat.readAll();
-  // Fields after the command's closing parenthesis; utime and stime are 14 and 15.
-  const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
-  return (f.value(11).toDouble() + f.value(12).toDouble()) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 // Share of one core the program used over `seconds` while the event loop
 // ran; its output is read meanwhile, as a full pipe would stop it.
 double CpuPercent(vantora::test::HeadlessCopy& program, int seconds) {
   const qint64 pid = program.Process().processId();
-  const double before = CpuSeconds(pid);
+  const double before = ProcessCpuSeconds(pid);
   WaitFor([&] {
     program.Output();
     return false;
   }, std::chrono::seconds(seconds));
-  return (CpuSeconds(pid) - before) * 100.0 / seconds;
+  return (ProcessCpuSeconds(pid) - before) * 100.0 / seconds;
 }
 
 struct Viewers {

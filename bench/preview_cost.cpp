@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -15,8 +14,8 @@
 #include <cstdio>
 #include <vector>
 #include <sys/resource.h>
-#include <unistd.h>
 
+#include "ProcessCpu.h"
 #include "app/ConsolePrompts.h"
 #include "config/Keys.h"
 #include "config/RegistryConfigStore.h"
@@ -24,6 +23,8 @@
 #include "source/TVantora_video.h"
 
 namespace {
+
+using vantora::bench::ProcessCpuSeconds;
 
 constexpr int kSettleMs = 4000;
 constexpr int kWindows = 3;
@@ -33,16 +34,6 @@ double CpuSeconds(int who) {
   rusage usage{};
   getrusage(who, &usage);
   return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// User+system seconds of another process so far.
-double ProcessCpuSeconds(qint64 pid) {
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly)) return 0;
-  const QByteArray text = stat.readAll();
-  const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-  if (fields.size() < 13) return 0;
-  return (fields[11].toDouble() + fields[12].toDouble()) / sysconf(_SC_CLK_TCK);
 }
 
 // Runs the event loop for `ms`, as the program's own loop would run.
