@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -47,12 +48,17 @@ constexpr std::size_t kMaxQueuedBytes = 16u << 20;
 // The packets since the last key frame are kept for new clients, within bounds.
 constexpr std::size_t kMaxCachedPackets = 4096;
 constexpr std::size_t kMaxRequestBody = 64 * 1024;
-// Connections still in their request phase beyond the streaming ones, and
-// how many of them one remote address may hold. When either bound is
-// reached, the oldest connection that has not sent its request line yet is
-// dropped for the newcomer, so idle sockets never keep a player out.
+// Connections beyond the client limit, for requests being read and answers
+// being sent. One address may hold as many silent connections (no complete
+// request head yet) as the client limit, since players behind one router
+// arrive together. When the source's bound is spent, the connection silent
+// the longest gives way to the newcomer (when an address's share is, that
+// address's own), but only past a grace period: a player sends its request
+// the moment it connects, so only a socket with nothing to say is ever
+// pushed out. While the one to give way is still in its grace period,
+// newcomers wait in the listen queue.
 constexpr int kSpareConnections = 32;
-constexpr int kMaxWaitingPerAddress = 8;
+constexpr auto kSilentGrace = std::chrono::milliseconds(500);
 constexpr auto kStopFlushTime = std::chrono::milliseconds(500);
 constexpr int kPollMs = 200;
 constexpr auto kSnapshotInterval = std::chrono::milliseconds(500);
@@ -116,6 +122,7 @@ struct Client {
   std::optional<AsfClientStart> start;
 
   bool Waiting() const { return phase == Phase::Request || phase == Phase::Body; }
+  bool Silent() const { return fd >= 0 && phase == Phase::Request; }
   bool HoldsPlace() const { return fd >= 0 && (phase == Phase::Streaming || (waitingForHeader && reserved)); }
   bool SentRequestLine() const { return phase != Phase::Request || in.find('\n') != std::string::npos; }
 };
@@ -226,11 +233,23 @@ struct StreamServer::Impl {
   std::mt19937 random{std::random_device{}()};
   WebmFeed webFeed;
   bool webWanted = false;
+  Clock::time_point acceptResumesAt;
 
   void Run();
   void TakeInbox();
   void Accept(int listener);
-  bool MakeRoomFor(const std::string& address);
+  // Free: a newcomer has a place (perhaps after an eviction); Later: the
+  // one to give way is in its grace period until acceptResumesAt; Busy:
+  // every connection is a client's, and the newcomer is told so.
+  enum class Room { Free, Later, Busy };
+  Room MakeRoom(Clock::time_point now);
+  void MakeRoomAtAddress(const std::string& address, Clock::time_point now);
+  // Reads what silent connections (of `address` alone, if given) have sent,
+  // so none is judged while its request waits in its socket.
+  void ReadSilent(const std::string* address);
+  Client* LongestSilent(const std::string* address);
+  int SilentAt(const std::string& address) const;
+  int Open() const;
   void Read(Client& c);
   void HandleRequest(Client& c);
   // Answers a browser's page and count requests; true when it did.
@@ -458,57 +477,86 @@ void StreamServer::Impl::Read(Client& c) {
   }
 }
 
-bool StreamServer::Impl::MakeRoomFor(const std::string& address) {
-  int total = 0, fromAddress = 0;
-  Client* oldestIdle = nullptr;
-  Client* oldestIdleHere = nullptr;
-  for (auto& c : clients) {
-    if (c->fd < 0) continue;
-    ++total;
-    const bool here = c->address == address;
-    if (here && c->Waiting()) ++fromAddress;
-    if (c->SentRequestLine()) continue;
-    if (!oldestIdle || c->acceptedAt < oldestIdle->acceptedAt) oldestIdle = c.get();
-    if (here && (!oldestIdleHere || c->acceptedAt < oldestIdleHere->acceptedAt)) oldestIdleHere = c.get();
+int StreamServer::Impl::Open() const {
+  return static_cast<int>(std::count_if(clients.begin(), clients.end(), [](const auto& c) { return c->fd >= 0; }));
+}
+
+int StreamServer::Impl::SilentAt(const std::string& address) const {
+  return static_cast<int>(std::count_if(clients.begin(), clients.end(),
+                                        [&](const auto& c) { return c->Silent() && c->address == address; }));
+}
+
+void StreamServer::Impl::ReadSilent(const std::string* address) {
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    Client& c = *clients[i];
+    if (c.Silent() && (!address || c.address == *address)) Read(c);
   }
-  if (fromAddress >= kMaxWaitingPerAddress) {
-    if (!oldestIdleHere) return false;
-    CloseFd(oldestIdleHere->fd);
-    if (oldestIdleHere == oldestIdle) oldestIdle = nullptr;
-    --total;
+}
+
+Client* StreamServer::Impl::LongestSilent(const std::string* address) {
+  Client* longest = nullptr;
+  for (auto& c : clients)
+    if (c->Silent() && (!address || c->address == *address) && (!longest || c->acceptedAt < longest->acceptedAt))
+      longest = c.get();
+  return longest;
+}
+
+StreamServer::Impl::Room StreamServer::Impl::MakeRoom(Clock::time_point now) {
+  const int budget = maxClients + kSpareConnections;
+  if (Open() < budget) return Room::Free;
+  ReadSilent(nullptr);
+  if (Open() < budget) return Room::Free;
+  Client* longest = LongestSilent(nullptr);
+  if (!longest) return Room::Busy;
+  if (now - longest->acceptedAt < kSilentGrace) {
+    acceptResumesAt = longest->acceptedAt + kSilentGrace;
+    return Room::Later;
   }
-  if (total < maxClients + kSpareConnections) return true;
-  if (!oldestIdle || oldestIdle->fd < 0) return false;
-  CloseFd(oldestIdle->fd);
-  return true;
+  CloseFd(longest->fd);
+  return Room::Free;
+}
+
+void StreamServer::Impl::MakeRoomAtAddress(const std::string& address, Clock::time_point now) {
+  if (SilentAt(address) <= maxClients) return;
+  ReadSilent(&address);
+  if (SilentAt(address) <= maxClients) return;
+  // The newcomer itself is never past its grace period.
+  Client* longest = LongestSilent(&address);
+  if (longest && now - longest->acceptedAt >= kSilentGrace) CloseFd(longest->fd);
 }
 
 void StreamServer::Impl::Accept(int listener) {
   for (;;) {
+    const auto now = Clock::now();
+    const Room room = MakeRoom(now);
+    if (room == Room::Later) return;
     sockaddr_storage peer{};
     socklen_t peerSize = sizeof peer;
     const int fd =
         ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peerSize, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;
-    const int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketSendBuffer, sizeof kSocketSendBuffer);
-    const std::string address = AddressOf(peer);
-    if (!MakeRoomFor(address)) {
+    if (room == Room::Busy) {
       const std::string busy = StatusResponse(503, "Server Too Busy");
       [[maybe_unused]] const ssize_t ignored = ::send(fd, busy.data(), busy.size(), MSG_NOSIGNAL);
       ::close(fd);
       continue;
     }
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketSendBuffer, sizeof kSocketSendBuffer);
     auto c = std::make_unique<Client>();
     c->fd = fd;
-    c->address = address;
-    c->peer = PeerText(peer, address);
-    c->acceptedAt = Clock::now();
+    c->address = AddressOf(peer);
+    c->peer = PeerText(peer, c->address);
+    c->acceptedAt = now;
     c->connectedSinceMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                               std::chrono::system_clock::now().time_since_epoch())
                               .count();
     clients.push_back(std::move(c));
+    // A player's request usually came with its connection.
+    Client& added = *clients.back();
+    Read(added);
+    if (added.Silent()) MakeRoomAtAddress(added.address, now);
   }
 }
 
@@ -672,14 +720,20 @@ void StreamServer::Impl::Run() {
   while (!stopping) {
     fds.clear();
     fds.push_back({wakeFd, POLLIN, 0});
-    for (int l : listeners) fds.push_back({l, POLLIN, 0});
+    int timeoutMs = kPollMs;
+    if (const auto paused = acceptResumesAt - Clock::now(); paused > Clock::duration::zero()) {
+      timeoutMs = std::min<int>(
+          timeoutMs, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(paused).count()));
+    } else {
+      for (int l : listeners) fds.push_back({l, POLLIN, 0});
+    }
     const std::size_t firstClient = fds.size();
     for (auto& c : clients) {
       short events = POLLIN;
       if (!c->out.empty()) events |= POLLOUT;
       fds.push_back({c->fd, events, 0});
     }
-    ::poll(fds.data(), fds.size(), kPollMs);
+    ::poll(fds.data(), fds.size(), timeoutMs);
     if (fds[0].revents & POLLIN) {
       std::uint64_t ignored = 0;
       [[maybe_unused]] const ssize_t n = ::read(wakeFd, &ignored, sizeof ignored);
@@ -696,8 +750,13 @@ void StreamServer::Impl::Run() {
     for (auto& c : clients) {
       if (c->fd < 0) continue;
       if (!c->SentRequestLine() && now - c->acceptedAt > kRequestLineDeadline) {
-        CloseFd(c->fd);
-        continue;
+        // What arrived since the poll counts.
+        Read(*c);
+        if (c->fd < 0) continue;
+        if (!c->SentRequestLine()) {
+          CloseFd(c->fd);
+          continue;
+        }
       }
       if (c->Waiting() && now - c->acceptedAt > kRequestDeadline) {
         if (c->waitingForHeader)
@@ -714,6 +773,8 @@ void StreamServer::Impl::Run() {
       Flush(*c);
     }
     std::erase_if(clients, [](const std::unique_ptr<Client>& c) { return c->fd < 0; });
+    // A place came free before the grace period ended.
+    if (Open() < maxClients + kSpareConnections) acceptResumesAt = {};
     const int streaming = Streaming();
     const bool countChanged = streaming != clientCount.exchange(streaming);
     if (const bool wanted = WebViewers() > 0; wanted != webWanted && webDemand) {

@@ -1,6 +1,12 @@
 // The writer's network sink with real clients: ffprobe over HTTP and MMSH,
 // raw sockets for limits, bad input and cycles.
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -9,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -28,6 +35,79 @@ namespace vantora::test {
 namespace {
 
 constexpr int kMaxUsers = 50;
+
+// Request heads as ffmpeg's and GStreamer's HTTP clients send them.
+QByteArray LavfHead(int port) {
+  return "GET / HTTP/1.1\r\nUser-Agent: Lavf/59.27.100\r\nAccept: */*\r\nRange: bytes=0-\r\nConnection: close\r\n"
+         "Host: 127.0.0.1:" +
+         QByteArray::number(port) + "\r\nIcy-MetaData: 1\r\n\r\n";
+}
+QByteArray SoupHead(int port) {
+  return "GET / HTTP/1.1\r\nUser-Agent: GStreamer souphttpsrc 1.22.0 libsoup/3.2.3\r\nAccept-Encoding: identity\r\n"
+         "Connection: Keep-Alive\r\nHost: 127.0.0.1:" +
+         QByteArray::number(port) + "\r\nicy-metadata: 1\r\n\r\n";
+}
+
+// A plain socket: its connect completes in the kernel before the server
+// accepts it, so a burst of them arrives as one.
+class RawConnection {
+ public:
+  explicit RawConnection(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) Close();
+  }
+  ~RawConnection() { Close(); }
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  bool Open() const { return fd_ >= 0; }
+  bool Send(const QByteArray& bytes) {
+    return Open() && ::send(fd_, bytes.constData(), bytes.size(), MSG_NOSIGNAL) == bytes.size();
+  }
+  // Takes what has arrived; false once the server has closed.
+  bool Pump() {
+    char buf[65536];
+    while (Open()) {
+      const ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+      if (n > 0) {
+        received_.append(buf, n);
+      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        return true;
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        Close();
+      }
+    }
+    return false;
+  }
+  const QByteArray& Received() const { return received_; }
+
+ private:
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  int fd_ = -1;
+  QByteArray received_;
+};
+
+// A plain client's stream: the answer, the ASF header and `packets` data
+// packets, the first starting a key frame.
+bool HasStream(const QByteArray& data, int packets) {
+  const int headEnd = data.indexOf("\r\n\r\n");
+  if (headEnd < 0 || !data.startsWith("HTTP/1.0 200 OK")) return false;
+  const QByteArray body = data.mid(headEnd + 4);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(body.constData());
+  const auto info = wm::ParseAsfHeader(bytes, body.size());
+  return info && info->videoStream > 0 &&
+         static_cast<std::size_t>(body.size()) >= info->headerSize + packets * info->packetSize &&
+         wm::AsfPacketStartsKeyFrame(bytes + info->headerSize, info->packetSize, info->videoStream);
+}
 
 class LiveWriter : public ::testing::Test {
  protected:
@@ -300,27 +380,84 @@ TEST_F(LiveWriter, AStalledReaderIsDroppedAndOthersKeepUp) {
   EXPECT_TRUE(log.readAll().contains("Inf - Network client dropped: more than 5 s behind the live stream."));
 }
 
-TEST_F(LiveWriter, IdleSocketsFromOneAddressNeverKeepAPlayerOut) {
-  std::vector<std::unique_ptr<QTcpSocket>> idle;
-  for (int i = 0; i < 100; ++i) idle.push_back(Connect({}));
-  // One more that sent half a request line is no player either.
-  idle.push_back(Connect("GET / HT"));
-  QElapsedTimer t;
-  t.start();
-  auto player = Connect("GET / HTTP/1.0\r\nUser-Agent: test\r\n\r\n");
-  const QByteArray start = ReadAtLeast(*player, 4096, 1000);
-  EXPECT_TRUE(start.startsWith("HTTP/1.0 200 OK")) << start.left(64).constData();
-  EXPECT_LT(t.elapsed(), 1000);
-  // The idle ones are gone within the request-line deadline.
-  EXPECT_TRUE(WaitFor(
+TEST_F(LiveWriter, FiftyPlayersFromOneAddressArrivingTogetherAllGetTheStream) {
+  // Real players first: they take a while to start, and land while the
+  // burst of raw ones (about a millisecond for all) is being served.
+  constexpr int kRealPlayers = 3;
+  std::vector<std::unique_ptr<QProcess>> probes;
+  for (int i = 0; i < kRealPlayers; ++i) {
+    probes.push_back(std::make_unique<QProcess>());
+    probes.back()->start("ffprobe", {"-v", "error", "-rw_timeout", "15000000", "-show_streams", "-show_format", "-of",
+                                     "json", QString("http://127.0.0.1:%1/").arg(port_)});
+  }
+  std::vector<std::unique_ptr<RawConnection>> players;
+  for (int i = kRealPlayers; i < kMaxUsers; ++i) {
+    players.push_back(std::make_unique<RawConnection>(port_));
+    ASSERT_TRUE(players.back()->Send(i % 2 ? LavfHead(port_) : SoupHead(port_))) << i;
+  }
+  const auto served = [&] {
+    return std::count_if(players.begin(), players.end(), [](const auto& p) {
+      p->Pump();
+      return HasStream(p->Received(), 4);
+    });
+  };
+  EXPECT_TRUE(WaitFor([&] { return served() == static_cast<long>(players.size()); }, std::chrono::seconds(20)))
+      << served() << " of " << players.size();
+  // The raw players keep reading meanwhile, so none falls behind.
+  ASSERT_TRUE(WaitFor(
       [&] {
-        return std::all_of(idle.begin(), idle.end(), [](const auto& s) {
-          s->waitForReadyRead(0);
-          return s->state() != QAbstractSocket::ConnectedState;
+        served();
+        return std::all_of(probes.begin(), probes.end(),
+                           [](const auto& p) { return p->state() == QProcess::NotRunning; });
+      },
+      std::chrono::seconds(60)));
+  for (auto& p : probes) {
+    EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().constData();
+    ExpectStream(QJsonDocument::fromJson(p->readAllStandardOutput()).object());
+  }
+  EXPECT_TRUE(std::all_of(players.begin(), players.end(), [](const auto& p) { return p->Pump(); }));
+}
+
+TEST_F(LiveWriter, SilentSocketsFromOneAddressNeverKeepAPlayerOut) {
+  std::vector<std::unique_ptr<RawConnection>> silent;
+  for (int i = 0; i < 100; ++i) {
+    silent.push_back(std::make_unique<RawConnection>(port_));
+    ASSERT_TRUE(silent.back()->Open()) << i;
+  }
+  // One more that sent half a request line is no player either.
+  silent.push_back(std::make_unique<RawConnection>(port_));
+  ASSERT_TRUE(silent.back()->Send("GET / HT"));
+  // Then players arriving together.
+  std::vector<std::unique_ptr<RawConnection>> players;
+  for (int i = 0; i < 10; ++i) {
+    players.push_back(std::make_unique<RawConnection>(port_));
+    ASSERT_TRUE(players.back()->Send(i % 2 ? LavfHead(port_) : SoupHead(port_))) << i;
+  }
+  const auto playing = [&] {
+    return std::all_of(players.begin(), players.end(), [](const auto& p) { return p->Pump(); });
+  };
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return std::all_of(players.begin(), players.end(), [](const auto& p) {
+          p->Pump();
+          return HasStream(p->Received(), 2);
         });
       },
+      std::chrono::seconds(10)));
+  // Some silent ones gave way before their own deadline ended them all.
+  const auto stillOpen = std::count_if(silent.begin(), silent.end(), [](const auto& s) { return s->Pump(); });
+  EXPECT_GT(stillOpen, 0);
+  EXPECT_LT(stillOpen, static_cast<long>(silent.size()));
+  // A real player gets in too.
+  ExpectStream(Probe(QString("http://127.0.0.1:%1/").arg(port_)));
+  // Every silent one is gone within the request-line deadline.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        playing();
+        return std::none_of(silent.begin(), silent.end(), [](const auto& s) { return s->Pump(); });
+      },
       std::chrono::seconds(4)));
-  EXPECT_EQ(Count(), 1);
+  EXPECT_TRUE(WaitFor([&] { return playing() && Count() == 10; }, std::chrono::seconds(2)));
 }
 
 TEST_F(LiveWriter, ThousandsOfConnectDisconnectCyclesLeaveItServing) {
