@@ -11,6 +11,8 @@ struct BroadcastFailure {
   Step step = Step::Join;
   QString message;
   bool retryCanHelp = false;
+  // Why, in a few words, when known ("the file ... is not a media file").
+  QString reason;
 };
 
 }  // namespace vantora

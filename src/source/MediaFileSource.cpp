@@ -12,6 +12,7 @@
 #include "platform/WriterInGraph.h"
 #include "platform/graph/ControlInterfaces.h"
 #include "platform/graph/FilterRegistry.h"
+#include "platform/graph/MediaFileStreams.h"
 #include "platform/graph/VideoRenderer.h"
 #include "platform/wm/ASFWriter.h"
 
@@ -50,6 +51,41 @@ bool MediaFileSource::IsAudioOnlyFile(const QString& fileName) {
   const QString ext = fileName.mid(dot).toUpper();
   return ext == QLatin1String(".WAV") || ext == QLatin1String(".MP3") || ext == QLatin1String(".OGG") ||
          ext == QLatin1String(".WMA");
+}
+
+std::optional<QString> MediaFileSource::FitStreamType(std::uint8_t& streamType) const {
+  const QString& file = record_.MediaFileName;
+  if (IsAudioOnlyFile(file)) streamType = stAudioOnly;
+  MediaFileStreams streams;
+  const HRESULT examined = ExamineMediaFile(file, streams);
+  std::optional<QString> reason;
+  if (examined == hr::ERROR_FILE_NOT_FOUND)
+    reason = QStringLiteral("the file %1 does not exist").arg(file);
+  else if (examined == hr::VFW_E_UNKNOWN_FILE_TYPE)
+    reason = QStringLiteral("the file %1 is not a media file").arg(file);
+  else if (examined == hr::VFW_E_UNSUPPORTED_STREAM)
+    reason = QStringLiteral("no stream of the file %1 can be decoded").arg(file);
+  if (reason) {
+    WriteLog(QStringLiteral("Err - Failed broadcast start; Error: ") + *reason + u'.');
+    return reason;
+  }
+  // An examination that could not be made leaves the stored type to the graph.
+  if (Failed(examined)) {
+    WriteLog(QStringLiteral("Err - The media file could not be examined: ") + ErrorText(examined));
+    return std::nullopt;
+  }
+  if (!streams.audio && streamType != stVideoOnly) {
+    streamType = stVideoOnly;
+    WriteLog(streams.audioWithoutDecoder
+                 ? QStringLiteral("Inf - The media file's sound track cannot be decoded: broadcasting video only.")
+                 : QStringLiteral("Inf - The media file has no sound track: broadcasting video only."));
+  } else if (!streams.video && streamType != stAudioOnly) {
+    streamType = stAudioOnly;
+    WriteLog(streams.videoWithoutDecoder
+                 ? QStringLiteral("Inf - The media file's video cannot be decoded: broadcasting sound only.")
+                 : QStringLiteral("Inf - The media file has no video: broadcasting sound only."));
+  }
+  return std::nullopt;
 }
 
 void MediaFileSource::NewGraph() {

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 #include "broadcast/BroadcastSettings.h"
 #include "platform/graph/CaptureGraphBuilder.h"
@@ -70,6 +71,12 @@ class MediaFileSource {
   void SeekTo(int seekBarPosition);
   // Plays the file again from its start.
   void Rewind();
+
+  // Narrows the stored stream type to the streams the file holds that can be
+  // decoded: a file without a usable sound track broadcasts video only, one
+  // without usable pictures sound only. When the file has nothing to
+  // broadcast, the reason ("the file ... is not a media file").
+  std::optional<QString> FitStreamType(std::uint8_t& streamType) const;
 
   // ".WAV", ".MP3", ".OGG" or ".WMA", in any letter case.
   static bool IsAudioOnlyFile(const QString& fileName);

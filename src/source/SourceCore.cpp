@@ -180,7 +180,12 @@ std::optional<BroadcastFailure> SourceCore::StartMediaFileBroadcast() {
     PlayFile();
     return failure;
   }
-  if (MediaFileSource::IsAudioOnlyFile(record.MediaFileName)) record.BroadcastSettings.StreamType = stAudioOnly;
+  if (const auto unusable = mediaFile_->FitStreamType(record.BroadcastSettings.StreamType)) {
+    const QString message = kMediaFileFailed + QStringLiteral(" Reason: ") + *unusable + u'.';
+    const BroadcastFailure failure = Fail({BroadcastFailure::Step::Settings, message, false, *unusable});
+    PlayFile();
+    return failure;
+  }
   mediaFile_->CreateGraphMediaFile();
   PrepareASFWriter(record.AsfWriter, record.BroadcastSettings, store_, keyPrefix_, sourceNumber_, &prompts_);
   if (!record.AsfWriter) {

@@ -1,6 +1,8 @@
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
@@ -34,6 +36,25 @@ class Listener {
   QTcpSocket socket_;
   QByteArray received_;
 };
+
+// The frames a player decodes of the first `frames` pictures of the stream;
+// -1 when the player failed or reported errors.
+int DecodedFrames(const QString& url, int frames) {
+  QProcess ffmpeg;
+  ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), url,
+                                          QStringLiteral("-frames:v"), QString::number(frames), QStringLiteral("-f"),
+                                          QStringLiteral("framecrc"), QStringLiteral("-")});
+  if (!ffmpeg.waitForFinished(30000)) {
+    ffmpeg.kill();
+    ffmpeg.waitForFinished();
+    return -1;
+  }
+  if (ffmpeg.exitCode() != 0 || !ffmpeg.readAllStandardError().isEmpty()) return -1;
+  int decoded = 0;
+  for (const QByteArray& line : ffmpeg.readAllStandardOutput().split('\n'))
+    if (!line.isEmpty() && !line.startsWith('#')) ++decoded;
+  return decoded;
+}
 
 class CoreBroadcastTest : public CoreTest {
  protected:
@@ -151,6 +172,60 @@ TEST_F(CoreBroadcastTest, AudioFileBroadcastsSoundOnly) {
   const QJsonObject probe = Probe(Url("http"));
   EXPECT_TRUE(StreamOfType(probe, QStringLiteral("video")).isEmpty()) << QJsonDocument(probe).toJson().constData();
   EXPECT_EQ(StreamOfType(probe, QStringLiteral("audio")).value(QStringLiteral("codec_name")).toString().left(4), "wmav");
+}
+
+TEST_F(CoreBroadcastTest, VideoFileWithoutSoundBroadcastsPicturesOnly) {
+  SourceCore& core = CreateCore(MakeMp4File(dir_.path(), 30, false));
+  ASSERT_EQ(store_->ReadInteger(keys::BroadcastKey(1, keys::StreamType), 0), 0) << "video and sound are stored";
+  core.StartBroadcast();
+  ASSERT_EQ(core.State(), bsOn) << log_.Lines().join('\n').toStdString();
+  EXPECT_EQ(core.FileSource()->Record().BroadcastSettings.StreamType, 1);
+  EXPECT_FALSE(core.FileSource()->Record().AudioTee);
+  EXPECT_TRUE(log_.Contains(QStringLiteral("Inf - The media file has no sound track: broadcasting video only.")));
+  EXPECT_TRUE(log_.Lines().filter(QStringLiteral("Failed Rendering audio")).isEmpty());
+
+  const QJsonObject probe = Probe(Url("http"));
+  const QJsonArray streams = probe.value(QStringLiteral("streams")).toArray();
+  ASSERT_EQ(streams.size(), 1) << QJsonDocument(probe).toJson().constData();
+  const QJsonObject video = streams.first().toObject();
+  EXPECT_EQ(video.value(QStringLiteral("codec_type")).toString(), "video");
+  EXPECT_EQ(video.value(QStringLiteral("codec_name")).toString().left(3), "wmv");
+  EXPECT_EQ(DecodedFrames(Url("http"), 10), 10);
+}
+
+TEST_F(CoreBroadcastTest, FileWithNothingToBroadcastFailsForGood) {
+  QFile text(dir_.filePath(QStringLiteral("notes.mp4")));
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("These are notes, not pictures.\n");
+  text.close();
+  const struct {
+    QString file;
+    QString reason;
+  } cases[] = {
+      {text.fileName(), QStringLiteral("the file %1 is not a media file").arg(text.fileName())},
+      {dir_.filePath(QStringLiteral("gone.mp4")),
+       QStringLiteral("the file %1 does not exist").arg(dir_.filePath(QStringLiteral("gone.mp4")))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    prompts_.messages.clear();
+    SourceCore& core = CreateCore(c.file);
+    const std::optional<BroadcastFailure> failure = core.StartBroadcast();
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_FALSE(failure->retryCanHelp);
+    EXPECT_EQ(failure->reason, c.reason);
+    EXPECT_EQ(core.State(), bsNone);
+    EXPECT_FALSE(core.IsBroadcasting());
+    EXPECT_EQ(prompts_.messages,
+              QStringList{QStringLiteral("The media file broadcast failed to start. Please adjust the broadcast "
+                                         "settings and try again. Reason: ") +
+                          c.reason + u'.'});
+    EXPECT_TRUE(log_.Contains(QStringLiteral("Err - Failed broadcast start; Error: ") + c.reason + u'.'));
+    QTcpSocket player;
+    player.connectToHost(QHostAddress::LocalHost, port_);
+    EXPECT_FALSE(player.waitForConnected(1000)) << "no port is opened for it";
+    ResetCore();
+  }
 }
 
 TEST_F(CoreBroadcastTest, NoNetworkOutputWithoutClientsOrPort) {

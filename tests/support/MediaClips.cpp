@@ -51,6 +51,17 @@ QString MakeVideoFile(const QString& folder, int seconds, QSize size) {
                    path);
 }
 
+QString MakeMp4File(const QString& folder, int seconds, bool withSound) {
+  const QString path = QStringLiteral("%1/h264-%2s%3.mp4").arg(folder).arg(seconds).arg(withSound ? "-aac" : "");
+  const QString video = QStringLiteral("videotestsrc num-buffers=%1 pattern=ball ! "
+                                       "video/x-raw,format=I420,width=320,height=240,framerate=25/1 ! "
+                                       "x264enc speed-preset=ultrafast key-int-max=25 ! h264parse ! mp4mux name=m ! "
+                                       "filesink location=FILE")
+                            .arg(seconds * 25);
+  if (!withSound) return RunToFile(video, path);
+  return RunToFile(video + u' ' + AudioSource(seconds, 48000) + QStringLiteral(" ! avenc_aac ! aacparse ! m."), path);
+}
+
 QString MakeAudioFile(const QString& folder, int seconds, int sampleRate) {
   const QString path = QStringLiteral("%1/tone-%2s-%3.wav").arg(folder).arg(seconds).arg(sampleRate);
   return RunToFile(AudioSource(seconds, sampleRate) + QStringLiteral(" ! wavenc ! filesink location=FILE"), path);

@@ -1,6 +1,6 @@
 #include "platform/graph/FileSource.h"
 
-#include <gst/pbutils/pbutils.h>
+#include <gst/gst.h>
 
 #include <QFileInfo>
 #include <QUrl>
@@ -9,55 +9,23 @@
 
 #include "platform/graph/BinFilter.h"
 #include "platform/graph/FileLoop.h"
+#include "platform/graph/MediaFileStreams.h"
 
 namespace vantora::detail {
 namespace {
 
-struct FileStreams {
-  bool video = false;
-  bool audio = false;
-  guint videoWidth = 0;
-  guint videoHeight = 0;
-};
-
 // Up to this picture size one decoding thread keeps far ahead of real time,
 // and it costs less than frame threads, whose hand-overs and waits add
 // about a third to the decoder's work.
-constexpr guint64 kSingleThreadDecodePixels = 1280 * 720;
+constexpr qint64 kSingleThreadDecodePixels = 1280 * 720;
 
 // Longer than everything the queues after the pacer hold, so that a sink
 // waiting on the clock reaches its wait first.
 constexpr gint64 kPacerLead = GST_SECOND;
 
-HRESULT Examine(const QString& fileName, FileStreams& streams) {
-  if (!QFileInfo(fileName).isFile()) return hr::ERROR_FILE_NOT_FOUND;
-  GError* rawError = nullptr;
-  const gst::GObjectPtr<GstDiscoverer> discoverer(gst_discoverer_new(10 * GST_SECOND, &rawError));
-  gst::ErrorPtr error(rawError);
-  if (!discoverer) return hr::E_FAIL;
-  const QByteArray uri = QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()).toEncoded();
-  rawError = nullptr;
-  const gst::GObjectPtr<GstDiscovererInfo> info(
-      gst_discoverer_discover_uri(discoverer.get(), uri.constData(), &rawError));
-  error.reset(rawError);
-  if (!info || gst_discoverer_info_get_result(info.get()) != GST_DISCOVERER_OK) return hr::VFW_E_UNKNOWN_FILE_TYPE;
-  GList* video = gst_discoverer_info_get_video_streams(info.get());
-  GList* audio = gst_discoverer_info_get_audio_streams(info.get());
-  streams.video = video != nullptr;
-  if (video) {
-    auto* first = GST_DISCOVERER_VIDEO_INFO(video->data);
-    streams.videoWidth = gst_discoverer_video_info_get_width(first);
-    streams.videoHeight = gst_discoverer_video_info_get_height(first);
-  }
-  streams.audio = audio != nullptr;
-  gst_discoverer_stream_info_list_free(video);
-  gst_discoverer_stream_info_list_free(audio);
-  return streams.video || streams.audio ? hr::S_OK : hr::VFW_E_UNSUPPORTED_STREAM;
-}
-
 class FileSourceFilter : public BinFilter {
  public:
-  FileSourceFilter(const QString& fileName, FileStreams streams)
+  FileSourceFilter(const QString& fileName, MediaFileStreams streams)
       : BinFilter(fileName), fileName_(fileName), streams_(streams) {}
 
   HRESULT PrepareConnect(Pin& pin) override {
@@ -82,7 +50,7 @@ class FileSourceFilter : public BinFilter {
     const QByteArray uri = QUrl::fromLocalFile(QFileInfo(fileName_).absoluteFilePath()).toEncoded();
     g_object_set(decode, "uri", uri.constData(), nullptr);
     g_signal_connect(decode, "pad-added", G_CALLBACK(&FileSourceFilter::OnPadAdded), this);
-    if (streams_.video && static_cast<guint64>(streams_.videoWidth) * streams_.videoHeight <= kSingleThreadDecodePixels)
+    if (streams_.video && static_cast<qint64>(streams_.videoWidth) * streams_.videoHeight <= kSingleThreadDecodePixels)
       g_signal_connect(decode, "deep-element-added", G_CALLBACK(&FileSourceFilter::OnElementAdded), nullptr);
     if (streams_.video) {
       videoTee_ = MakeBranchPoint(Bin(), nullptr);
@@ -145,7 +113,7 @@ class FileSourceFilter : public BinFilter {
   }
 
   QString fileName_;
-  FileStreams streams_;
+  MediaFileStreams streams_;
   gst::ElementRef videoTee_;
   gst::ElementRef audioTee_;
   GstElement* videoEntry_ = nullptr;  // owned by the bin
@@ -158,8 +126,8 @@ class FileSourceFilter : public BinFilter {
 
 HRESULT CreateFileSource(const QString& fileName, FilterPtr& filter) {
   filter.reset();
-  FileStreams streams;
-  const HRESULT result = Examine(fileName, streams);
+  MediaFileStreams streams;
+  const HRESULT result = ExamineMediaFile(fileName, streams);
   if (Failed(result)) return result;
   filter = MakeFilter<FileSourceFilter>(fileName, streams);
   return hr::S_OK;
