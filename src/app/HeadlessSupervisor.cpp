@@ -66,8 +66,12 @@ bool HeadlessSupervisor::Start(int n) {
     return true;
   }
   w.givenUp = true;
-  say_(gone ? QStringLiteral("Media Source %1 cannot broadcast: its file is gone.").arg(n)
-            : QStringLiteral("Media Source %1 cannot broadcast; see the log above.").arg(n));
+  if (gone)
+    say_(QStringLiteral("Media Source %1 cannot broadcast: its file is gone.").arg(n));
+  else if (failure && !failure->reason.isEmpty())
+    say_(QStringLiteral("Media Source %1 cannot broadcast: %2; giving it up.").arg(n).arg(failure->reason));
+  else
+    say_(QStringLiteral("Media Source %1 cannot broadcast; see the log above.").arg(n));
   return false;
 }
 

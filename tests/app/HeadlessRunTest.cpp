@@ -145,5 +145,66 @@ TEST(HeadlessRun, AFileRemovedMidBroadcastEndsTheRunWithAFailureCode) {
   EXPECT_TRUE(copy.Output().contains("No media source can broadcast any more; exiting."));
 }
 
+TEST(HeadlessRun, AFileThatIsNoMediaIsGivenUpAtOnce) {
+  QTemporaryDir dir;
+  const QString notes = dir.filePath(QStringLiteral("notes.mp4"));
+  QFile text(notes);
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("These are notes, not pictures.\n");
+  text.close();
+  HeadlessCopy copy(dir, dir.filePath(QStringLiteral("store")),
+                    WriteSession(dir, QStringLiteral("s"), test::FreePort(), 5, notes));
+  // Well before the first retry would have come.
+  ASSERT_TRUE(copy.Process().waitForFinished(15000)) << copy.Output().constData();
+  EXPECT_EQ(copy.Process().exitCode(), 1);
+  const QByteArray out = copy.Output();
+  EXPECT_TRUE(out.contains("Media Source 1 cannot broadcast: the file " + notes.toLocal8Bit() +
+                           " is not a media file; giving it up."))
+      << out.constData();
+  EXPECT_FALSE(out.contains("trying again")) << out.constData();
+}
+
+// Sets an environment variable for the programs started while it lives.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const QByteArray& value)
+      : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
+    qputenv(name, value);
+  }
+  ~ScopedEnvironment() {
+    if (had_) qputenv(name_, old_);
+    else qunsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  QByteArray old_;
+  bool had_;
+};
+
+TEST(HeadlessRun, VideoWhoseSoundCannotBeDecodedBroadcastsPicturesOnly) {
+  QTemporaryDir dir;
+  QDir().mkpath(dir.filePath(QStringLiteral("clips")));
+  const QString clip = test::MakeMp4File(dir.filePath(QStringLiteral("clips")), 30, true);
+  ASSERT_FALSE(clip.isEmpty());
+  const int port = test::FreePort();
+  // The program finds no decoder for the clip's AAC sound.
+  const ScopedEnvironment noAac("GST_PLUGIN_FEATURE_RANK",
+                                "faad:NONE,avdec_aac:NONE,avdec_aac_fixed:NONE,avdec_aac_latm:NONE");
+  HeadlessCopy copy(dir, dir.filePath(QStringLiteral("store")), WriteSession(dir, QStringLiteral("s"), port, 5, clip));
+  ASSERT_TRUE(copy.WaitForOutput("is broadcasting: http://127.0.0.1:")) << copy.Output().constData();
+  EXPECT_TRUE(copy.Output().contains("Inf - The media file's sound track cannot be decoded: broadcasting video only."))
+      << copy.Output().constData();
+  QProcess probe;
+  probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                          QStringLiteral("stream=codec_type,codec_name"), QStringLiteral("-of"),
+                                          QStringLiteral("compact"), QStringLiteral("http://127.0.0.1:%1/").arg(port)});
+  ASSERT_TRUE(probe.waitForFinished(30000));
+  const QList<QByteArray> streams = probe.readAllStandardOutput().trimmed().split('\n');
+  ASSERT_EQ(streams.size(), 1) << streams.join('\n').constData();
+  EXPECT_TRUE(streams.first().startsWith("stream|codec_name=wmv")) << streams.first().constData();
+  EXPECT_TRUE(streams.first().contains("codec_type=video")) << streams.first().constData();
+}
+
 }  // namespace
 }  // namespace vantora

@@ -59,7 +59,7 @@ QString MakeMp4File(const QString& folder, int seconds, bool withSound) {
                                        "filesink location=FILE")
                             .arg(seconds * 25);
   if (!withSound) return RunToFile(video, path);
-  return RunToFile(video + u' ' + AudioSource(seconds, 48000) + QStringLiteral(" ! avenc_aac ! aacparse ! m."), path);
+  return RunToFile(video + u' ' + AudioSource(seconds, 48000) + QStringLiteral(" ! audioconvert ! avenc_aac ! aacparse ! m."), path);
 }
 
 QString MakeAudioFile(const QString& folder, int seconds, int sampleRate) {

@@ -59,7 +59,9 @@ HRESULT ExamineMediaFile(const QString& fileName, MediaFileStreams& streams) {
   const gst::GObjectPtr<GstDiscovererInfo> info(
       gst_discoverer_discover_uri(discoverer.get(), uri.constData(), &rawError));
   error.reset(rawError);
-  if (!info || gst_discoverer_info_get_result(info.get()) != GST_DISCOVERER_OK) return hr::VFW_E_UNKNOWN_FILE_TYPE;
+  // A file with a stream that lacks its decoder may still have others to play.
+  const GstDiscovererResult result = info ? gst_discoverer_info_get_result(info.get()) : GST_DISCOVERER_ERROR;
+  if (result != GST_DISCOVERER_OK && result != GST_DISCOVERER_MISSING_PLUGINS) return hr::VFW_E_UNKNOWN_FILE_TYPE;
   const StreamInfoList video(gst_discoverer_info_get_video_streams(info.get()));
   const StreamInfoList audio(gst_discoverer_info_get_audio_streams(info.get()));
   if (GstDiscovererStreamInfo* picture = FirstDecodable(video.get(), streams.videoWithoutDecoder)) {
