@@ -3,7 +3,6 @@
 #include <QStringList>
 
 #include <deque>
-#include <functional>
 
 #include "common/UserPrompts.h"
 
@@ -17,8 +16,6 @@ class ScriptedPrompts final : public UserPrompts {
   std::deque<std::optional<QString>> fileAnswers;
 
   QStringList confirmations, messages, errors;
-  // Called while a message is shown, as the user would see the program then.
-  std::function<void(const QString&)> onMessage;
   QList<FileDialogSpec> openDialogs, saveDialogs;
   QStringList folderDialogs;  // "title|initial path"
 
@@ -29,10 +26,7 @@ class ScriptedPrompts final : public UserPrompts {
     confirmAnswers.pop_front();
     return answer;
   }
-  void ShowMessage(const QString& text) override {
-    messages.append(text);
-    if (onMessage) onMessage(text);
-  }
+  void ShowMessage(const QString& text) override { messages.append(text); }
   void ShowError(const QString& text) override { errors.append(text); }
   std::optional<QString> OpenFileName(const FileDialogSpec& request) override {
     openDialogs.append(request);

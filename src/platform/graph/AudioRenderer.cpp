@@ -1,7 +1,30 @@
 #include "platform/graph/AudioRenderer.h"
 
+#include "common/Log.h"
+
 namespace vantora::detail {
 namespace {
+
+// The system's sound output, opened once to see whether there is one: the
+// automatic choice falls back to a sink of its own when no device answers,
+// and says so as a warning on every start. Without a device, a sink that
+// takes the sound at the clock's pace stands in, so the stream keeps its
+// speed; it never holds up the graph's start or a restart of the file.
+gst::ElementRef MakeSoundOutput() {
+  gst::ElementRef output = MakeElement("autoaudiosink");
+  if (output && gst_element_set_state(output.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE) {
+    const gst::IteratorPtr fallback(gst_bin_iterate_all_by_element_factory_name(GST_BIN(output.get()), "fakesink"));
+    GValue child = G_VALUE_INIT;
+    const bool device = gst_iterator_next(fallback.get(), &child) != GST_ITERATOR_OK;
+    g_value_unset(&child);
+    if (device) return output;
+  }
+  if (output) gst_element_set_state(output.get(), GST_STATE_NULL);
+  WriteLog(QStringLiteral("Inf - No sound output device: the sound is played silently."));
+  gst::ElementRef silent = MakeElement("fakesink");
+  if (silent) g_object_set(silent.get(), "sync", TRUE, "async", FALSE, nullptr);
+  return silent;
+}
 
 class RendererClock : public ClockSource {
  public:
@@ -25,7 +48,8 @@ void AudioRenderer::Build() {
   GstElement* convert = AddElement("audioconvert");
   GstElement* resample = AddElement("audioresample");
   volume_ = AddElement("volume");
-  sink_ = AddElement("autoaudiosink");
+  const gst::ElementRef output = MakeSoundOutput();
+  if (output && gst_bin_add(Bin(), output.get())) sink_ = output.get();  // the bin keeps its own reference
   gst_element_link_many(convert, resample, volume_, sink_, nullptr);
   GstPad* input = StaticPad(convert, "sink");
   counting_ = gst::PadProbe::Add(

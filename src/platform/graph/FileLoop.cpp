@@ -44,7 +44,7 @@ void FileLoop::Watch(GstPad* decoded) {
   probes_.push_back(gst::PadProbe::Add(
       decoded,
       static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
-                                   GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+                                   GST_PAD_PROBE_TYPE_EVENT_FLUSH | GST_PAD_PROBE_TYPE_EVENT_UPSTREAM),
       &FileLoop::OnData, this));
 }
 
@@ -56,8 +56,8 @@ void FileLoop::Seek(qint64 position) {
 
 GstPadProbeReturn FileLoop::OnData(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
   auto* self = static_cast<FileLoop*>(data);
-  if (!(GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER))
-    return self->Event(pad, GST_PAD_PROBE_INFO_EVENT(info));
+  if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_UPSTREAM) return self->Upstream(info);
+  if (!(GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER)) return self->Event(pad, info);
   QMutexLocker lock(&self->mutex_);
   Stream& stream = self->streams_[pad];
   GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
@@ -99,7 +99,34 @@ bool FileLoop::Retime(Stream& stream, GstBuffer* buffer) {
   return true;
 }
 
-GstPadProbeReturn FileLoop::Event(GstPad* pad, GstEvent* event) {
+GstPadProbeReturn FileLoop::Upstream(GstPadProbeInfo* info) {
+  GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+  if (GST_EVENT_TYPE(event) != GST_EVENT_QOS || !looping_) return GST_PAD_PROBE_OK;
+  GstQOSType type = GST_QOS_TYPE_UNDERFLOW;
+  gdouble proportion = 1.0;
+  GstClockTimeDiff diff = 0;
+  GstClockTime timestamp = GST_CLOCK_TIME_NONE;
+  gst_event_parse_qos(event, &type, &proportion, &diff, &timestamp);
+  QMutexLocker lock(&mutex_);
+  // The sinks judge lateness on the continuous timeline, the decoder on its
+  // own segment, which starts again at every restart: told as it is, it
+  // would take every picture of the new pass for late and drop it. Reports
+  // on data of an earlier pass, or made while a restart is under way, say
+  // nothing about the data to come.
+  if (flushing_ || !GST_CLOCK_TIME_IS_VALID(timestamp) || timestamp < offset_) return GST_PAD_PROBE_DROP;
+  if (offset_ == 0) return GST_PAD_PROBE_OK;
+  const GstClockTime restarted = timestamp - offset_;
+  // How early data came cannot reach back before the decoder's start.
+  const GstClockTimeDiff early = std::max(diff, -static_cast<GstClockTimeDiff>(restarted));
+  GstEvent* translated = gst_event_new_qos(type, proportion, early, restarted);
+  gst_event_set_seqnum(translated, gst_event_get_seqnum(event));
+  gst_event_unref(event);
+  GST_PAD_PROBE_INFO_DATA(info) = translated;
+  return GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn FileLoop::Event(GstPad* pad, GstPadProbeInfo* info) {
+  GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
   QMutexLocker lock(&mutex_);
   Stream& stream = streams_[pad];
   const bool continuous = looping_;
@@ -121,6 +148,16 @@ GstPadProbeReturn FileLoop::Event(GstPad* pad, GstEvent* event) {
         stream.first = stream.current;
         stream.haveFirst = true;
         offset_ = 0;
+        // A demuxer may end the segment at the file's end (an MP4 does);
+        // the data of later passes lies beyond it, where downstream would
+        // clip it away and the retiming would find no position for it.
+        if (continuous && GST_CLOCK_TIME_IS_VALID(stream.first.stop)) {
+          stream.first.stop = GST_CLOCK_TIME_NONE;
+          GstEvent* open = gst_event_new_segment(&stream.first);
+          gst_event_set_seqnum(open, gst_event_get_seqnum(event));
+          gst_event_unref(event);
+          GST_PAD_PROBE_INFO_DATA(info) = open;
+        }
         return GST_PAD_PROBE_OK;
       }
       // Downstream keeps the first segment; the timestamps follow it.

@@ -49,7 +49,9 @@ class FileLoop : public SourceLoop {
   };
 
   static GstPadProbeReturn OnData(GstPad* pad, GstPadProbeInfo* info, gpointer self);
-  GstPadProbeReturn Event(GstPad* pad, GstEvent* event);
+  GstPadProbeReturn Event(GstPad* pad, GstPadProbeInfo* info);
+  // Events that travel up to the decoder.
+  GstPadProbeReturn Upstream(GstPadProbeInfo* info);
   // False for data that must not go on.
   bool Retime(Stream& stream, GstBuffer* buffer);
 
