@@ -336,7 +336,7 @@ void TVantora_Main::CommandReceived(MediaSourceFrame* sender, const QString& com
 int TVantora_Main::BroadcastingSourceCount() const {
   int count = 0;
   for (int n = 1; n <= keys::MaxMediaSources; ++n)
-    if (mediaSources_[n] && mediaSources_[n]->StopBroadcastButtonShown()) ++count;
+    if (mediaSources_[n] && mediaSources_[n]->BroadcastFlows()) ++count;
   return count;
 }
 

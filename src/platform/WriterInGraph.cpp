@@ -42,4 +42,10 @@ void LeaveWriterFromGraph(TASFWriter& writer, Graph& graph, FilterPtr& writerFil
   writerFilter.reset();
 }
 
+void KeepWriterOffGraph(TASFWriter& writer, Graph& graph, FilterPtr& writerFilter) {
+  writer.DetachFromGraph();
+  if (writerFilter) graph.RemoveFilter(writerFilter);
+  writerFilter.reset();
+}
+
 }  // namespace vantora

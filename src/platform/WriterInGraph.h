@@ -17,4 +17,8 @@ HRESULT JoinWriterToGraph(TASFWriter& writer, Graph& graph, FilterPtr& writerFil
 // duration and index and every client connection is closed.
 void LeaveWriterFromGraph(TASFWriter& writer, Graph& graph, FilterPtr& writerFilter);
 
+// Takes the writer out of a graph that is about to go while the writer goes
+// on serving its players and its file, until it joins the next graph.
+void KeepWriterOffGraph(TASFWriter& writer, Graph& graph, FilterPtr& writerFilter);
+
 }  // namespace vantora

@@ -36,6 +36,9 @@ class MediaSourceFrame : public QFrame {
   // "Start Broadcast", as the button does it.
   virtual void StartBroadcast() = 0;
   virtual bool IsBroadcasting() const = 0;
+  // Broadcasting and its source's data really reaches the players: what the
+  // status line counts.
+  virtual bool BroadcastFlows() const = 0;
   // The players receiving this source's stream now, for the connections list.
   virtual std::vector<wm::StreamClientInfo> SourceClients() const { return {}; }
   // The relay to an Icecast server in words; empty while none runs.

@@ -26,12 +26,11 @@ const QString kCaptureFailed =
 }  // namespace
 
 std::optional<BroadcastFailure> SourceCore::StartCaptureBroadcast() {
-  SetCaptionSuffix(QStringLiteral(" - Broadcast ON"));
   if (!capture_) return Fail({BroadcastFailure::Step::Settings, kCaptureFailed, false});
   TTVCard_Analog& record = capture_->Record();
   if (record.BroadcastPrepared && record.Graph && state_ == bsPaused) {
     record.Graph->Run();
-    state_ = bsOn;
+    BroadcastRuns();
     return std::nullopt;
   }
   // Without a device there is nothing to broadcast: say so rather than
@@ -53,31 +52,19 @@ std::optional<BroadcastFailure> SourceCore::StartCaptureBroadcast() {
     return Fail({BroadcastFailure::Step::Settings, kCaptureFailed, false});
   }
   PrepareASFWriter(record.AsfWriter, record.BroadcastSettings, store_, keyPrefix_, sourceNumber_, &prompts_);
-  const int streamType = record.BroadcastSettings.StreamType;
-  record.VideoTee.reset();
-  record.AudioTee.reset();
-  if (streamType != stAudioOnly) CreateFilterByClsid(clsid::InfTee, record.VideoTee);
-  if (streamType != stVideoOnly) CreateFilterByClsid(clsid::InfTee, record.AudioTee);
   if (!record.AsfWriter) {
     WriteLog(QStringLiteral("Err - Failed broadcast start."));
     record.BroadcastPrepared = false;
     return Fail({BroadcastFailure::Step::Writer, kCaptureFailed, false});
   }
-  CaptureHost& host = *this;
-  if (!record.HasMpegEncoder || store_.ReadBoolean(keyPrefix_ + keys::ForcePreview, false)) {
-    capture_->TVInsertInfTeeforBroadcast();
-    LogGraphListing(host, record, QStringLiteral("Inf - Graph :"), QStringLiteral("Err - Graph Listing."));
-  } else {
-    RebuildMpegHardwareGraph(host, record);
-    if (!record.BroadcastPrepared) state_ = bsNone;
-  }
+  CaptureBroadcastBranch();
   if (record.BroadcastPrepared) {
     const HRESULT ran = record.Graph->Run();
     if (Failed(ran)) {
       WriteLog(QStringLiteral("Err - Failed broadcast start; Error: ") + ErrorText(ran));
       record.BroadcastPrepared = false;
     } else {
-      state_ = bsOn;
+      BroadcastRuns();
       ApplyVolume();
       return std::nullopt;
     }
@@ -88,22 +75,69 @@ std::optional<BroadcastFailure> SourceCore::StartCaptureBroadcast() {
   return failure;
 }
 
+void SourceCore::CaptureBroadcastBranch() {
+  TTVCard_Analog& record = capture_->Record();
+  const int streamType = record.BroadcastSettings.StreamType;
+  record.VideoTee.reset();
+  record.AudioTee.reset();
+  if (streamType != stAudioOnly) CreateFilterByClsid(clsid::InfTee, record.VideoTee);
+  if (streamType != stVideoOnly) CreateFilterByClsid(clsid::InfTee, record.AudioTee);
+  CaptureHost& host = *this;
+  if (!record.HasMpegEncoder || store_.ReadBoolean(keyPrefix_ + keys::ForcePreview, false)) {
+    capture_->TVInsertInfTeeforBroadcast();
+    LogGraphListing(host, record, QStringLiteral("Inf - Graph :"), QStringLiteral("Err - Graph Listing."));
+  } else {
+    RebuildMpegHardwareGraph(host, record);
+  }
+  // The encoder graph can end before the writer joins (no demultiplexer, no
+  // input the encoder takes): that is no broadcast.
+  if (record.BroadcastPrepared && !(record.AsfWriter && record.AsfWriter->InGraph())) {
+    WriteLog(QStringLiteral("Err - The broadcast branch did not reach the writer."));
+    record.BroadcastPrepared = false;
+  }
+}
+
+void SourceCore::RejoinCapture(std::unique_ptr<TASFWriter> writer, const broadcast_settings& settings) {
+  TTVCard_Analog& record = capture_->Record();
+  // Until a graph takes it, the writer waits here, serving the slate.
+  record.AsfWriter = std::move(writer);
+  if (!record.Graph || !record.CaptureFilter || capture_->DeviceLost()) return;
+  record.BroadcastSettings = settings;
+  record.BroadcastPrepared = true;
+  CaptureBroadcastBranch();
+  if (!record.BroadcastPrepared || Failed(record.Graph->Run())) {
+    WriteLog(QStringLiteral("Err - ConnectASFWriter Failed."));
+    return;
+  }
+  ApplyVolume();
+  SetCaptionSuffix(stalled_ ? QStringLiteral(" - Broadcast stalled") : QStringLiteral(" - Broadcast ON"));
+}
+
 void SourceCore::ShowMessage(const QString& text) { prompts_.ShowMessage(text); }
 
 void SourceCore::CaptureDeviceLost(const QString&) {
   resumeAfterDeviceReturn_ = state_ == bsOn;
   SetCaptionSuffix(QStringLiteral(" - Device lost"));
+  // Players get the slate from now on; nothing counts the source as on.
+  if (state_ == bsOn && !stalled_) SetStalled(true);
 }
 
 void SourceCore::CaptureDeviceReturned(const QString&) {
-  const bool resume = resumeAfterDeviceReturn_;
+  const bool resume = resumeAfterDeviceReturn_ && state_ == bsOn;
   resumeAfterDeviceReturn_ = false;
   captureVolumeLevel_ = VolumeLevelForPosition(volumePosition_);
-  // The writer leaves with the old graph; the broadcast starts again on the
-  // same port with the settings it had.
-  if (resume) state_ = bsStopped;
+  if (!resume) {
+    RebuildCaptureGraph();
+    return;
+  }
+  // The writer keeps its port, its players and its file; the rebuilt graph
+  // feeds it again.
+  const broadcast_settings settings = capture_->Record().BroadcastSettings;
+  std::unique_ptr<TASFWriter> kept = KeepWriter();
   RebuildCaptureGraph();
-  if (resume && enabled_) StartBroadcast();
+  if (kept) RejoinCapture(std::move(kept), settings);
+  else StartBroadcast();
+  if (!enabled_) Disable();
 }
 
 }  // namespace vantora

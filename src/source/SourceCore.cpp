@@ -22,6 +22,12 @@ namespace {
 const QString kMediaFileFailed =
     QStringLiteral("The media file broadcast failed to start. Please adjust the broadcast settings and try again.");
 
+// A broadcast that delivers no source data for this long is stalled.
+constexpr qint64 kStallMs = 3000;
+// A stalled broadcast whose rebuilt graph still delivers nothing is rebuilt
+// again after this long.
+constexpr qint64 kHealAgainMs = 15000;
+
 }  // namespace
 
 SourceCore::SourceCore(ConfigStore& store, UserPrompts& prompts, int sourceNumber, SourceKind kind)
@@ -43,6 +49,8 @@ SourceCore::SourceCore(ConfigStore& store, UserPrompts& prompts, int sourceNumbe
     emit relayStateChanged(text);
   });
   relayTimer_.start();
+  watchdog_.setInterval(1000);
+  connect(&watchdog_, &QTimer::timeout, this, &SourceCore::WatchBroadcast);
 }
 
 SourceCore::~SourceCore() {
@@ -140,10 +148,33 @@ void SourceCore::SetMuted(bool muted) {
 }
 
 BroadcastFailure SourceCore::Fail(BroadcastFailure failure) {
+  // Nothing shows or counts the broadcast while the user reads why it failed.
   state_ = bsNone;
-  prompts_.ShowMessage(failure.message);
+  stalled_ = false;
+  watchdog_.stop();
+  LeaveWriter();
   SetBroadcastingMode(false);
+  SetCaptionSuffix(QStringLiteral(" - Broadcast OFF"));
+  emit shownChanged();
+  prompts_.ShowMessage(failure.message);
   return failure;
+}
+
+void SourceCore::BroadcastRuns() {
+  state_ = bsOn;
+  stalled_ = false;
+  sinceStart_.start();
+  sinceHeal_.invalidate();
+  if (TASFWriter* writer = Writer()) writer->HoldInput(false);
+  SetCaptionSuffix(QStringLiteral(" - Broadcast ON"));
+  watchdog_.start();
+  emit shownChanged();
+}
+
+BroadcastShown SourceCore::Shown() const {
+  if (state_ == bsPaused || (state_ == bsOn && !enabled_)) return BroadcastShown::Paused;
+  if (state_ != bsOn) return BroadcastShown::Off;
+  return stalled_ ? BroadcastShown::Stalled : BroadcastShown::On;
 }
 
 BroadcastFailure SourceCore::JoinFailure(const QString& message, const TASFWriter* writer) {
@@ -164,12 +195,10 @@ std::optional<BroadcastFailure> SourceCore::StartMediaFileBroadcast() {
   TMediaFile_Source& record = mediaFile_->Record();
   if (record.FileGraph && state_ == bsPaused) {
     record.FileGraph->Run();
-    state_ = bsOn;
-    SetCaptionSuffix(QStringLiteral(" - Broadcast ON"));
+    BroadcastRuns();
     return std::nullopt;
   }
   mediaFile_->ClearMediaFileGraph();
-  SetCaptionSuffix(QStringLiteral(" - Broadcast ON"));
   try {
     record.BroadcastSettings = ReadBroadcastSettings(store_, keyPrefix_);
     if (!previewShown_) record.BroadcastSettings.DisablePreview = true;
@@ -203,8 +232,13 @@ std::optional<BroadcastFailure> SourceCore::StartMediaFileBroadcast() {
     PlayFile();
     return failure;
   }
-  record.FileGraph->Run();
-  state_ = bsOn;
+  if (Failed(record.FileGraph->Run())) {
+    WriteLog(QStringLiteral("Err - Failed broadcast start."));
+    const BroadcastFailure failure = Fail({BroadcastFailure::Step::Run, kMediaFileFailed, false});
+    PlayFile();
+    return failure;
+  }
+  BroadcastRuns();
   positionTimer_.start();
   ApplyVolume();
   return std::nullopt;
@@ -212,17 +246,24 @@ std::optional<BroadcastFailure> SourceCore::StartMediaFileBroadcast() {
 
 void SourceCore::PauseBroadcast() {
   WriteLog(QStringLiteral("Inf - Broadcast Paused."));
+  if (TASFWriter* writer = Writer()) writer->HoldInput(true);
   if (Graph* graph = CurrentGraph()) graph->Pause();
   SetBroadcastingMode(false);
   state_ = bsPaused;
+  stalled_ = false;
+  watchdog_.stop();
   SetCaptionSuffix(QStringLiteral(" - Broadcast OFF"));
+  emit shownChanged();
 }
 
 void SourceCore::StopBroadcast() {
   WriteLog(QStringLiteral("Inf - Broadcast Stopped."));
   SetBroadcastingMode(false);
   state_ = bsStopped;
+  stalled_ = false;
+  watchdog_.stop();
   SetCaptionSuffix(QStringLiteral(" - Broadcast OFF"));
+  emit shownChanged();
   if (mediaFile_) PlayFile();
   else if (capture_) capture_->RestartTVPreview();
 }
@@ -231,6 +272,9 @@ void SourceCore::StopForHalt() {
   WriteLog(QStringLiteral("Inf - Broadcast Stopped."));
   SetBroadcastingMode(false);
   state_ = bsStopped;
+  stalled_ = false;
+  watchdog_.stop();
+  emit shownChanged();
   SetCaptionSuffix(QStringLiteral(" - Broadcast OFF"));
   if (Graph* graph = CurrentGraph()) graph->Stop();
 }
@@ -260,15 +304,110 @@ void SourceCore::RestartBroadcast() {
 
 void SourceCore::ReinitTVCard() {
   if (kind_ != SourceKind::CaptureDevice) return;
-  if (IsBroadcasting() && !prompts_.Confirm(QStringLiteral("Do you want to apply the new capture device settings ?\r"
-                                                           "Note: The broadcast needs to be stopped.")))
+  // The broadcast goes on: its players see the slate while the device
+  // restarts, then the new pictures.
+  if (IsBroadcasting() &&
+      !prompts_.Confirm(QStringLiteral("Do you want to apply the new capture device settings ?\r"
+                                       "Note: Viewers see \"No signal\" while the device restarts.")))
     return;
   WriteLog(QStringLiteral("Inf - ReinitTVCard..."));
   if (!CurrentGraph()) return;
-  if (IsBroadcasting()) StopForHalt();
   captureVolumeLevel_ = VolumeLevelForPosition(volumePosition_);
-  RebuildCaptureGraph();
+  if (state_ == bsOn && capture_) {
+    const broadcast_settings settings = capture_->Record().BroadcastSettings;
+    std::unique_ptr<TASFWriter> kept = KeepWriter();
+    RebuildCaptureGraph();
+    if (kept) RejoinCapture(std::move(kept), settings);
+    else StopForHalt();
+  } else {
+    if (IsBroadcasting()) StopForHalt();
+    RebuildCaptureGraph();
+  }
   WriteLog(QStringLiteral("Inf - ReinitTVCard done."));
+}
+
+void SourceCore::WatchBroadcast() {
+  if (state_ != bsOn || !enabled_) return;
+  const TASFWriter* writer = Writer();
+  const WriterHealth health = writer ? writer->Health() : WriterHealth{};
+  const bool deviceLost = capture_ && capture_->DeviceLost();
+  const qint64 started = sinceStart_.isValid() ? sinceStart_.elapsed() : 0;
+  const qint64 sinceData = health.msSinceSourceData >= 0 ? health.msSinceSourceData : started;
+  const qint64 sincePacket = health.msSincePacket >= 0 ? health.msSincePacket : started;
+  const bool silent = deviceLost || !health.open || sinceData > kStallMs || (health.hasOutput && sincePacket > kStallMs);
+  if (silent != stalled_) SetStalled(silent);
+  // A device that is away is waited for; its return rebuilds the graph.
+  if (stalled_ && !deviceLost && (!sinceHeal_.isValid() || sinceHeal_.elapsed() >= kHealAgainMs)) Heal();
+}
+
+void SourceCore::SetStalled(bool stalled) {
+  stalled_ = stalled;
+  const QString source = QStringLiteral("Media Source %1").arg(sourceNumber_);
+  if (stalled) {
+    WriteLog(QStringLiteral("Err - ") + source + QStringLiteral(": broadcast stalled"));
+    if (!(capture_ && capture_->DeviceLost())) SetCaptionSuffix(QStringLiteral(" - Broadcast stalled"));
+  } else {
+    WriteLog(QStringLiteral("Inf - ") + source + QStringLiteral(": broadcast resumed."));
+    sinceHeal_.invalidate();
+    SetCaptionSuffix(QStringLiteral(" - Broadcast ON"));
+  }
+  emit shownChanged();
+}
+
+void SourceCore::Heal() {
+  sinceHeal_.start();
+  WriteLog(QStringLiteral("Inf - Media Source %1: rebuilding its graph.").arg(sourceNumber_));
+  if (mediaFile_) {
+    const broadcast_settings settings = mediaFile_->Record().BroadcastSettings;
+    std::unique_ptr<TASFWriter> kept = KeepWriter();
+    if (!kept) return;
+    mediaFile_->ClearMediaFileGraph();
+    RejoinMediaFile(std::move(kept), settings);
+  } else if (capture_) {
+    const broadcast_settings settings = capture_->Record().BroadcastSettings;
+    std::unique_ptr<TASFWriter> kept = KeepWriter();
+    if (!kept) return;
+    captureVolumeLevel_ = VolumeLevelForPosition(volumePosition_);
+    RebuildCaptureGraph();
+    RejoinCapture(std::move(kept), settings);
+  }
+}
+
+std::unique_ptr<TASFWriter> SourceCore::KeepWriter() {
+  std::unique_ptr<TASFWriter>* writer = nullptr;
+  FilterPtr* filter = nullptr;
+  if (mediaFile_) {
+    writer = &mediaFile_->Record().AsfWriter;
+    filter = &mediaFile_->Record().AsfWriterFilter;
+  } else if (capture_) {
+    writer = &capture_->Record().AsfWriter;
+    filter = &capture_->Record().AsfWriterFilter;
+  }
+  if (!writer || !*writer || !(*writer)->Serving()) return nullptr;
+  if (Graph* graph = CurrentGraph(); graph && (*writer)->InGraph()) {
+    graph->Stop();
+    KeepWriterOffGraph(**writer, *graph, *filter);
+  }
+  return std::move(*writer);
+}
+
+void SourceCore::RejoinMediaFile(std::unique_ptr<TASFWriter> writer, const broadcast_settings& settings) {
+  TMediaFile_Source& record = mediaFile_->Record();
+  record.BroadcastSettings = settings;
+  mediaFile_->CreateGraphMediaFile();
+  // Until a graph takes it, the writer waits here, serving the slate.
+  record.AsfWriter = std::move(writer);
+  if (!record.FileGraph || !record.GraphBuilder) return;
+  BroadcastJoin join{*record.FileGraph,      *record.GraphBuilder, record.BroadcastSettings,
+                     record.VideoTee,        record.AudioTee,      *record.AsfWriter,
+                     record.AsfWriterFilter, [this] { DetachVideoWindow(); }};
+  if (ConnectASFWriter(join) != hr::S_OK || Failed(record.FileGraph->Run())) {
+    WriteLog(QStringLiteral("Err - ConnectASFWriter Failed."));
+    return;
+  }
+  positionTimer_.start();
+  ApplyVolume();
+  SetCaptionSuffix(stalled_ ? QStringLiteral(" - Broadcast stalled") : QStringLiteral(" - Broadcast ON"));
 }
 
 void SourceCore::RebuildCaptureGraph() {
@@ -280,18 +419,28 @@ void SourceCore::RebuildCaptureGraph() {
 
 void SourceCore::Disable() {
   enabled_ = false;
+  emit shownChanged();
   Graph* graph = CurrentGraph();
   if (!graph) return;
   // A broadcast left on goes on after Enable: pausing keeps its writer, its
   // players and its saved file as they are, where stopping would restart the
   // stream and the file.
-  if (state_ == bsOn || state_ == bsPaused) graph->Pause();
-  else graph->Stop();
+  if (state_ == bsOn || state_ == bsPaused) {
+    if (TASFWriter* writer = Writer()) writer->HoldInput(true);
+    graph->Pause();
+  } else {
+    graph->Stop();
+  }
 }
 
 void SourceCore::Enable() {
   enabled_ = true;
   if (Graph* graph = CurrentGraph()) graph->Run();
+  if (state_ == bsOn) {
+    if (TASFWriter* writer = Writer()) writer->HoldInput(false);
+    sinceStart_.start();
+  }
+  emit shownChanged();
 }
 
 void SourceCore::Play() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -25,6 +26,10 @@ class VideoRenderer;
 enum BroadcastState : quint8 { bsNone = 0, bsStopped = 1, bsPaused = 2, bsOn = 3 };
 
 enum class SourceKind { CaptureDevice = 0, MediaFile = 1 };
+
+// What a source's broadcast really does: its state, and whether data from
+// the source reaches its players.
+enum class BroadcastShown { Off, On, Paused, Stalled };
 
 // One media source without any widget: its graphs (capture or media file),
 // its writer, its broadcast state, volume and caption. A frame shows it and
@@ -92,6 +97,9 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   void ClearMediaFileGraph();
 
   BroadcastState State() const { return state_; }
+  BroadcastShown Shown() const;
+  // Counted among the broadcasting sources: on, and its data really flows.
+  bool Broadcasting() const { return Shown() == BroadcastShown::On; }
   // The broadcast buttons are in broadcasting mode.
   bool BroadcastingMode() const { return broadcastingMode_; }
   bool IsBroadcasting() const { return broadcastingMode_ && state_ != bsNone; }
@@ -113,6 +121,8 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   void positionReset();
   // The relay's state in words changed (empty: no relay runs).
   void relayStateChanged(const QString& text);
+  // The broadcast stalled or resumed.
+  void shownChanged();
 
  private:
   // Shared by both kinds of source.
@@ -144,6 +154,20 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   std::optional<BroadcastFailure> StartMediaFileBroadcast();
   std::optional<BroadcastFailure> StartCaptureBroadcast();
   void RebuildCaptureGraph();
+  // Shared by every successful start and resume.
+  void BroadcastRuns();
+
+  // The watchdog: a broadcast that is on but delivers nothing is shown as
+  // stalled and its graph rebuilt under the same writer.
+  void WatchBroadcast();
+  void SetStalled(bool stalled);
+  void Heal();
+  // Rebuilding a graph while the writer serves on: the writer leaves the
+  // graph (a slate stands in) and joins the new one.
+  std::unique_ptr<TASFWriter> KeepWriter();
+  void RejoinMediaFile(std::unique_ptr<TASFWriter> writer, const broadcast_settings& settings);
+  void RejoinCapture(std::unique_ptr<TASFWriter> writer, const broadcast_settings& settings);
+  void CaptureBroadcastBranch();
 
   ConfigStore& store_;
   UserPrompts& prompts_;
@@ -155,6 +179,10 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   std::shared_ptr<VideoRenderer> renderer_;
   QTimer positionTimer_;
   QTimer relayTimer_;
+  QTimer watchdog_;
+  QElapsedTimer sinceStart_;  // since the broadcast last started or resumed
+  QElapsedTimer sinceHeal_;   // since the last rebuild; invalid when none is due
+  bool stalled_ = false;
   QString relayText_;
   BroadcastState state_ = bsNone;
   bool broadcastingMode_ = false;

@@ -285,6 +285,8 @@ bool TVantora_video::IsBroadcasting() const {
   return start_brod->isHidden() && !stop_brod->isHidden() && State() != bsNone;
 }
 
+bool TVantora_video::BroadcastFlows() const { return core_ && core_->Broadcasting(); }
+
 int TVantora_video::SourceConnectionCount() { return core_ ? core_->ConnectionCount() : 0; }
 
 void TVantora_video::start_brodClick() {

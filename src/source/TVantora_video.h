@@ -57,6 +57,7 @@ class TVantora_video final : public MediaSourceFrame {
   bool StopBroadcastButtonShown() const override;
   void StartBroadcast() override { start_brodClick(); }
   bool IsBroadcasting() const override;
+  bool BroadcastFlows() const override;
   std::vector<wm::StreamClientInfo> SourceClients() const override;
   QString SourceRelayState() const override;
 

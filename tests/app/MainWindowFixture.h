@@ -43,6 +43,7 @@ class RecordingFrame final : public MediaSourceFrame {
   void ClearTVCardGraph() override { ++tvClears; }
   void ClearMediaFileGraph() override { ++fileClears; }
   bool StopBroadcastButtonShown() const override { return broadcasting; }
+  bool BroadcastFlows() const override { return broadcasting; }
   void StartBroadcast() override { broadcasting = true; }
   bool IsBroadcasting() const override { return broadcasting; }
 

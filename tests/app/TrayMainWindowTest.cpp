@@ -44,6 +44,7 @@ class StripFrame final : public MediaSourceFrame {
   void ClearTVCardGraph() override {}
   void ClearMediaFileGraph() override {}
   bool StopBroadcastButtonShown() const override { return false; }
+  bool BroadcastFlows() const override { return false; }
   void StartBroadcast() override {}
   bool IsBroadcasting() const override { return false; }
 };

@@ -18,6 +18,7 @@
 #include "platform/graph/VideoRenderer.h"
 #include "platform/wm/ASFWriter.h"
 #include "support/FreePort.h"
+#include "support/LivePlayer.h"
 #include "support/StreamProbe.h"
 #include "support/WaitFor.h"
 
@@ -172,26 +173,87 @@ TEST_F(CoreCaptureTest, WithoutAnyCaptureDeviceTheCaptionSaysSoAndNothingBroadca
   EXPECT_FALSE(core.IsBroadcasting());
 }
 
-TEST_F(CoreCaptureTest, BroadcastSurvivesTheDeviceGoingAwayAndComingBack) {
+TEST_F(CoreCaptureTest, PlayersSeeTheSlateWhileTheDeviceIsAwayAndLivePicturesWhenItReturns) {
   SourceCore& core = Open();
   core.Capture()->SetPollInterval(100);
   ASSERT_FALSE(core.StartBroadcast().has_value());
-  ASSERT_FALSE(StreamOfType(Probe(Url("http")), QStringLiteral("video")).isEmpty());
+  LivePlayer player(Url("http"));
+  ASSERT_TRUE(WaitFor([&] { return player.Frames() > 10; }, std::chrono::seconds(20))) << player.Errors().toStdString();
 
   SetVirtualDeviceUnplugged(kCameraId, true);
   ASSERT_TRUE(WaitFor([&] { return core.Caption() == "Media Source 1 - Device lost"; }))
       << core.Caption().toStdString();
+  // Nothing counts the source as broadcasting from the moment the device
+  // is gone, before the slate is up.
+  EXPECT_FALSE(core.Broadcasting());
+  EXPECT_EQ(core.Shown(), BroadcastShown::Stalled);
   EXPECT_TRUE(log_.Contains(QStringLiteral("Err - Capture device lost: Vantora Test Camera")));
+  EXPECT_TRUE(log_.Contains(QStringLiteral("Err - Media Source 1: broadcast stalled")));
+  const TASFWriter* writer = core.Capture()->Record().AsfWriter.get();
+  ASSERT_TRUE(WaitFor([&] { return writer && writer->Health().slate; }, std::chrono::seconds(5)));
+  // Five seconds away: the player decodes the slate all the while.
+  const int lostAt = player.Frames();
+  ASSERT_TRUE(WaitFor([&] { return player.Frames() > lostAt + 75; }, std::chrono::seconds(20)));
+  EXPECT_TRUE(PortOpen());
 
   SetVirtualDeviceUnplugged(kCameraId, false);
-  ASSERT_TRUE(WaitFor([&] { return core.Caption() == "Media Source 1 - Broadcast ON"; }, std::chrono::seconds(10)))
+  ASSERT_TRUE(WaitFor([&] { return core.Caption() == "Media Source 1 - Broadcast ON"; }, std::chrono::seconds(15)))
       << core.Caption().toStdString() << "\n" << log_.Lines().join('\n').toStdString();
-  EXPECT_TRUE(core.IsBroadcasting());
+  EXPECT_TRUE(core.Broadcasting());
   EXPECT_TRUE(log_.Contains(QStringLiteral("Inf - Capture device returned: Vantora Test Camera")));
-  const QJsonObject probe = Probe(Url("http"));
-  EXPECT_FALSE(StreamOfType(probe, QStringLiteral("video")).isEmpty()) << QJsonDocument(probe).toJson().constData();
+  EXPECT_TRUE(log_.Contains(QStringLiteral("Inf - Media Source 1: broadcast resumed.")));
+  EXPECT_EQ(core.Capture()->Record().AsfWriter.get(), writer) << "the writer and its players were kept";
+  EXPECT_FALSE(writer->Health().slate);
+  const int backAt = player.Frames();
+  EXPECT_TRUE(WaitFor([&] { return player.Frames() > backAt + 50; }, std::chrono::seconds(20)));
+  EXPECT_TRUE(player.Playing());
+  EXPECT_TRUE(player.Errors().isEmpty()) << player.Errors().toStdString();
   const int before = Frames();
   EXPECT_TRUE(WaitFor([&] { return Frames() > before + 5; })) << "the preview runs again";
+}
+
+TEST_F(CoreCaptureTest, ReinitTVCardDuringABroadcastKeepsItsPlayers) {
+  SourceCore& core = Open();
+  ASSERT_FALSE(core.StartBroadcast().has_value());
+  LivePlayer player(Url("http"));
+  ASSERT_TRUE(WaitFor([&] { return player.Frames() > 10; }, std::chrono::seconds(20))) << player.Errors().toStdString();
+  const TASFWriter* writer = core.Capture()->Record().AsfWriter.get();
+
+  prompts_.confirmAnswers = {true};
+  core.ReinitTVCard();
+  EXPECT_EQ(prompts_.confirmations.size(), 1);
+  EXPECT_TRUE(log_.Contains(QStringLiteral("Inf - ReinitTVCard done.")));
+  EXPECT_EQ(core.State(), bsOn);
+  EXPECT_EQ(core.Capture()->Record().AsfWriter.get(), writer);
+  EXPECT_EQ(core.Caption(), QStringLiteral("Media Source 1 - Broadcast ON"));
+  const int rebuiltAt = player.Frames();
+  EXPECT_TRUE(WaitFor([&] { return player.Frames() > rebuiltAt + 50; }, std::chrono::seconds(20)));
+  EXPECT_TRUE(player.Playing());
+  EXPECT_TRUE(player.Errors().isEmpty()) << player.Errors().toStdString();
+  EXPECT_TRUE(core.Broadcasting());
+}
+
+TEST_F(CoreCaptureTest, AnEncoderGraphThatEndsBeforeTheWriterFailsTheStart) {
+  // A 656 card of the ATI family needs a multiplexer; without one the
+  // encoder graph ends before the writer could join.
+  if (DeviceList(DeviceCategory::KsMultiplexer, false).Count() > 0) GTEST_SKIP() << "a real multiplexer is present";
+  const QString source = keys::SourceKey(1);
+  store_->WriteString(source + keys::VideoCaptureDeviceName, QStringLiteral("Vantora Virtual 656 Card"));
+  store_->WriteString(source + keys::VideoCaptureDeviceID, QStringLiteral("vantora:virtual/656-card"));
+  store_->WriteBoolean(source + keys::MpegDisabled, false);
+  store_->WriteInteger(source + keys::MPEGType, 17);
+  SetVirtualDeviceUnplugged(QStringLiteral("vantora:virtual/mpeg-multiplexer"), true);
+  SourceCore& core = Open();
+  QString captionAtMessage;
+  prompts_.onMessage = [&](const QString&) { captionAtMessage = core.Caption(); };
+  const std::optional<BroadcastFailure> failure = core.StartBroadcast();
+  SetVirtualDeviceUnplugged(QStringLiteral("vantora:virtual/mpeg-multiplexer"), false);
+  ASSERT_TRUE(failure.has_value()) << log_.Lines().join('\n').toStdString();
+  EXPECT_EQ(captionAtMessage, QStringLiteral("Media Source 1 - Broadcast OFF"));
+  EXPECT_EQ(core.State(), bsNone);
+  EXPECT_FALSE(core.Broadcasting());
+  EXPECT_FALSE(PortOpen());
+  EXPECT_TRUE(prompts_.messages.value(0).startsWith(QStringLiteral("The broadcast failed to start.")));
 }
 
 }  // namespace

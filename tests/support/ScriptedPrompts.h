@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 
 #include "common/UserPrompts.h"
 
@@ -16,6 +17,8 @@ class ScriptedPrompts final : public UserPrompts {
   std::deque<std::optional<QString>> fileAnswers;
 
   QStringList confirmations, messages, errors;
+  // Called while a message is shown, as the user would see the program then.
+  std::function<void(const QString&)> onMessage;
   QList<FileDialogSpec> openDialogs, saveDialogs;
   QStringList folderDialogs;  // "title|initial path"
 
@@ -26,7 +29,10 @@ class ScriptedPrompts final : public UserPrompts {
     confirmAnswers.pop_front();
     return answer;
   }
-  void ShowMessage(const QString& text) override { messages.append(text); }
+  void ShowMessage(const QString& text) override {
+    messages.append(text);
+    if (onMessage) onMessage(text);
+  }
   void ShowError(const QString& text) override { errors.append(text); }
   std::optional<QString> OpenFileName(const FileDialogSpec& request) override {
     openDialogs.append(request);

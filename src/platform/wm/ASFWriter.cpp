@@ -12,7 +12,6 @@
 #include <condition_variable>
 #include <initializer_list>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "common/Log.h"
@@ -24,6 +23,7 @@
 #include "platform/wm/StreamServer.h"
 #include "platform/wm/WebmBranch.h"
 #include "platform/wm/WriterBin.h"
+#include "platform/wm/WriterFeed.h"
 #include "platform/wm/WmvEncoder.h"
 
 namespace vantora {
@@ -235,6 +235,46 @@ gst::PadProbe CountBuffersOn(GstElement* element, const char* pad, std::atomic<s
   return gst::PadProbe::Add(p.get(), GST_PAD_PROBE_TYPE_BUFFER, CountBuffer, counter);
 }
 
+std::int64_t SteadyNowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Muxed output: how much, and when it last came.
+struct OutputFlow {
+  std::atomic<std::uint64_t> buffers{0};
+  std::atomic<std::int64_t> lastMs{-1};
+};
+
+GstPadProbeReturn CountOutput(GstPad*, GstPadProbeInfo*, gpointer data) {
+  auto* flow = static_cast<OutputFlow*>(data);
+  flow->buffers.fetch_add(1, std::memory_order_relaxed);
+  flow->lastMs.store(SteadyNowMs(), std::memory_order_relaxed);
+  return GST_PAD_PROBE_OK;
+}
+
+gst::PadProbe CountOutputOf(GstElement* mux, OutputFlow* flow) {
+  const gst::PadRef p = gst::PadRef::Adopt(gst_element_get_static_pad(mux, "src"));
+  return gst::PadProbe::Add(p.get(), GST_PAD_PROBE_TYPE_BUFFER, CountOutput, flow);
+}
+
+// The writer's own pipeline reports its failures in the log; nothing else
+// waits on its bus.
+GstBusSyncReply OnWriterBus(GstBus*, GstMessage* message, gpointer) {
+  gst::MessagePtr owned(message);
+  const GstMessageType type = GST_MESSAGE_TYPE(message);
+  if (type != GST_MESSAGE_ERROR && type != GST_MESSAGE_WARNING) return GST_BUS_DROP;
+  GError* rawError = nullptr;
+  gchar* rawDebug = nullptr;
+  if (type == GST_MESSAGE_ERROR) gst_message_parse_error(message, &rawError, &rawDebug);
+  else gst_message_parse_warning(message, &rawError, &rawDebug);
+  gst::ErrorPtr error(rawError);
+  gst::CharPtr debug(rawDebug);
+  WriteLog(QStringLiteral("Err - ASF Writer: ") + (type == GST_MESSAGE_WARNING ? QStringLiteral("Warning: ") : QString()) +
+           QString::fromUtf8(error ? error->message : "unknown failure"));
+  return GST_BUS_DROP;
+}
+
 // Notes when the end of stream reaches the file sink.
 struct EosWait {
   std::mutex mutex;
@@ -261,6 +301,8 @@ GstPadProbeReturn NoteEos(GstPad*, GstPadProbeInfo* info, gpointer data) {
 struct TASFWriter::Impl {
   Impl();
   HRESULT Join(GstBin* into);
+  void Open();
+  void Detach();
   HRESULT Rebuild();
   HRESULT Build();
   void ClearChildren();
@@ -271,7 +313,10 @@ struct TASFWriter::Impl {
   void JoinWeb();
   void LeaveWeb();
   bool InGraph() const { return graph != nullptr; }
-  HRESULT RebuildIfJoined() { return InGraph() ? Rebuild() : hr::S_OK; }
+  // Joined to a graph, or serving between two graphs.
+  bool Joined() const { return graph != nullptr || open; }
+  // An open writer keeps the profile and header it opened with.
+  HRESULT RebuildIfJoined() { return graph && !open ? Rebuild() : hr::S_OK; }
 
   int port = 0;
   int maxUsers = 0;
@@ -280,8 +325,14 @@ struct TASFWriter::Impl {
   bool fileSink = true;
   QString title, author, copyright, description;
 
+  // The writer runs in a pipeline of its own, fed from the source graph
+  // through `feed`, so it keeps its players and its file while that graph
+  // is rebuilt.
+  gst::ElementRef pipeline;
   gst::ElementRef bin;
-  GstBin* graph = nullptr;
+  wm::WriterFeed feed;
+  GstBin* graph = nullptr;  // where the feed is joined
+  bool open = false;        // running and serving since the source graph first ran
   gst::ElementRef fileSinkElement;
   std::unique_ptr<EosWait> fileEnd = std::make_unique<EosWait>();
   std::unique_ptr<wm::StreamServer> server;
@@ -303,6 +354,7 @@ struct TASFWriter::Impl {
   // A muxer that gives nothing out while encoded data goes in is reported.
   std::atomic<std::uint64_t> encoded{0};
   std::atomic<std::uint64_t> muxed{0};
+  OutputFlow output;
   std::uint64_t lastEncoded = 0;  // at the muxer's last output
   std::uint64_t lastMuxed = 0;
   int stalledSeconds = 0;
@@ -328,6 +380,11 @@ TASFWriter::Impl::Impl()
   InitMediaPlatform();
   wm::RegisterWmvEncoder();
   bin = NewWriterBin();
+  pipeline = gst::ElementRef::Adopt(gst_pipeline_new("ASF Writer"));
+  gst::BusRef bus = gst::BusRef::Adopt(gst_element_get_bus(pipeline.get()));
+  gst_bus_set_sync_handler(bus.get(), &OnWriterBus, nullptr, nullptr);
+  if (!gst_bin_add(GST_BIN(pipeline.get()), bin.get()) || !feed.AddSources(GST_BIN(pipeline.get()), bin.get()))
+    WriteLog(QStringLiteral("Err - ASF writer could not set up its inputs."));
   stallTimer.setInterval(1000);
   QObject::connect(&stallTimer, &QTimer::timeout, [this] { CheckStall(); });
   webLinger.setSingleShot(true);
@@ -340,6 +397,7 @@ TASFWriter::TASFWriter() : d_(std::make_unique<Impl>()) {}
 TASFWriter::~TASFWriter() {
   d_->Leave();
   d_->ClearChildren();
+  gst_element_set_state(d_->pipeline.get(), GST_STATE_NULL);
 }
 
 void TASFWriter::SetPort(int port) { d_->port = port; }
@@ -352,6 +410,23 @@ void TASFWriter::SetProfile(WMSystemProfile profile) { d_->profile = SystemProfi
 bool TASFWriter::InGraph() const { return d_->InGraph(); }
 HRESULT TASFWriter::PipelineResult() const { return d_->built; }
 void TASFWriter::LeaveGraph() { d_->Leave(); }
+void TASFWriter::DetachFromGraph() { d_->Detach(); }
+bool TASFWriter::Serving() const { return d_->open; }
+void TASFWriter::HoldInput(bool held) { d_->feed.Hold(held); }
+
+WriterHealth TASFWriter::Health() const {
+  WriterHealth h;
+  h.open = d_->open;
+  h.hasOutput = d_->server || d_->fileSinkElement;
+  h.sourceBuffers = d_->feed.SourceBuffers();
+  h.msSinceSourceData = d_->feed.MsSinceSourceData();
+  h.slate = d_->feed.SlateShown();
+  h.packets = d_->output.buffers.load();
+  const std::int64_t last = d_->output.lastMs.load();
+  h.msSincePacket = last < 0 ? -1 : SteadyNowMs() - last;
+  for (const auto& client : Clients()) h.bytesOut += client.bytesSent;
+  return h;
+}
 
 HRESULT TASFWriter::GetCurrentProfile(WMProfile& profile) const {
   profile = d_->profile;
@@ -360,6 +435,8 @@ HRESULT TASFWriter::GetCurrentProfile(WMProfile& profile) const {
 
 HRESULT TASFWriter::ConfigureFilterUsingProfile(const WMProfile& profile) {
   if (profile.streams.empty()) return hr::NS_E_INVALID_PROFILE;
+  // An open writer keeps the profile it opened with until it closes.
+  if (d_->open) return hr::S_OK;
   for (const auto& s : profile.streams) {
     if (s.type == WMStreamType::Video &&
         (s.mediaType.width < 16 || s.mediaType.height < 16 || s.mediaType.width > 4096 || s.mediaType.height > 4096))
@@ -373,6 +450,7 @@ HRESULT TASFWriter::ConfigureFilterUsingProfile(const WMProfile& profile) {
 
 HRESULT TASFWriter::AddAttribute(int stream, const QString& name, const QString& value) {
   if (stream != 0) return hr::E_INVALIDARG;
+  if (d_->open) return hr::S_OK;
   if (name == QLatin1String("Title"))
     d_->title = value;
   else if (name == QLatin1String("Author"))
@@ -387,7 +465,7 @@ HRESULT TASFWriter::AddAttribute(int stream, const QString& name, const QString&
 }
 
 HRESULT TASFWriter::RemoveSink(int index) {
-  if (index != 0 || !d_->fileSink) return hr::E_INVALIDARG;
+  if (index != 0 || !d_->fileSink || d_->open) return hr::E_INVALIDARG;
   d_->fileSink = false;
   return d_->RebuildIfJoined();
 }
@@ -417,14 +495,25 @@ std::vector<wm::StreamClientInfo> TASFWriter::Clients() const {
 namespace wm {
 
 HRESULT WriterBin::Join(TASFWriter& writer, GstBin* graph) { return writer.d_->Join(graph); }
-gst::ElementRef WriterBin::Element(const TASFWriter& writer) { return writer.d_->bin; }
-void WriterBin::PrepareRun(TASFWriter& writer, bool graphIsLive) { writer.d_->SetLiveInput(graphIsLive); }
+gst::ElementRef WriterBin::Element(const TASFWriter& writer) { return writer.d_->feed.Bin(); }
+gst::ElementRef WriterBin::Pipeline(const TASFWriter& writer) { return writer.d_->pipeline; }
+void WriterBin::PrepareRun(TASFWriter& writer, bool graphIsLive) {
+  writer.d_->SetLiveInput(graphIsLive);
+  writer.d_->Open();
+}
 
 }  // namespace wm
 
 HRESULT TASFWriter::Impl::Join(GstBin* into) {
   if (!into) return hr::E_POINTER;
-  if (InGraph()) return hr::NS_E_INVALID_REQUEST;
+  if (graph) return hr::NS_E_INVALID_REQUEST;
+  GstElement* input = feed.Bin().get();
+  if (open) {
+    // Serving already: only the new source graph comes in.
+    if (!gst_bin_add(into, input)) return hr::E_FAIL;
+    graph = into;
+    return hr::S_OK;
+  }
   networkResult = hr::S_OK;
   if (port != 0 && maxUsers != 0) {
     auto opened = std::make_unique<wm::StreamServer>();
@@ -438,13 +527,12 @@ HRESULT TASFWriter::Impl::Join(GstBin* into) {
     server = std::move(opened);
   }
   fileSink = true;
-  if (!gst_bin_add(into, bin.get())) {
+  if (!gst_bin_add(into, input)) {
     server.reset();
     return hr::E_FAIL;
   }
   // An unreachable server never stops the broadcast: the relay keeps trying.
   if (relayTarget) relay = std::make_unique<relay::IcecastRelay>(*relayTarget, nullptr);
-  // The graph holds its own reference now; ours stays for the next join.
   graph = into;
   const HRESULT result = Rebuild();
   if (Failed(result)) {
@@ -455,36 +543,63 @@ HRESULT TASFWriter::Impl::Join(GstBin* into) {
   return hr::S_OK;
 }
 
-void TASFWriter::Impl::Leave() {
-  if (!graph) return;
-  stallTimer.stop();
-  GstState state = GST_STATE_NULL;
-  gst_element_get_state(bin.get(), &state, nullptr, 0);
-  // End the inputs so the muxers write duration and index, then wait for the
-  // file to be finished. Each input ends on a thread of its own: a muxer
-  // holding one input while it waits for the other must not block the rest.
-  std::vector<std::thread> enders;
-  if (fileSinkElement && state >= GST_STATE_PAUSED && !fileEnd->Seen()) {
-    // A paused writer holds its data at the sinks; it must play for the end
-    // of the stream to reach the file.
-    if (state == GST_STATE_PAUSED) gst_element_set_state(bin.get(), GST_STATE_PLAYING);
-    for (const char* name : {"video", "audio"}) {
-      gst::PadRef ghost = gst::PadRef::Adopt(gst_element_get_static_pad(bin.get(), name));
-      gst::PadRef target = gst::PadRef::Adopt(gst_ghost_pad_get_target(GST_GHOST_PAD(ghost.get())));
-      if (target)
-        enders.emplace_back([pad = std::move(target)] { gst_pad_send_event(pad.get(), gst_event_new_eos()); });
+void TASFWriter::Impl::Open() {
+  if (open || !graph || Failed(built)) return;
+  wm::WriterFeed::SlateFormat format;
+  for (const auto& s : profile.streams) {
+    if (s.type == WMStreamType::Video && !format.video) {
+      format.video = true;
+      format.width = s.mediaType.width;
+      format.height = s.mediaType.height;
+      gst_util_double_to_fraction(FrameRateOf(s.mediaType), &format.fpsN, &format.fpsD);
+    } else if (s.type == WMStreamType::Audio && !format.audio) {
+      format.audio = true;
+      format.sampleRate = s.mediaType.sampleRate;
+      format.channels = s.mediaType.channels;
     }
-    EosWait* wait = fileEnd.get();
-    std::unique_lock lock(wait->mutex);
-    if (!wait->done.wait_for(lock, kFileFinishTimeout, [&] { return wait->seen; }))
-      WriteLog(QStringLiteral("Err - The saved broadcast file could not be finished in time."));
   }
-  // Stopping releases any input still waiting to end.
-  gst_element_set_state(bin.get(), GST_STATE_NULL);
-  for (auto& t : enders) t.join();
-  LeaveWeb();
-  gst_bin_remove(graph, bin.get());
+  if (gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    WriteLog(QStringLiteral("Err - ASF writer could not start."));
+    return;
+  }
+  feed.Open(format);
+  open = true;
+}
+
+void TASFWriter::Impl::Detach() {
+  if (!graph) return;
+  // A writer that never ran has nothing to keep.
+  if (!open) {
+    Leave();
+    return;
+  }
+  gst_element_set_state(feed.Bin().get(), GST_STATE_NULL);
+  gst_bin_remove(graph, feed.Bin().get());
   graph = nullptr;
+}
+
+void TASFWriter::Impl::Leave() {
+  if (!Joined()) return;
+  stallTimer.stop();
+  // End the inputs so the muxers write duration and index, then wait for the
+  // file to be finished.
+  if (open) {
+    feed.Finish();
+    if (fileSinkElement && !fileEnd->Seen()) {
+      EosWait* wait = fileEnd.get();
+      std::unique_lock lock(wait->mutex);
+      if (!wait->done.wait_for(lock, kFileFinishTimeout, [&] { return wait->seen; }))
+        WriteLog(QStringLiteral("Err - The saved broadcast file could not be finished in time."));
+    }
+  }
+  gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+  open = false;
+  if (graph) {
+    gst_element_set_state(feed.Bin().get(), GST_STATE_NULL);
+    gst_bin_remove(graph, feed.Bin().get());
+    graph = nullptr;
+  }
+  LeaveWeb();
   // No more data arrives now, so the sink can close every connection.
   relay.reset();
   server.reset();
@@ -575,17 +690,18 @@ HRESULT TASFWriter::Impl::Build() {
     probes.push_back(gst::PadProbe::Add(SinkPadOf(file).get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, NoteEos,
                                         fileEnd.get()));
     probes.push_back(CountBuffersOn(mux, "src", &muxed));
+    probes.push_back(CountOutputOf(mux, &output));
   }
   if (server) {
     server->SetPageText({title.toStdString(), description.toStdString()});
     GstElement* mux = AddMuxer(b, true, videoTee, audioTee, tags.get(), twoOutputs);
     GstElement* sink = b.Add("appsink");
     if (!b.Link(mux, sink)) return b.Result();
-    // The network sink waits on the clock: it is what keeps a file at its
-    // own speed while a broadcast has no preview, and costs a live source
-    // nothing, whose data is due when it arrives.
-    g_object_set(sink, "sync", TRUE, "async", FALSE, "enable-last-sample", FALSE, nullptr);
+    // The feed's sinks in the source graph keep the pace; what reaches the
+    // network sink goes out as soon as it is muxed.
+    g_object_set(sink, "sync", FALSE, "async", FALSE, "enable-last-sample", FALSE, nullptr);
     probes.push_back(CountBuffersOn(mux, "src", &muxed));
+    probes.push_back(CountOutputOf(mux, &output));
     wm::StreamServer* net = server.get();
     splitter = std::make_unique<wm::AsfSplitter>(
         wm::AsfContentDescription{title, author, copyright, description}, [net](std::string header, const wm::AsfHeaderInfo& info) { net->PushHeader(std::move(header), info); },
@@ -623,7 +739,7 @@ void TASFWriter::Impl::OnWebDemand(bool wanted) {
 }
 
 void TASFWriter::Impl::JoinWeb() {
-  if (web.Joined() || !InGraph() || Failed(built)) return;
+  if (web.Joined() || !Joined() || Failed(built)) return;
   wm::WebmBranch::Settings settings;
   for (const auto& s : profile.streams) {
     if (s.type == WMStreamType::Video) {

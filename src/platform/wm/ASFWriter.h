@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,6 +19,18 @@ namespace wm {
 struct WriterBin;
 }
 
+// What a writer really delivers, for the shown broadcast state.
+struct WriterHealth {
+  bool open = false;                 // running and serving
+  bool hasOutput = false;            // a network sink or a saved file to deliver to
+  std::uint64_t sourceBuffers = 0;   // buffers the source graph delivered
+  std::int64_t msSinceSourceData = -1;  // since its last picture (sound without pictures); -1: none yet
+  bool slate = false;                // the "No signal" slate stands in for the source
+  std::uint64_t packets = 0;         // muxed output for the players and the file
+  std::int64_t msSincePacket = -1;
+  std::uint64_t bytesOut = 0;        // sent to the players connected now
+};
+
 // The Windows Media writer of one source: a filter with two always sink pads,
 // "video" and "audio", that take raw video and audio, encode them as the
 // profile says, mux them into ASF and write the result to its sinks: sink 0
@@ -28,9 +42,12 @@ struct WriterBin;
 // the profile, add header attributes, remove sink 0 if nothing is to be
 // saved, link the pads and run the graph. Every step that changes the profile,
 // the header or the sinks rebuilds the writer's pipeline; PipelineResult says
-// whether the last build stands. LeaveGraph ends the file cleanly
-// (duration and index written) and closes the network sink; call it before
-// the graph is stopped. Lives on the GUI thread.
+// whether the last build stands. The writer runs from the graph's first run
+// in a pipeline of its own. DetachFromGraph lets a graph go while the writer
+// goes on serving (a slate stands in for the source) until it joins the next
+// graph, with the profile, header and sinks it opened with. LeaveGraph ends
+// the file cleanly (duration and index written) and closes the network sink;
+// call it before the graph is stopped. Lives on the GUI thread.
 class TASFWriter {
  public:
   TASFWriter();
@@ -47,7 +64,13 @@ class TASFWriter {
   void SetProfile(WMSystemProfile profile);
 
   void LeaveGraph();
+  void DetachFromGraph();
   bool InGraph() const;
+  // Running and serving, in a graph or between two.
+  bool Serving() const;
+  // A paused broadcast holds its input: nothing is sent, not even the slate.
+  void HoldInput(bool held);
+  WriterHealth Health() const;
   // S_OK once the pipeline for the current profile, header and sinks is
   // built; the failure of the last build otherwise (a missing element, a
   // link that does not hold).

@@ -18,9 +18,12 @@ struct WriterBin {
   static HRESULT Join(TASFWriter& writer, GstBin* graph);
   // Told before the graph runs whether its source is live: the encoders'
   // input queues absorb a live source's hiccups, a file's are kept short.
+  // The writer's own pipeline starts with the graph's first run.
   static void PrepareRun(TASFWriter& writer, bool graphIsLive);
-  // A bin with the pads "video" and "audio".
+  // The bin that joins the graph, with the pads "video" and "audio".
   static gst::ElementRef Element(const TASFWriter& writer);
+  // The writer's own pipeline, where its encoders, muxers and sinks run.
+  static gst::ElementRef Pipeline(const TASFWriter& writer);
 };
 
 }  // namespace vantora::wm

@@ -61,7 +61,8 @@ class BrowserWriter : public ::testing::Test {
     return n;
   }
 
-  bool BranchInGraph() { return GraphElements(h_.Graph()).contains("vp8enc"); }
+  GstBin* WriterPipeline() { return GST_BIN(wm::WriterBin::Pipeline(h_.Writer()).get()); }
+  bool BranchInGraph() { return GraphElements(WriterPipeline()).contains("vp8enc"); }
 
   std::unique_ptr<QTcpSocket> Send(const QByteArray& request) {
     auto s = std::make_unique<QTcpSocket>();
@@ -142,7 +143,7 @@ TEST_F(BrowserWriter, BranchJoinsForTheFirstViewerAndLeavesAfterTheLast) {
   Start(5);
   auto player = Send("GET / HTTP/1.0\r\n\r\n");
   ASSERT_TRUE(WaitFor([&] { return Count() == 1; }, 10s));
-  EXPECT_FALSE(BranchInGraph()) << GraphElements(h_.Graph()).join(' ').toStdString();
+  EXPECT_FALSE(BranchInGraph()) << GraphElements(WriterPipeline()).join(' ').toStdString();
 
   auto first = Send("GET /live.webm?first HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   const QByteArray start = ReadUntil(*first, [](const QByteArray& d) { return d.size() > 64 * 1024; });
@@ -187,7 +188,7 @@ TEST_F(BrowserWriter, BranchJoinsForTheFirstViewerAndLeavesAfterTheLast) {
   first.reset();
   later.reset();
   EXPECT_TRUE(WaitFor([&] { return Count() == 1; }, 5s));
-  EXPECT_TRUE(WaitFor([&] { return !BranchInGraph(); }, 15s)) << GraphElements(h_.Graph()).join(' ').toStdString();
+  EXPECT_TRUE(WaitFor([&] { return !BranchInGraph(); }, 15s)) << GraphElements(WriterPipeline()).join(' ').toStdString();
   // The ASF player never noticed.
   EXPECT_EQ(Count(), 1);
   EXPECT_GT(ReadUntil(*player, [](const QByteArray& d) { return d.size() > 32 * 1024; }, 10s).size(), 32 * 1024);

@@ -94,7 +94,10 @@ TEST(WriterRebuild, ProfileNeedingAMissingEncoderFailsAndLeavesNoPipeline) {
     CriticalsAreFatal fatal;
     EXPECT_EQ(w.ConfigureFilterUsingProfile(profile), hr::REGDB_E_CLASSNOTREG);
     EXPECT_EQ(w.PipelineResult(), hr::REGDB_E_CLASSNOTREG);
-    EXPECT_EQ(GST_BIN_NUMCHILDREN(GST_BIN(wm::WriterBin::Element(w).get())), 0);
+    const gst::ElementRef encoding = gst::ElementRef::Adopt(
+        gst_bin_get_by_name(GST_BIN(wm::WriterBin::Pipeline(w).get()), "ASF Writer"));
+    ASSERT_TRUE(encoding);
+    EXPECT_EQ(GST_BIN_NUMCHILDREN(GST_BIN(encoding.get())), 0);
     EXPECT_TRUE(log.Contains(QStringLiteral("Err - Missing GStreamer element: avenc_wmav1")));
     // Later steps rebuild and fail the same way until the element is back.
     EXPECT_EQ(w.AddAttribute(0, "Title", "News"), hr::REGDB_E_CLASSNOTREG);

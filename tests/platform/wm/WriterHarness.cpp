@@ -20,6 +20,7 @@ WriterHarness::WriterHarness() {
 WriterHarness::~WriterHarness() { Stop(); }
 
 void WriterHarness::AddSources(const SourceSpec& sources) {
+  live_ = sources.live;
   GstBin* bin = Graph();
   gst::ElementRef writer = wm::WriterBin::Element(writer_);
   if (sources.video) {
@@ -51,6 +52,8 @@ void WriterHarness::AddSources(const SourceSpec& sources) {
 }
 
 bool WriterHarness::Play() {
+  // As a graph does before it runs: the writer's own pipeline starts here.
+  if (writer_.InGraph()) wm::WriterBin::PrepareRun(writer_, live_);
   return gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
 }
 

@@ -52,6 +52,7 @@ class WriterHarness {
  private:
   TASFWriter writer_;
   gst::ElementRef pipeline_;
+  bool live_ = false;
   gst::ElementRef videoSource_;
 };
 
