@@ -77,6 +77,9 @@ struct MessageUnref {
 struct BufferUnref {
   void operator()(GstBuffer* p) const noexcept { if (p) gst_buffer_unref(p); }
 };
+struct EventUnref {
+  void operator()(GstEvent* p) const noexcept { if (p) gst_event_unref(p); }
+};
 struct SampleUnref {
   void operator()(GstSample* p) const noexcept { if (p) gst_sample_unref(p); }
 };
@@ -105,6 +108,7 @@ using CapsPtr = std::unique_ptr<GstCaps, CapsUnref>;
 using MessagePtr = std::unique_ptr<GstMessage, MessageUnref>;
 using BufferPtr = std::unique_ptr<GstBuffer, BufferUnref>;
 using SamplePtr = std::unique_ptr<GstSample, SampleUnref>;
+using EventPtr = std::unique_ptr<GstEvent, EventUnref>;
 using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 using CharPtr = std::unique_ptr<gchar, GFree>;
 using IteratorPtr = std::unique_ptr<GstIterator, IteratorFree>;

@@ -63,6 +63,9 @@ std::optional<BroadcastFailure> SourceCore::StartCaptureBroadcast() {
     if (Failed(ran)) {
       WriteLog(QStringLiteral("Err - Failed broadcast start; Error: ") + ErrorText(ran));
       record.BroadcastPrepared = false;
+    } else if (const std::optional<QString> refusal = WriterRefusal()) {
+      EndFailedBroadcast(*refusal);
+      return BroadcastFailure{BroadcastFailure::Step::Run, kCaptureFailed, false, *refusal};
     } else {
       BroadcastRuns();
       ApplyVolume();

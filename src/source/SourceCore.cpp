@@ -1,5 +1,8 @@
 #include "source/SourceCore.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+
 #include "broadcast/BroadcastPipeline.h"
 #include "broadcast/PortFailureText.h"
 #include "broadcast/RelaySettings.h"
@@ -21,12 +24,17 @@ namespace {
 
 const QString kMediaFileFailed =
     QStringLiteral("The media file broadcast failed to start. Please adjust the broadcast settings and try again.");
+const QString kCaptureFailed =
+    QStringLiteral("The broadcast failed to start. Please adjust the broadcast settings and try again.");
 
 // A broadcast that delivers no source data for this long is stalled.
 constexpr qint64 kStallMs = 3000;
 // A stalled broadcast whose rebuilt graph still delivers nothing is rebuilt
 // again after this long.
 constexpr qint64 kHealAgainMs = 15000;
+// How long a start waits for the writer's first output before it counts as
+// started; a writer that fails later is caught by the watchdog.
+constexpr int kFirstOutputMs = 3000;
 
 }  // namespace
 
@@ -51,6 +59,15 @@ SourceCore::SourceCore(ConfigStore& store, UserPrompts& prompts, int sourceNumbe
   relayTimer_.start();
   watchdog_.setInterval(1000);
   connect(&watchdog_, &QTimer::timeout, this, &SourceCore::WatchBroadcast);
+  // Browser viewers are told what the broadcast does.
+  connect(this, &SourceCore::shownChanged, this, [this] {
+    TASFWriter* writer = Writer();
+    if (!writer) return;
+    const BroadcastShown shown = Shown();
+    writer->SetCondition(shown == BroadcastShown::Stalled  ? wm::BroadcastCondition::Stalled
+                         : shown == BroadcastShown::Paused ? wm::BroadcastCondition::Paused
+                                                           : wm::BroadcastCondition::On);
+  });
 }
 
 SourceCore::~SourceCore() {
@@ -171,6 +188,26 @@ void SourceCore::BroadcastRuns() {
   emit shownChanged();
 }
 
+std::optional<QString> SourceCore::WriterRefusal() const {
+  const TASFWriter* writer = Writer();
+  if (!writer) return std::nullopt;
+  const QDeadlineTimer deadline(kFirstOutputMs);
+  for (;;) {
+    const WriterHealth health = writer->Health();
+    if (!health.failure.isEmpty()) return health.failure;
+    if (!health.hasOutput || health.packets > 0 || deadline.hasExpired()) return std::nullopt;
+    QThread::msleep(10);
+  }
+}
+
+void SourceCore::EndFailedBroadcast(const QString& reason) {
+  WriteLog(QStringLiteral("Err - Failed broadcast start; Error: ") + reason);
+  const QString message = mediaFile_ ? kMediaFileFailed : kCaptureFailed;
+  Fail({BroadcastFailure::Step::Run, message + QStringLiteral(" Reason: ") + reason + u'.', false, reason});
+  if (mediaFile_) PlayFile();
+  else if (capture_) capture_->RestartTVPreview();
+}
+
 BroadcastShown SourceCore::Shown() const {
   if (state_ == bsPaused || (state_ == bsOn && !enabled_)) return BroadcastShown::Paused;
   if (state_ != bsOn) return BroadcastShown::Off;
@@ -180,8 +217,11 @@ BroadcastShown SourceCore::Shown() const {
 BroadcastFailure SourceCore::JoinFailure(const QString& message, const TASFWriter* writer) {
   const HRESULT portResult = writer ? writer->NetworkSinkResult() : hr::S_OK;
   const QString reason = PortFailureSentence(portResult, writer ? writer->Port() : 0);
+  // Only a port held by another program may come free; a writer that could
+  // not be built or joined stays so.
   return Fail({BroadcastFailure::Step::Join, reason.isEmpty() ? message : message + u' ' + reason,
-               PortFailureMayPass(portResult)});
+               Failed(portResult) && PortFailureMayPass(portResult),
+               reason.endsWith(u'.') ? reason.chopped(1) : reason});
 }
 
 std::optional<BroadcastFailure> SourceCore::StartBroadcast() {
@@ -237,6 +277,10 @@ std::optional<BroadcastFailure> SourceCore::StartMediaFileBroadcast() {
     const BroadcastFailure failure = Fail({BroadcastFailure::Step::Run, kMediaFileFailed, false});
     PlayFile();
     return failure;
+  }
+  if (const std::optional<QString> refusal = WriterRefusal()) {
+    EndFailedBroadcast(*refusal);
+    return BroadcastFailure{BroadcastFailure::Step::Run, kMediaFileFailed, false, *refusal};
   }
   BroadcastRuns();
   positionTimer_.start();
@@ -330,6 +374,10 @@ void SourceCore::WatchBroadcast() {
   if (state_ != bsOn || !enabled_) return;
   const TASFWriter* writer = Writer();
   const WriterHealth health = writer ? writer->Health() : WriterHealth{};
+  if (!health.failure.isEmpty()) {
+    EndFailedBroadcast(health.failure);
+    return;
+  }
   const bool deviceLost = capture_ && capture_->DeviceLost();
   const qint64 started = sinceStart_.isValid() ? sinceStart_.elapsed() : 0;
   const qint64 sinceData = health.msSinceSourceData >= 0 ? health.msSinceSourceData : started;

@@ -156,6 +156,11 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   void RebuildCaptureGraph();
   // Shared by every successful start and resume.
   void BroadcastRuns();
+  // The writer opens its encoders on the first data: why it refused them,
+  // when it did within a moment of the start.
+  std::optional<QString> WriterRefusal() const;
+  // A broadcast whose writer failed while it ran ends as a failed start.
+  void EndFailedBroadcast(const QString& reason);
 
   // The watchdog: a broadcast that is on but delivers nothing is shown as
   // stalled and its graph rebuilt under the same writer.

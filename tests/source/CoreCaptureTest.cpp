@@ -18,7 +18,7 @@
 #include "platform/graph/VideoRenderer.h"
 #include "platform/wm/ASFWriter.h"
 #include "support/FreePort.h"
-#include "support/LivePlayer.h"
+#include "support/DecodedTimeline.h"
 #include "support/StreamProbe.h"
 #include "support/WaitFor.h"
 
@@ -71,6 +71,16 @@ class CoreCaptureTest : public CoreTest {
   int Frames() const { return core_->Renderer() ? core_->Renderer()->FrameCount() : 0; }
   QString Url(const char* scheme) const {
     return QStringLiteral("%1://127.0.0.1:%2/").arg(QLatin1String(scheme)).arg(port_);
+  }
+  // What the source's page tells browser viewers (/viewers.json).
+  QByteArray ViewersJson() const {
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port_));
+    if (!s.waitForConnected(2000)) return {};
+    s.write("GET /viewers.json HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QByteArray reply;
+    while (!reply.contains("}") && s.waitForReadyRead(2000)) reply += s.readAll();
+    return reply.mid(reply.indexOf("\r\n\r\n") + 4);
   }
   bool PortOpen() const {
     QTcpSocket probe;
@@ -177,8 +187,8 @@ TEST_F(CoreCaptureTest, PlayersSeeTheSlateWhileTheDeviceIsAwayAndLivePicturesWhe
   SourceCore& core = Open();
   core.Capture()->SetPollInterval(100);
   ASSERT_FALSE(core.StartBroadcast().has_value());
-  LivePlayer player(Url("http"));
-  ASSERT_TRUE(WaitFor([&] { return player.Frames() > 10; }, std::chrono::seconds(20))) << player.Errors().toStdString();
+  DecodedTimeline player(Url("http"), DecodedTimeline::Kind::Video);
+  ASSERT_TRUE(WaitFor([&] { return player.Count(0, 1e9) > 10; }, std::chrono::seconds(20))) << player.Errors().toStdString();
 
   SetVirtualDeviceUnplugged(kCameraId, true);
   ASSERT_TRUE(WaitFor([&] { return core.Caption() == "Media Source 1 - Device lost"; }))
@@ -192,9 +202,9 @@ TEST_F(CoreCaptureTest, PlayersSeeTheSlateWhileTheDeviceIsAwayAndLivePicturesWhe
   const TASFWriter* writer = core.Capture()->Record().AsfWriter.get();
   ASSERT_TRUE(WaitFor([&] { return writer && writer->Health().slate; }, std::chrono::seconds(5)));
   // Five seconds away: the player decodes the slate all the while.
-  const int lostAt = player.Frames();
-  ASSERT_TRUE(WaitFor([&] { return player.Frames() > lostAt + 75; }, std::chrono::seconds(20)));
-  EXPECT_TRUE(PortOpen());
+  const int lostAt = player.Count(0, 1e9);
+  ASSERT_TRUE(WaitFor([&] { return player.Count(0, 1e9) > lostAt + 75; }, std::chrono::seconds(20)));
+  EXPECT_TRUE(ViewersJson().contains("\"state\":\"stalled\"")) << ViewersJson().constData();
 
   SetVirtualDeviceUnplugged(kCameraId, false);
   ASSERT_TRUE(WaitFor([&] { return core.Caption() == "Media Source 1 - Broadcast ON"; }, std::chrono::seconds(15)))
@@ -204,8 +214,9 @@ TEST_F(CoreCaptureTest, PlayersSeeTheSlateWhileTheDeviceIsAwayAndLivePicturesWhe
   EXPECT_TRUE(log_.Contains(QStringLiteral("Inf - Media Source 1: broadcast resumed.")));
   EXPECT_EQ(core.Capture()->Record().AsfWriter.get(), writer) << "the writer and its players were kept";
   EXPECT_FALSE(writer->Health().slate);
-  const int backAt = player.Frames();
-  EXPECT_TRUE(WaitFor([&] { return player.Frames() > backAt + 50; }, std::chrono::seconds(20)));
+  EXPECT_TRUE(ViewersJson().contains("\"state\":\"on\"")) << ViewersJson().constData();
+  const int backAt = player.Count(0, 1e9);
+  EXPECT_TRUE(WaitFor([&] { return player.Count(0, 1e9) > backAt + 50; }, std::chrono::seconds(20)));
   EXPECT_TRUE(player.Playing());
   EXPECT_TRUE(player.Errors().isEmpty()) << player.Errors().toStdString();
   const int before = Frames();
@@ -215,8 +226,8 @@ TEST_F(CoreCaptureTest, PlayersSeeTheSlateWhileTheDeviceIsAwayAndLivePicturesWhe
 TEST_F(CoreCaptureTest, ReinitTVCardDuringABroadcastKeepsItsPlayers) {
   SourceCore& core = Open();
   ASSERT_FALSE(core.StartBroadcast().has_value());
-  LivePlayer player(Url("http"));
-  ASSERT_TRUE(WaitFor([&] { return player.Frames() > 10; }, std::chrono::seconds(20))) << player.Errors().toStdString();
+  DecodedTimeline player(Url("http"), DecodedTimeline::Kind::Video);
+  ASSERT_TRUE(WaitFor([&] { return player.Count(0, 1e9) > 10; }, std::chrono::seconds(20))) << player.Errors().toStdString();
   const TASFWriter* writer = core.Capture()->Record().AsfWriter.get();
 
   prompts_.confirmAnswers = {true};
@@ -226,8 +237,8 @@ TEST_F(CoreCaptureTest, ReinitTVCardDuringABroadcastKeepsItsPlayers) {
   EXPECT_EQ(core.State(), bsOn);
   EXPECT_EQ(core.Capture()->Record().AsfWriter.get(), writer);
   EXPECT_EQ(core.Caption(), QStringLiteral("Media Source 1 - Broadcast ON"));
-  const int rebuiltAt = player.Frames();
-  EXPECT_TRUE(WaitFor([&] { return player.Frames() > rebuiltAt + 50; }, std::chrono::seconds(20)));
+  const int rebuiltAt = player.Count(0, 1e9);
+  EXPECT_TRUE(WaitFor([&] { return player.Count(0, 1e9) > rebuiltAt + 50; }, std::chrono::seconds(20)));
   EXPECT_TRUE(player.Playing());
   EXPECT_TRUE(player.Errors().isEmpty()) << player.Errors().toStdString();
   EXPECT_TRUE(core.Broadcasting());

@@ -9,7 +9,7 @@
 #include "platform/graph/Graph.h"
 #include "platform/wm/ASFWriter.h"
 #include "support/FreePort.h"
-#include "support/LivePlayer.h"
+#include "support/DecodedTimeline.h"
 #include "support/MediaClips.h"
 #include "support/WaitFor.h"
 
@@ -43,8 +43,8 @@ TEST_F(CoreHealthTest, StalledBroadcastIsShownHealedAndKeepsItsPlayer) {
   ASSERT_FALSE(core.StartBroadcast().has_value());
   EXPECT_TRUE(core.Broadcasting());
 
-  LivePlayer player(Url());
-  ASSERT_TRUE(WaitFor([&] { return player.Frames() > 10; }, seconds(20))) << player.Errors().toStdString();
+  DecodedTimeline player(Url(), DecodedTimeline::Kind::Video);
+  ASSERT_TRUE(WaitFor([&] { return player.Count(0, 1e9) > 10; }, seconds(20))) << player.Errors().toStdString();
 
   // The source graph stops delivering behind the core's back.
   core.CurrentGraph()->Pause();
@@ -61,8 +61,8 @@ TEST_F(CoreHealthTest, StalledBroadcastIsShownHealedAndKeepsItsPlayer) {
 
   // The player stayed connected through it all and decodes the live
   // pictures again.
-  const int resumedAt = player.Frames();
-  EXPECT_TRUE(WaitFor([&] { return player.Frames() > resumedAt + 50; }, seconds(20)));
+  const int resumedAt = player.Count(0, 1e9);
+  EXPECT_TRUE(WaitFor([&] { return player.Count(0, 1e9) > resumedAt + 50; }, seconds(20)));
   EXPECT_TRUE(player.Playing());
   EXPECT_TRUE(player.Errors().isEmpty()) << player.Errors().toStdString();
   EXPECT_EQ(core.ConnectionCount(), 1);
@@ -84,6 +84,24 @@ TEST_F(CoreHealthTest, FailedStartShowsNothingAsBroadcastingWhileItsMessageIsUp)
   EXPECT_EQ(core.State(), bsNone);
   EXPECT_EQ(core.Shown(), BroadcastShown::Off);
   EXPECT_EQ(core.Caption(), QStringLiteral("Media Source 1 - Playing"));
+}
+
+TEST_F(CoreHealthTest, AnEncoderThatCannotOpenFailsTheStartWithItsReason) {
+  // The codec takes only even picture widths.
+  store_->WriteString(keys::BroadcastKey(1, keys::VideoFrameSizeTXT), QStringLiteral("321x241"));
+  SourceCore& core = CreateCore(MakeVideoFile(dir_.path(), 2));
+  QString captionAtMessage;
+  prompts_.onMessage = [&](const QString&) { captionAtMessage = core.Caption(); };
+  const std::optional<BroadcastFailure> failure = core.StartBroadcast();
+  ASSERT_TRUE(failure.has_value()) << LogText();
+  EXPECT_FALSE(failure->retryCanHelp);
+  EXPECT_FALSE(failure->reason.isEmpty());
+  ASSERT_EQ(prompts_.messages.size(), 1);
+  EXPECT_TRUE(prompts_.messages[0].contains(failure->reason)) << prompts_.messages[0].toStdString();
+  EXPECT_EQ(captionAtMessage, QStringLiteral("Media Source 1 - Broadcast OFF"));
+  EXPECT_EQ(core.State(), bsNone);
+  EXPECT_FALSE(core.Broadcasting());
+  EXPECT_TRUE(core.StreamUrl().isEmpty());
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ GstPadProbeReturn FileLoop::Upstream(GstPadProbeInfo* info) {
   const GstClockTimeDiff early = std::max(diff, -static_cast<GstClockTimeDiff>(restarted));
   GstEvent* translated = gst_event_new_qos(type, proportion, early, restarted);
   gst_event_set_seqnum(translated, gst_event_get_seqnum(event));
-  gst_event_unref(event);
+  const gst::EventPtr replaced(event);
   GST_PAD_PROBE_INFO_DATA(info) = translated;
   return GST_PAD_PROBE_OK;
 }
@@ -155,7 +155,7 @@ GstPadProbeReturn FileLoop::Event(GstPad* pad, GstPadProbeInfo* info) {
           stream.first.stop = GST_CLOCK_TIME_NONE;
           GstEvent* open = gst_event_new_segment(&stream.first);
           gst_event_set_seqnum(open, gst_event_get_seqnum(event));
-          gst_event_unref(event);
+          const gst::EventPtr replaced(event);
           GST_PAD_PROBE_INFO_DATA(info) = open;
         }
         return GST_PAD_PROBE_OK;

@@ -258,9 +258,20 @@ gst::PadProbe CountOutputOf(GstElement* mux, OutputFlow* flow) {
   return gst::PadProbe::Add(p.get(), GST_PAD_PROBE_TYPE_BUFFER, CountOutput, flow);
 }
 
-// The writer's own pipeline reports its failures in the log; nothing else
-// waits on its bus.
-GstBusSyncReply OnWriterBus(GstBus*, GstMessage* message, gpointer) {
+// The first failure of the writer's own pipeline (an encoder that cannot
+// open, a sink that cannot write), set on a streaming thread.
+struct PipelineFailure {
+  std::mutex mutex;
+  QString text;
+  QString Text() {
+    std::lock_guard lock(mutex);
+    return text;
+  }
+};
+
+// The writer's own pipeline reports its failures in the log and keeps the
+// first; nothing else waits on its bus.
+GstBusSyncReply OnWriterBus(GstBus*, GstMessage* message, gpointer data) {
   gst::MessagePtr owned(message);
   const GstMessageType type = GST_MESSAGE_TYPE(message);
   if (type != GST_MESSAGE_ERROR && type != GST_MESSAGE_WARNING) return GST_BUS_DROP;
@@ -270,8 +281,14 @@ GstBusSyncReply OnWriterBus(GstBus*, GstMessage* message, gpointer) {
   else gst_message_parse_warning(message, &rawError, &rawDebug);
   gst::ErrorPtr error(rawError);
   gst::CharPtr debug(rawDebug);
+  const QString text = QString::fromUtf8(error ? error->message : "unknown failure");
   WriteLog(QStringLiteral("Err - ASF Writer: ") + (type == GST_MESSAGE_WARNING ? QStringLiteral("Warning: ") : QString()) +
-           QString::fromUtf8(error ? error->message : "unknown failure"));
+           text);
+  if (type == GST_MESSAGE_ERROR) {
+    auto* failure = static_cast<PipelineFailure*>(data);
+    std::lock_guard lock(failure->mutex);
+    if (failure->text.isEmpty()) failure->text = text;
+  }
   return GST_BUS_DROP;
 }
 
@@ -355,6 +372,8 @@ struct TASFWriter::Impl {
   std::atomic<std::uint64_t> encoded{0};
   std::atomic<std::uint64_t> muxed{0};
   OutputFlow output;
+  wm::BroadcastCondition condition = wm::BroadcastCondition::On;
+  std::unique_ptr<PipelineFailure> failure = std::make_unique<PipelineFailure>();
   std::uint64_t lastEncoded = 0;  // at the muxer's last output
   std::uint64_t lastMuxed = 0;
   int stalledSeconds = 0;
@@ -382,7 +401,7 @@ TASFWriter::Impl::Impl()
   bin = NewWriterBin();
   pipeline = gst::ElementRef::Adopt(gst_pipeline_new("ASF Writer"));
   gst::BusRef bus = gst::BusRef::Adopt(gst_element_get_bus(pipeline.get()));
-  gst_bus_set_sync_handler(bus.get(), &OnWriterBus, nullptr, nullptr);
+  gst_bus_set_sync_handler(bus.get(), &OnWriterBus, failure.get(), nullptr);
   if (!gst_bin_add(GST_BIN(pipeline.get()), bin.get()) || !feed.AddSources(GST_BIN(pipeline.get()), bin.get()))
     WriteLog(QStringLiteral("Err - ASF writer could not set up its inputs."));
   stallTimer.setInterval(1000);
@@ -398,6 +417,8 @@ TASFWriter::~TASFWriter() {
   d_->Leave();
   d_->ClearChildren();
   gst_element_set_state(d_->pipeline.get(), GST_STATE_NULL);
+  gst::BusRef bus = gst::BusRef::Adopt(gst_element_get_bus(d_->pipeline.get()));
+  gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
 }
 
 void TASFWriter::SetPort(int port) { d_->port = port; }
@@ -414,10 +435,16 @@ void TASFWriter::DetachFromGraph() { d_->Detach(); }
 bool TASFWriter::Serving() const { return d_->open; }
 void TASFWriter::HoldInput(bool held) { d_->feed.Hold(held); }
 
+void TASFWriter::SetCondition(wm::BroadcastCondition condition) {
+  d_->condition = condition;
+  if (d_->server) d_->server->SetCondition(condition);
+}
+
 WriterHealth TASFWriter::Health() const {
   WriterHealth h;
   h.open = d_->open;
   h.hasOutput = d_->server || d_->fileSinkElement;
+  h.failure = d_->failure->Text();
   h.sourceBuffers = d_->feed.SourceBuffers();
   h.msSinceSourceData = d_->feed.MsSinceSourceData();
   h.slate = d_->feed.SlateShown();
@@ -521,6 +548,7 @@ HRESULT TASFWriter::Impl::Join(GstBin* into) {
     opened->SetWebDemandHandler([this](bool wanted) {
       QMetaObject::invokeMethod(&webLinger, [this, wanted] { OnWebDemand(wanted); }, Qt::QueuedConnection);
     });
+    opened->SetCondition(condition);
     const HRESULT result = opened->Start(port, maxUsers);
     networkResult = result;
     if (Failed(result)) return result;
@@ -561,6 +589,10 @@ void TASFWriter::Impl::Open() {
   if (gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
     WriteLog(QStringLiteral("Err - ASF writer could not start."));
     return;
+  }
+  {
+    std::lock_guard lock(failure->mutex);
+    failure->text.clear();
   }
   feed.Open(format);
   open = true;

@@ -10,6 +10,7 @@
 
 #include "platform/Result.h"
 #include "platform/relay/IcecastRelay.h"
+#include "platform/wm/BrowserPage.h"
 #include "platform/wm/StreamClientInfo.h"
 #include "platform/wm/WMProfile.h"
 
@@ -29,6 +30,7 @@ struct WriterHealth {
   std::uint64_t packets = 0;         // muxed output for the players and the file
   std::int64_t msSincePacket = -1;
   std::uint64_t bytesOut = 0;        // sent to the players connected now
+  QString failure;                   // why the writer's pipeline stopped; empty while it runs
 };
 
 // The Windows Media writer of one source: a filter with two always sink pads,
@@ -71,6 +73,8 @@ class TASFWriter {
   // A paused broadcast holds its input: nothing is sent, not even the slate.
   void HoldInput(bool held);
   WriterHealth Health() const;
+  // What the broadcast does as its browser viewers are told.
+  void SetCondition(wm::BroadcastCondition condition);
   // S_OK once the pipeline for the current profile, header and sinks is
   // built; the failure of the last build otherwise (a missing element, a
   // link that does not hold).

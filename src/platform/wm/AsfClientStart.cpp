@@ -77,7 +77,9 @@ std::optional<ParsedPacket> Parse(const std::string& bytes, int videoStream) {
   if (!r.Skip(6)) return std::nullopt;
   const std::size_t length = p.packetLength ? p.packetLength : bytes.size();
   if (length > bytes.size() || padding > length) return std::nullopt;
-  const std::size_t contentEnd = length - padding;
+  // A packet shorter than the fixed size may carry its padding after its
+  // stated length (the muxer writes such packets when it sends one early).
+  const std::size_t contentEnd = length < bytes.size() && length + padding == bytes.size() ? length : length - padding;
   p.multiple = p.lengthFlags & 1;
   int count = 1;
   if (p.multiple) {

@@ -36,9 +36,13 @@ connect();
 )JS";
 
 constexpr std::string_view kCountScript = R"JS(
+const conditionText = {stalled: 'No signal from the source right now; the stream goes on.',
+                       paused: 'The broadcast is paused.'};
 function poll() {
-  fetch('/viewers.json', {cache: 'no-store'}).then(r => r.json())
-    .then(v => { document.getElementById('viewers').textContent = v.viewers; }).catch(() => {});
+  fetch('/viewers.json', {cache: 'no-store'}).then(r => r.json()).then(v => {
+    document.getElementById('viewers').textContent = v.viewers;
+    document.getElementById('condition').textContent = conditionText[v.state] || '';
+  }).catch(() => {});
 }
 poll();
 setInterval(poll, 1000);
@@ -80,7 +84,7 @@ std::string BrowserPageHtml(const BrowserPageText& text, std::string_view host, 
     body += "<video id=\"video\" playsinline controls muted preload=\"none\"></video>\n"
             "<p><button id=\"unmute\" type=\"button\">Unmute</button> <span id=\"notice\"></span></p>\n";
   }
-  body += "<p>Viewers: <span id=\"viewers\">-</span></p>\n"
+  body += "<p id=\"condition\"></p>\n<p>Viewers: <span id=\"viewers\">-</span></p>\n"
           "<p>Media players: <code>http://" + where + "/</code> or <code>mms://" + where + "/</code></p>\n"
           "<script>" + std::string(kCountScript) + "</script>\n";
   if (!full) body += "<script>" + std::string(kScript) + "</script>\n";
@@ -88,8 +92,12 @@ std::string BrowserPageHtml(const BrowserPageText& text, std::string_view host, 
   return body;
 }
 
-std::string ViewerCountJson(int viewers, int limit) {
-  return "{\"viewers\":" + std::to_string(viewers) + ",\"limit\":" + std::to_string(limit) + "}";
+std::string ViewerCountJson(int viewers, int limit, BroadcastCondition condition) {
+  const char* state = condition == BroadcastCondition::Stalled  ? "stalled"
+                      : condition == BroadcastCondition::Paused ? "paused"
+                                                                : "on";
+  return "{\"viewers\":" + std::to_string(viewers) + ",\"limit\":" + std::to_string(limit) + ",\"state\":\"" +
+         state + "\"}";
 }
 
 }  // namespace vantora::wm

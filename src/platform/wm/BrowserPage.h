@@ -22,7 +22,12 @@ std::string EscapeHtml(std::string_view text);
 // broadcast gets the page with a message instead of the video.
 std::string BrowserPageHtml(const BrowserPageText& text, std::string_view host, bool full);
 
-// The body of /viewers.json: the source's client count and its limit.
-std::string ViewerCountJson(int viewers, int limit);
+// What the broadcast does as its viewers are told: "on", "stalled" (the
+// source delivers nothing and the stream shows "No signal") or "paused".
+enum class BroadcastCondition { On, Stalled, Paused };
+
+// The body of /viewers.json: the source's client count, its limit and what
+// the broadcast does.
+std::string ViewerCountJson(int viewers, int limit, BroadcastCondition condition);
 
 }  // namespace vantora::wm

@@ -216,6 +216,7 @@ struct StreamServer::Impl {
   int port = 0;
   std::function<void(bool)> webDemand;
   std::atomic<int> clientCount{0};
+  std::atomic<BroadcastCondition> condition{BroadcastCondition::On};
   std::atomic<bool> stopping{false};
   mutable std::mutex snapshotMutex;
   std::vector<StreamClientInfo> snapshot;
@@ -350,7 +351,7 @@ bool StreamServer::Impl::HandleBrowserRequest(Client& c) {
   const std::string_view path = target.substr(0, target.find('?'));
   const bool head = r.method == "HEAD";
   if (path == kViewersPath) {
-    Finish(c, Document("application/json", ViewerCountJson(Streaming(), maxClients), head));
+    Finish(c, Document("application/json", ViewerCountJson(Streaming(), maxClients, condition.load()), head));
     return true;
   }
   // Media players never ask for a page; browsers always do.
@@ -885,6 +886,10 @@ void StreamServer::SetPageText(BrowserPageText text) {
   if (!impl_) return;
   std::lock_guard lock(impl_->inboxMutex);
   impl_->pageText = std::move(text);
+}
+
+void StreamServer::SetCondition(BroadcastCondition condition) {
+  if (impl_) impl_->condition = condition;
 }
 
 void StreamServer::PushWebHeader(std::string header) {

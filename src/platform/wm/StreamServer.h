@@ -47,6 +47,8 @@ class StreamServer {
   // Start.
   void SetWebDemandHandler(std::function<void(bool wanted)> handler);
   void SetPageText(BrowserPageText text);
+  // What the broadcast does, for /viewers.json and the page.
+  void SetCondition(BroadcastCondition condition);
   // The WebM stream: its header starts a new stream, `keyCluster` marks data
   // that begins a cluster with a key frame; a reset ends the stream for its
   // viewers.

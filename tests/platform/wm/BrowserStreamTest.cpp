@@ -132,7 +132,7 @@ TEST_F(BrowserWriter, PageShowsEscapedTextsAddressesAndTheViewerCount) {
   auto count = Send("GET /viewers.json HTTP/1.1\r\n\r\n");
   const QByteArray counted = Get(*count);
   EXPECT_TRUE(counted.contains("Content-Type: application/json"));
-  EXPECT_EQ(BodyOf(counted), "{\"viewers\":1,\"limit\":5}");
+  EXPECT_EQ(BodyOf(counted), "{\"viewers\":1,\"limit\":5,\"state\":\"on\"}");
 }
 
 // The branch is not in the graph until a browser asks, starts its stream
