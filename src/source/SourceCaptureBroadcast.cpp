@@ -100,6 +100,15 @@ void SourceCore::CaptureBroadcastBranch() {
   }
 }
 
+bool SourceCore::RebuildCaptureUnderWriter() {
+  const broadcast_settings settings = capture_->Record().BroadcastSettings;
+  std::unique_ptr<TASFWriter> kept = KeepWriter();
+  RebuildCaptureGraph();
+  if (!kept) return false;
+  RejoinCapture(std::move(kept), settings);
+  return true;
+}
+
 void SourceCore::RejoinCapture(std::unique_ptr<TASFWriter> writer, const broadcast_settings& settings) {
   TTVCard_Analog& record = capture_->Record();
   // Until a graph takes it, the writer waits here, serving the slate.
@@ -135,11 +144,7 @@ void SourceCore::CaptureDeviceReturned(const QString&) {
   }
   // The writer keeps its port, its players and its file; the rebuilt graph
   // feeds it again.
-  const broadcast_settings settings = capture_->Record().BroadcastSettings;
-  std::unique_ptr<TASFWriter> kept = KeepWriter();
-  RebuildCaptureGraph();
-  if (kept) RejoinCapture(std::move(kept), settings);
-  else StartBroadcast();
+  if (!RebuildCaptureUnderWriter()) StartBroadcast();
   if (!enabled_) Disable();
 }
 

@@ -166,15 +166,19 @@ void SourceCore::SetMuted(bool muted) {
 
 BroadcastFailure SourceCore::Fail(BroadcastFailure failure) {
   // Nothing shows or counts the broadcast while the user reads why it failed.
-  state_ = bsNone;
-  stalled_ = false;
-  watchdog_.stop();
   LeaveWriter();
-  SetBroadcastingMode(false);
-  SetCaptionSuffix(QStringLiteral(" - Broadcast OFF"));
-  emit shownChanged();
+  BroadcastEnds(bsNone);
   prompts_.ShowMessage(failure.message);
   return failure;
+}
+
+void SourceCore::BroadcastEnds(BroadcastState state) {
+  SetBroadcastingMode(false);
+  state_ = state;
+  stalled_ = false;
+  watchdog_.stop();
+  SetCaptionSuffix(QStringLiteral(" - Broadcast OFF"));
+  emit shownChanged();
 }
 
 void SourceCore::BroadcastRuns() {
@@ -292,34 +296,19 @@ void SourceCore::PauseBroadcast() {
   WriteLog(QStringLiteral("Inf - Broadcast Paused."));
   if (TASFWriter* writer = Writer()) writer->HoldInput(true);
   if (Graph* graph = CurrentGraph()) graph->Pause();
-  SetBroadcastingMode(false);
-  state_ = bsPaused;
-  stalled_ = false;
-  watchdog_.stop();
-  SetCaptionSuffix(QStringLiteral(" - Broadcast OFF"));
-  emit shownChanged();
+  BroadcastEnds(bsPaused);
 }
 
 void SourceCore::StopBroadcast() {
   WriteLog(QStringLiteral("Inf - Broadcast Stopped."));
-  SetBroadcastingMode(false);
-  state_ = bsStopped;
-  stalled_ = false;
-  watchdog_.stop();
-  SetCaptionSuffix(QStringLiteral(" - Broadcast OFF"));
-  emit shownChanged();
+  BroadcastEnds(bsStopped);
   if (mediaFile_) PlayFile();
   else if (capture_) capture_->RestartTVPreview();
 }
 
 void SourceCore::StopForHalt() {
   WriteLog(QStringLiteral("Inf - Broadcast Stopped."));
-  SetBroadcastingMode(false);
-  state_ = bsStopped;
-  stalled_ = false;
-  watchdog_.stop();
-  emit shownChanged();
-  SetCaptionSuffix(QStringLiteral(" - Broadcast OFF"));
+  BroadcastEnds(bsStopped);
   if (Graph* graph = CurrentGraph()) graph->Stop();
 }
 
@@ -358,11 +347,7 @@ void SourceCore::ReinitTVCard() {
   if (!CurrentGraph()) return;
   captureVolumeLevel_ = VolumeLevelForPosition(volumePosition_);
   if (state_ == bsOn && capture_) {
-    const broadcast_settings settings = capture_->Record().BroadcastSettings;
-    std::unique_ptr<TASFWriter> kept = KeepWriter();
-    RebuildCaptureGraph();
-    if (kept) RejoinCapture(std::move(kept), settings);
-    else StopForHalt();
+    if (!RebuildCaptureUnderWriter()) StopForHalt();
   } else {
     if (IsBroadcasting()) StopForHalt();
     RebuildCaptureGraph();
@@ -412,12 +397,8 @@ void SourceCore::Heal() {
     mediaFile_->ClearMediaFileGraph();
     RejoinMediaFile(std::move(kept), settings);
   } else if (capture_) {
-    const broadcast_settings settings = capture_->Record().BroadcastSettings;
-    std::unique_ptr<TASFWriter> kept = KeepWriter();
-    if (!kept) return;
     captureVolumeLevel_ = VolumeLevelForPosition(volumePosition_);
-    RebuildCaptureGraph();
-    RejoinCapture(std::move(kept), settings);
+    RebuildCaptureUnderWriter();
   }
 }
 

@@ -154,8 +154,10 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   std::optional<BroadcastFailure> StartMediaFileBroadcast();
   std::optional<BroadcastFailure> StartCaptureBroadcast();
   void RebuildCaptureGraph();
-  // Shared by every successful start and resume.
+  // Shared by every successful start and resume, and by every way a
+  // broadcast ends (stop, pause, failure).
   void BroadcastRuns();
+  void BroadcastEnds(BroadcastState state);
   // The writer opens its encoders on the first data: why it refused them,
   // when it did within a moment of the start.
   std::optional<QString> WriterRefusal() const;
@@ -172,6 +174,9 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   std::unique_ptr<TASFWriter> KeepWriter();
   void RejoinMediaFile(std::unique_ptr<TASFWriter> writer, const broadcast_settings& settings);
   void RejoinCapture(std::unique_ptr<TASFWriter> writer, const broadcast_settings& settings);
+  // Rebuilds the capture graph with the serving writer kept and joined to
+  // it again; false (the graph rebuilt plain) when no writer was serving.
+  bool RebuildCaptureUnderWriter();
   void CaptureBroadcastBranch();
 
   ConfigStore& store_;

@@ -320,6 +320,8 @@ struct TASFWriter::Impl {
   HRESULT Join(GstBin* into);
   void Open();
   void Detach();
+  // The feed leaves the source graph it was joined to.
+  void RemoveFeed();
   HRESULT Rebuild();
   HRESULT Build();
   void ClearChildren();
@@ -605,6 +607,10 @@ void TASFWriter::Impl::Detach() {
     Leave();
     return;
   }
+  RemoveFeed();
+}
+
+void TASFWriter::Impl::RemoveFeed() {
   gst_element_set_state(feed.Bin().get(), GST_STATE_NULL);
   gst_bin_remove(graph, feed.Bin().get());
   graph = nullptr;
@@ -626,11 +632,7 @@ void TASFWriter::Impl::Leave() {
   }
   gst_element_set_state(pipeline.get(), GST_STATE_NULL);
   open = false;
-  if (graph) {
-    gst_element_set_state(feed.Bin().get(), GST_STATE_NULL);
-    gst_bin_remove(graph, feed.Bin().get());
-    graph = nullptr;
-  }
+  if (graph) RemoveFeed();
   LeaveWeb();
   // No more data arrives now, so the sink can close every connection.
   relay.reset();

@@ -223,11 +223,7 @@ void WriterFeed::SlateLoop() {
   std::unique_lock lock(mutex_);
   Clock::time_point next = Clock::now();
   while (!stopping_) {
-    const GstClockTime tick =
-        format_.video && format_.fpsN > 0
-            ? gst_util_uint64_scale(GST_SECOND, static_cast<guint64>(format_.fpsD), static_cast<guint64>(format_.fpsN))
-            : kAudioOnlyTick;
-    const auto step = std::chrono::nanoseconds(tick);
+    const auto step = std::chrono::nanoseconds(SlateTick());
     next += step;
     wake_.wait_until(lock, next, [this] { return stopping_; });
     if (stopping_) break;
@@ -240,11 +236,14 @@ void WriterFeed::SlateLoop() {
   }
 }
 
+GstClockTime WriterFeed::SlateTick() const {
+  return format_.video && format_.fpsN > 0
+             ? gst_util_uint64_scale(GST_SECOND, static_cast<guint64>(format_.fpsD), static_cast<guint64>(format_.fpsN))
+             : kAudioOnlyTick;
+}
+
 void WriterFeed::PushSlate() {
-  const GstClockTime tick =
-      format_.video && format_.fpsN > 0
-          ? gst_util_uint64_scale(GST_SECOND, static_cast<guint64>(format_.fpsD), static_cast<guint64>(format_.fpsN))
-          : kAudioOnlyTick;
+  const GstClockTime tick = SlateTick();
   if (!slateShown_) {
     slateShown_ = true;
     offset_.reset();

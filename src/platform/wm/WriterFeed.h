@@ -77,6 +77,8 @@ class WriterFeed {
   void Give(Kind kind, GstBuffer* buffer, GstCaps* caps, GstClockTime pts);
   void SlateLoop();
   void PushSlate();
+  // One slate picture's duration (a piece of silence without pictures).
+  GstClockTime SlateTick() const;
   Kind Leading() const { return format_.video ? kVideo : kAudio; }
 
   gst::ElementRef bin_;
