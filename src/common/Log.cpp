@@ -1,7 +1,9 @@
 #include "common/Log.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 
 #include <array>
@@ -9,6 +11,7 @@
 #include <atomic>
 
 #include "common/ProgramFolder.h"
+#include "common/UserFolders.h"
 
 namespace vantora {
 namespace {
@@ -44,7 +47,9 @@ bool LogEnabled() { return g_logEnabled; }
 void SetLogResetPending(bool pending) { g_logResetPending = pending; }
 bool LogResetPending() { return g_logResetPending; }
 
-QString LogFilePath() { return ProgramFolder() + QStringLiteral("Vantora.log"); }
+QString LogFilePath() {
+  return (ProgramFolderIsPortable() ? ProgramFolder() : StateFolder()) + QStringLiteral("Vantora.log");
+}
 
 QString LogTimeStamp(const QTime& time) {
   return QStringLiteral("%1:%2:%3.%4")
@@ -82,6 +87,8 @@ void WriteLog(const QString& message) noexcept {
     if (!g_logEnabled) return;
     const QByteArray line = ToAnsi(text) + "\r\n";
     QFile file(LogFilePath());
+    // The state folder of a user who never ran the program is made with the first line.
+    QDir().mkpath(QFileInfo(file).absolutePath());
     // The file is opened and closed for every line so other programs may read
     // or delete it between lines.
     const bool reset = g_logResetPending.exchange(false);

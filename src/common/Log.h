@@ -7,7 +7,8 @@
 
 namespace vantora {
 
-// The program's diagnostic channel: "Vantora.log" in the program folder, one
+// The program's diagnostic channel: "Vantora.log" in the program folder of a
+// portable program, in the user's state folder for an installed one; one
 // time-stamped line per call. Lines start with "Inf - " for progress and
 // "Err - " for caught failures.
 void WriteLog(const QString& message) noexcept;

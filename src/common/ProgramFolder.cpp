@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 
 namespace vantora {
@@ -31,6 +32,13 @@ QString ProgramFolder() {
   if (QCoreApplication::instance())
     return WithTrailingSeparator(QCoreApplication::applicationDirPath());
   return WithTrailingSeparator(QDir::currentPath());
+}
+
+bool ProgramFolderIsPortable() {
+  const QString folder = ProgramFolder();
+  if (folder.startsWith(QLatin1String("/usr/"))) return false;
+  const QFileInfo info(folder);
+  return info.isDir() && info.isWritable();
 }
 
 void SetProgramFolder(const QString& folder) {

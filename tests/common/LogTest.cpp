@@ -87,8 +87,54 @@ TEST_F(LogTest, FileDeletedBetweenLinesIsCreatedAgain) {
   EXPECT_TRUE(Contents().endsWith(": two\r\n"));
 }
 
-TEST_F(LogTest, UnwritableFolderLosesTheLineSilently) {
-  SetProgramFolder(dir_.path() + QStringLiteral("/missing/folder"));
+// An installed program's folder is not the user's: the log goes to the XDG
+// state folder, which the first line creates.
+class InstalledLogTest : public LogTest {
+ protected:
+  void SetUp() override {
+    LogTest::SetUp();
+    for (const char* name : {"XDG_STATE_HOME", "HOME"}) saved_.append({name, qgetenv(name)});
+    qputenv("HOME", dir_.filePath(QStringLiteral("home")).toLocal8Bit());
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) value.isNull() ? qunsetenv(name) : qputenv(name, value);
+    LogTest::TearDown();
+  }
+  QList<std::pair<const char*, QByteArray>> saved_;
+};
+
+TEST_F(InstalledLogTest, LogGoesToTheStateFolder) {
+  struct Case {
+    const char* what;
+    QString programFolder;
+    QByteArray stateHome;  // null: unset
+    QString expected;
+  };
+  const QString home = dir_.filePath(QStringLiteral("home"));
+  const Case cases[] = {
+      {"installed below /usr", QStringLiteral("/usr/lib/keldor-vantora"), dir_.filePath(QStringLiteral("state")).toLocal8Bit(),
+       dir_.filePath(QStringLiteral("state/keldor-vantora/Vantora.log"))},
+      {"folder the user cannot write", dir_.filePath(QStringLiteral("missing")), QByteArray(),
+       home + QStringLiteral("/.local/state/keldor-vantora/Vantora.log")},
+      {"relative XDG_STATE_HOME is ignored", QStringLiteral("/usr/bin"), QByteArray("relative/state"),
+       home + QStringLiteral("/.local/state/keldor-vantora/Vantora.log")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetProgramFolder(c.programFolder);
+    c.stateHome.isNull() ? qunsetenv("XDG_STATE_HOME") : qputenv("XDG_STATE_HOME", c.stateHome);
+    EXPECT_EQ(LogFilePath(), c.expected);
+    WriteLog(QStringLiteral("Inf - here"));
+    EXPECT_TRUE(Contents().endsWith(": Inf - here\r\n"));
+    QFile::remove(c.expected);
+  }
+}
+
+TEST_F(InstalledLogTest, StateFolderThatCannotBeMadeLosesTheLineSilently) {
+  SetProgramFolder(QStringLiteral("/usr/lib/keldor-vantora"));
+  QFile blocker(dir_.filePath(QStringLiteral("file")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  qputenv("XDG_STATE_HOME", dir_.filePath(QStringLiteral("file/state")).toLocal8Bit());
   WriteLog(QStringLiteral("lost"));
   EXPECT_FALSE(QFile::exists(LogFilePath()));
 }
