@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   request->IsWmspClient();
   request->WantsPlay();
   request->WantsStop();
+  request->ClientId();
   if (const auto value = request->PragmaValue("client-id")) FUZZ_CHECK(value->size() <= bytes.size());
   return 0;
 }

@@ -93,6 +93,15 @@ bool HttpRequest::WantsStop() const {
   return v && *v == "1";
 }
 
+std::optional<std::uint32_t> HttpRequest::ClientId() const {
+  const auto v = PragmaValue("client-id");
+  if (!v) return std::nullopt;
+  std::uint32_t id = 0;
+  const auto [ptr, ec] = std::from_chars(v->data(), v->data() + v->size(), id);
+  if (ec != std::errc{} || ptr != v->data() + v->size() || v->empty()) return std::nullopt;
+  return id;
+}
+
 std::optional<std::size_t> FindHeadEnd(std::string_view bytes) {
   const std::size_t crlf = bytes.find("\r\n\r\n");
   if (crlf != std::string_view::npos) return crlf + 4;

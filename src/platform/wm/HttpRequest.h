@@ -28,6 +28,9 @@ struct HttpRequest {
   bool IsWmspClient() const;
   bool WantsPlay() const;
   bool WantsStop() const;
+  // The session a player names with its client-id token; nothing when it
+  // names none or the token is no 32-bit number.
+  std::optional<std::uint32_t> ClientId() const;
 };
 
 inline constexpr std::size_t kMaxRequestHead = 8192;

@@ -21,6 +21,7 @@
 #include <optional>
 #include <random>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "common/Log.h"
@@ -65,6 +66,11 @@ constexpr auto kSnapshotInterval = std::chrono::milliseconds(500);
 // Kept small so a stalled reader shows up as lag in our own queue soon.
 constexpr int kSocketSendBuffer = 256 * 1024;
 constexpr std::uint32_t kEndOfStreamOk = 0;
+// A player's session (its client id) outlives the describe's connection so
+// its play request can name it; one left unused this long is forgotten, and
+// the table holds at most this many.
+constexpr auto kSessionIdleTimeout = std::chrono::seconds(60);
+constexpr std::size_t kMaxSessions = 1024;
 
 const char kServerName[] = "Keldor-Vantora/1.91";
 // What browsers ask for besides "/".
@@ -115,7 +121,8 @@ struct Client {
   std::deque<Outgoing> out;
   std::size_t queuedBytes = 0;
   std::uint8_t sequence = 0;
-  std::uint32_t clientId = 0;
+  std::uint32_t clientId = 0;  // its streaming session; 0: none
+  bool sessionReset = false;     // the session it named was unknown
   bool waitingForHeader = false;
   bool reserved = false;  // waits for the header on a client's place
   // Cuts the first packets until every stream has begun.
@@ -170,16 +177,22 @@ std::string StatusResponse(int code, const char* reason) {
          "\r\nConnection: close\r\n\r\n" + body;
 }
 
+// Without a session (client id 0) the answer names none.
 std::string EmptyOk(std::uint32_t clientId) {
-  return std::string("HTTP/1.0 200 OK\r\nServer: ") + kServerName + "\r\nPragma: no-cache, client-id=" +
-         std::to_string(clientId) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  std::string r = std::string("HTTP/1.0 200 OK\r\nServer: ") + kServerName + "\r\nPragma: no-cache";
+  if (clientId) r += ", client-id=" + std::to_string(clientId);
+  return r + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 }
 
-std::string StreamResponse(const char* contentType, std::uint32_t clientId, bool wmsp, std::size_t length) {
+// `reset`: the player named a session this server does not hold, and gets
+// a new one.
+std::string StreamResponse(const char* contentType, std::uint32_t clientId, bool wmsp, std::size_t length,
+                           bool reset = false) {
   std::string r = std::string("HTTP/1.0 200 OK\r\nServer: ") + kServerName + "\r\nContent-Type: " + contentType +
                   "\r\nCache-Control: no-cache\r\n";
   if (wmsp)
-    r += "Pragma: no-cache, client-id=" + std::to_string(clientId) + ", features=\"broadcast\"\r\n";
+    r += "Pragma: no-cache, client-id=" + std::to_string(clientId) + (reset ? ", xResetStrm=1" : "") +
+         ", features=\"broadcast\"\r\n";
   else
     r += "Pragma: no-cache\r\n";
   if (length) r += "Content-Length: " + std::to_string(length) + "\r\n";
@@ -232,6 +245,8 @@ struct StreamServer::Impl {
   std::deque<Packet> sinceKey;
   std::uint32_t nextPacketNumber = 0;
   std::mt19937 random{std::random_device{}()};
+  // Client id -> when the session was last used.
+  std::unordered_map<std::uint32_t, Clock::time_point> sessions;
   WebmFeed webFeed;
   bool webWanted = false;
   Clock::time_point acceptResumesAt;
@@ -253,6 +268,12 @@ struct StreamServer::Impl {
   int Open() const;
   void Read(Client& c);
   void HandleRequest(Client& c);
+  // A describe or play: the session the player names, or a new one.
+  void TakeSession(Client& c, Clock::time_point now);
+  std::uint32_t NewSession(Clock::time_point now);
+  bool SessionStreams(std::uint32_t id) const;
+  // A stop ends the stream of the session it names.
+  void HandleStop(Client& c);
   // Answers a browser's page and count requests; true when it did.
   bool HandleBrowserRequest(Client& c);
   void WaitForHeader(Client& c, bool play);
@@ -329,7 +350,7 @@ void StreamServer::Impl::StartStreaming(Client& c, Kind kind) {
     return;
   }
   if (kind == Kind::WmspPlay) {
-    QueueText(c, StreamResponse("application/x-mms-framed", c.clientId, true, 0) + wmspHeader);
+    QueueText(c, StreamResponse("application/x-mms-framed", c.clientId, true, 0, c.sessionReset) + wmspHeader);
   } else {
     QueueText(c, StreamResponse("video/x-ms-asf", 0, false, 0) + header);
   }
@@ -384,10 +405,67 @@ bool StreamServer::Impl::HandleBrowserRequest(Client& c) {
   return true;
 }
 
+bool StreamServer::Impl::SessionStreams(std::uint32_t id) const {
+  return std::any_of(clients.begin(), clients.end(), [&](const auto& c) {
+    return c->fd >= 0 && c->kind == Kind::WmspPlay && c->phase == Phase::Streaming && c->clientId == id;
+  });
+}
+
+std::uint32_t StreamServer::Impl::NewSession(Clock::time_point now) {
+  std::erase_if(sessions, [&](const auto& s) { return now - s.second > kSessionIdleTimeout && !SessionStreams(s.first); });
+  // Past the bound the session idle the longest goes; streaming ones are
+  // fewer than the client limit, far below it.
+  if (sessions.size() >= kMaxSessions) {
+    auto oldest = sessions.end();
+    for (auto s = sessions.begin(); s != sessions.end(); ++s)
+      if (!SessionStreams(s->first) && (oldest == sessions.end() || s->second < oldest->second)) oldest = s;
+    if (oldest != sessions.end()) sessions.erase(oldest);
+  }
+  std::uint32_t id = 0;
+  while (id == 0 || sessions.contains(id)) id = random();
+  sessions.emplace(id, now);
+  return id;
+}
+
+void StreamServer::Impl::TakeSession(Client& c, Clock::time_point now) {
+  // A request that waited for the header comes here a second time.
+  if (c.clientId) return;
+  const std::optional<std::uint32_t> named = c.request.ClientId();
+  const auto known = named ? sessions.find(*named) : sessions.end();
+  // A session that streams stays its player's: a second play naming it
+  // gets a session of its own.
+  if (known != sessions.end() && !SessionStreams(known->first)) {
+    known->second = now;
+    c.clientId = known->first;
+    return;
+  }
+  c.sessionReset = named.has_value();
+  c.clientId = NewSession(now);
+}
+
+void StreamServer::Impl::HandleStop(Client& c) {
+  // A stop that names no session of this server stops nothing, and says so.
+  const std::optional<std::uint32_t> id = c.request.ClientId();
+  if (!id) {
+    Finish(c, StatusResponse(400, "Bad Request"));
+    return;
+  }
+  const auto known = sessions.find(*id);
+  if (known == sessions.end()) {
+    Finish(c, StatusResponse(404, "Not Found"));
+    return;
+  }
+  known->second = Clock::now();
+  for (auto& other : clients) {
+    if (other->fd >= 0 && other->kind == Kind::WmspPlay && other->phase == Phase::Streaming && other->clientId == *id)
+      Finish(*other, WmspEndPacket(kEndOfStreamOk));
+  }
+  Finish(c, EmptyOk(*id));
+}
+
 void StreamServer::Impl::HandleRequest(Client& c) {
   const HttpRequest& r = c.request;
   const bool wmsp = r.IsWmspClient();
-  if (wmsp) c.clientId = random();
   if (r.method == "GET" || r.method == "HEAD") {
     if (!wmsp && HandleBrowserRequest(c)) return;
     const bool play = !wmsp || r.WantsPlay();
@@ -395,6 +473,7 @@ void StreamServer::Impl::HandleRequest(Client& c) {
       Finish(c, StatusResponse(503, "Server Too Busy"));
       return;
     }
+    if (wmsp) TakeSession(c, Clock::now());
     if (!haveHeader) {
       WaitForHeader(c, play);
       return;
@@ -406,26 +485,22 @@ void StreamServer::Impl::HandleRequest(Client& c) {
     } else if (r.WantsPlay()) {
       StartStreaming(c, Kind::WmspPlay);
     } else {
-      Finish(c, StreamResponse("application/vnd.ms.wms-hdr.asfv1", c.clientId, true, wmspHeader.size()) +
+      Finish(c, StreamResponse("application/vnd.ms.wms-hdr.asfv1", c.clientId, true, wmspHeader.size(),
+                               c.sessionReset) +
                     wmspHeader);
     }
     return;
   }
-  if (r.method == "POST") {
-    // KeepAlive, Log and Stop: a stop ends that player's stream.
-    if (r.WantsStop()) {
-      const auto id = r.PragmaValue("client-id");
-      for (auto& other : clients) {
-        if (other.get() != &c && other->fd >= 0 && other->kind == Kind::WmspPlay &&
-            other->phase == Phase::Streaming && id && *id == std::to_string(other->clientId))
-          Finish(*other, WmspEndPacket(kEndOfStreamOk));
-      }
-    }
-    Finish(c, EmptyOk(c.clientId));
+  if (r.method == "POST" && r.WantsStop()) {
+    HandleStop(c);
     return;
   }
-  if (r.method == "OPTIONS") {
-    Finish(c, EmptyOk(c.clientId));
+  // KeepAlive and Log: answered for the session they name, if it is known.
+  if (r.method == "POST" || r.method == "OPTIONS") {
+    const std::optional<std::uint32_t> id = r.ClientId();
+    const auto known = id ? sessions.find(*id) : sessions.end();
+    if (known != sessions.end()) known->second = Clock::now();
+    Finish(c, EmptyOk(known != sessions.end() ? *id : 0));
     return;
   }
   Finish(c, StatusResponse(501, "Not Implemented"));
@@ -773,6 +848,10 @@ void StreamServer::Impl::Run() {
       }
       Flush(*c);
     }
+    // A session's idle time starts when its stream ends.
+    for (const auto& c : clients)
+      if (c->fd < 0 && c->kind == Kind::WmspPlay && c->phase == Phase::Streaming)
+        if (const auto s = sessions.find(c->clientId); s != sessions.end()) s->second = now;
     std::erase_if(clients, [](const std::unique_ptr<Client>& c) { return c->fd < 0; });
     // A place came free before the grace period ended.
     if (Open() < maxClients + kSpareConnections) acceptResumesAt = {};

@@ -308,6 +308,61 @@ TEST_F(LiveWriter, WmspStopEndsThatPlayersStreamAndLogIsAnswered) {
   EXPECT_TRUE(WaitFor([&] { return Count() == 0; }, std::chrono::seconds(1)));
 }
 
+// A player describes, plays with the client id the describe answer gave it,
+// and stops with that id: the play keeps the id and the stop ends it.
+TEST_F(LiveWriter, WmspDescribePlayStopKeepsThePlayersClientId) {
+  const QRegularExpression idToken("client-id=(\\d+)");
+  auto describe = Connect("GET / HTTP/1.0\r\nUser-Agent: NSPlayer/9.0\r\nPragma: no-cache,rate=1.000,stream-time=0\r\n\r\n");
+  const QByteArray described = ReadAtLeast(*describe, 1 << 20, 5000);
+  ASSERT_TRUE(described.startsWith("HTTP/1.0 200 OK")) << described.left(200).constData();
+  ASSERT_TRUE(described.contains("Content-Type: application/vnd.ms.wms-hdr.asfv1"));
+  const QByteArray id = idToken.match(QString::fromLatin1(described)).captured(1).toLatin1();
+  ASSERT_FALSE(id.isEmpty());
+
+  auto player = Connect("GET / HTTP/1.0\r\nUser-Agent: NSPlayer/9.0\r\nPragma: client-id=" + id +
+                        "\r\nPragma: xPlayStrm=1\r\n\r\n");
+  const QByteArray start = ReadAtLeast(*player, 2048);
+  const QByteArray head = start.left(start.indexOf("\r\n\r\n"));
+  EXPECT_EQ(idToken.match(QString::fromLatin1(head)).captured(1).toLatin1(), id) << head.constData();
+  EXPECT_FALSE(head.contains("xResetStrm")) << head.constData();
+  ASSERT_TRUE(WaitFor([&] { return Count() == 1; }, std::chrono::seconds(2)));
+
+  // Stops that name no session of this server stop nothing and say so.
+  struct Refused {
+    QByteArray pragma;
+    QByteArray status;
+  };
+  const Refused refused[] = {
+      {"xStopStrm=1, client-id=" + QByteArray::number(id.toULongLong() ^ 1u), "HTTP/1.0 404 Not Found"},
+      {"xStopStrm=1", "HTTP/1.0 400 Bad Request"},
+      {"xStopStrm=1, client-id=99999999999", "HTTP/1.0 400 Bad Request"},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.pragma.constData());
+    auto stop = Connect("POST / HTTP/1.1\r\nUser-Agent: NSPlayer/9.0\r\nPragma: " + r.pragma +
+                        "\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_TRUE(ReadAtLeast(*stop, 1 << 20, 5000).startsWith(r.status));
+  }
+  EXPECT_EQ(Count(), 1);
+  EXPECT_GT(ReadAtLeast(*player, 8192, 5000).size(), 0) << "the stream goes on";
+
+  auto stop = Connect("POST / HTTP/1.1\r\nUser-Agent: NSPlayer/9.0\r\nPragma: client-id=" + id +
+                      "\r\nPragma: xStopStrm=1\r\nContent-Length: 0\r\n\r\n");
+  const QByteArray stopped = ReadAtLeast(*stop, 1 << 20, 5000);
+  EXPECT_TRUE(stopped.startsWith("HTTP/1.0 200 OK")) << stopped.constData();
+  EXPECT_TRUE(stopped.contains("client-id=" + id)) << stopped.constData();
+  const QByteArray rest = ReadAtLeast(*player, 1 << 30, 5000);
+  EXPECT_TRUE(rest.endsWith(QByteArray("$E\x04\x00\x00\x00\x00\x00", 8)));
+  EXPECT_TRUE(WaitFor([&] { return Count() == 0; }, std::chrono::seconds(1)));
+
+  // A play naming a session the server does not hold gets a new one and is told.
+  auto stranger = Connect("GET / HTTP/1.0\r\nUser-Agent: NSPlayer/9.0\r\nPragma: client-id=12345, xPlayStrm=1\r\n\r\n");
+  const QByteArray strangerStart = ReadAtLeast(*stranger, 2048);
+  const QByteArray strangerHead = strangerStart.left(strangerStart.indexOf("\r\n\r\n"));
+  EXPECT_TRUE(strangerHead.contains("xResetStrm=1")) << strangerHead.constData();
+  EXPECT_FALSE(strangerHead.contains("client-id=12345,")) << strangerHead.constData();
+}
+
 TEST_F(LiveWriter, FiftyServedOneRefusedAndCountFollows) {
   std::vector<std::unique_ptr<QTcpSocket>> clients;
   for (int i = 0; i < kMaxUsers; ++i) {
