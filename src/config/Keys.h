@@ -37,6 +37,13 @@ inline QString SourceKey(int sourceNumber) {
   return QStringLiteral("Session\\MediaSource") + QString::number(sourceNumber);
 }
 
+// "Secrets\MediaSource" + N: source N's secrets. They live outside "Session",
+// which every run deletes at its end, so a restarted run on a loaded session
+// finds them.
+inline QString SecretsKey(int sourceNumber) {
+  return QStringLiteral("Secrets\\MediaSource") + QString::number(sourceNumber);
+}
+
 // Per-source paths, relative to the source key: kind of source.
 inline constexpr Key MediaSourceType{"\\MediaSourceType"};
 inline constexpr Key MediaSourceFile{"\\MediaSourceFile"};
@@ -95,7 +102,8 @@ inline constexpr Key VideoDecoder{"\\MPEG_Hardware\\Video_Decoder"};
 inline constexpr Key AudioDecoder{"\\MPEG_Hardware\\Audio_Decoder"};
 
 // Per-source: the relay of the browser stream to an Icecast server. The
-// password stays in the settings store; session files never carry it.
+// password is a secret: it lives below the source's secrets key, never below
+// "Session", and session files never carry it.
 inline constexpr Key RelayEnabled{"\\Relay\\Enabled"};
 inline constexpr Key RelayServer{"\\Relay\\Server"};
 inline constexpr Key RelayPort{"\\Relay\\Port"};

@@ -12,7 +12,9 @@ namespace {
 const QString kDefValue = QStringLiteral("DEFVALUE");
 const QString kDword = QStringLiteral("_DWORD");
 
-// Secrets stay in the settings store: a session file may be mailed around.
+// Secrets live outside "Session" (keys::SecretsKey) and never travel in a
+// session file, which may be mailed around: a password that an older
+// version left below "Session" is not exported, nor one typed into a file.
 bool IsSecret(const QString& path) { return path.endsWith(keys::RelayPassword, Qt::CaseInsensitive); }
 
 // Leaves the session-file store idle (no file, read-only) however the
@@ -71,13 +73,7 @@ int ImportSession(ConfigStore& inifile, XmlFileConfigStore& sessionFile, const Q
         QStringLiteral("%1 is not a Keldor Vantora session: it has no Session element.").arg(path).toStdString());
 
   const QStringList values = sessionFile.ListValues(keys::Session);
-  // The working session's secrets serve the loaded one, whose file has none.
-  QList<std::pair<QString, QString>> secrets;
-  for (const QString& p : inifile.ListValues(keys::Session)) {
-    if (IsSecret(p)) secrets.append({p, inifile.ReadString(p, QString())});
-  }
   inifile.DeleteSubTree(keys::Session);
-  for (const auto& [path, secret] : secrets) inifile.WriteString(path, secret);
   for (const QString& p : values) {
     if (IsSecret(p)) continue;
     const qsizetype dword = p.indexOf(kDword);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/Keys.h"
 #include "config/RegistryConfigStore.h"
 #include "config/SessionFile.h"
 #include "config/XmlFileConfigStore.h"
@@ -224,20 +225,26 @@ TEST_F(SessionFileTest, EmptySessionSavesAndLoads) {
   EXPECT_EQ(ImportSession(store_, sessionFile_, Path("empty.vsn")), 0);
 }
 
-// A relay password never leaves the settings store: the saved session has
-// none, and loading a session keeps the one the store had.
-TEST_F(SessionFileTest, RelayPasswordStaysInTheStore) {
+// A relay password never travels in a session file: not the one an older
+// version left below "Session", not one typed into a file; and loading a
+// session leaves the secrets, which live outside "Session", as they were.
+TEST_F(SessionFileTest, RelayPasswordNeverTravelsInASessionFile) {
   WriteOneCaptureSource(store_);
-  const QString password = QStringLiteral("Session\\MediaSource1\\Relay\\Password");
+  const QString legacy = QStringLiteral("Session\\MediaSource1\\Relay\\Password");
+  const QString secret = keys::SecretsKey(1) + QStringLiteral("\\Relay\\Password\\source@relay.example:8000/a.webm");
   store_.WriteString(QStringLiteral("Session\\MediaSource1\\Relay\\Server"), QStringLiteral("relay.example"));
-  store_.WriteString(password, QStringLiteral("s3cr3t-relay"));
+  store_.WriteString(legacy, QStringLiteral("s3cr3t-old"));
+  store_.WriteString(secret, QStringLiteral("s3cr3t-relay"));
   ExportSession(store_, sessionFile_, Path("relay.vsn"));
-  const QByteArray saved = ReadAll(Path("relay.vsn"));
+  QByteArray saved = ReadAll(Path("relay.vsn"));
   EXPECT_TRUE(saved.contains("relay.example"));
   EXPECT_FALSE(saved.contains("s3cr3t")) << saved.constData();
 
-  EXPECT_EQ(ImportSession(store_, sessionFile_, Path("relay.vsn")), 1);
-  EXPECT_EQ(store_.ReadString(password, QString()), QStringLiteral("s3cr3t-relay"));
+  saved.replace("<Server>", "<Password>typed</Password>\r\n      <Server>");
+  WriteAll(Path("typed.vsn"), saved);
+  EXPECT_EQ(ImportSession(store_, sessionFile_, Path("typed.vsn")), 1);
+  EXPECT_EQ(store_.ReadString(legacy, QStringLiteral("none")), QStringLiteral("none"));
+  EXPECT_EQ(store_.ReadString(secret, QString()), QStringLiteral("s3cr3t-relay"));
   EXPECT_EQ(store_.ReadString(QStringLiteral("Session\\MediaSource1\\Relay\\Server"), QString()),
             QStringLiteral("relay.example"));
 }

@@ -21,6 +21,7 @@
 
 #include <memory>
 
+#include "broadcast/RelaySettings.h"
 #include "common/BroadcastFolder.h"
 #include "common/Log.h"
 #include "common/ProgramFolder.h"
@@ -376,7 +377,7 @@ TEST_F(BroadcastDialogTest, RelayTabRefusesAnIncompleteRelayAndStoresAComplete) 
   EXPECT_FALSE(dialog_->isVisible());
   EXPECT_TRUE(store_->ReadBoolean(keys::SourceKey(2) + keys::RelayEnabled, false));
   EXPECT_EQ(store_->ReadString(keys::SourceKey(2) + keys::RelayServer, QString()), QStringLiteral("icecast.example"));
-  EXPECT_EQ(store_->ReadString(keys::SourceKey(2) + keys::RelayPassword, QString()), QStringLiteral("hackme"));
+  EXPECT_EQ(ReadRelaySettings(*store_, 2).password, QStringLiteral("hackme"));
 
   Open(2);
   EXPECT_TRUE(C<QLineEdit>("RelayServerEdit")->isEnabled());
