@@ -82,8 +82,15 @@ QString CommandLine::Usage() {
       "                       until interrupted (Ctrl+C or SIGTERM)\n"
       "  --session FILE.vsn   the session to load with --headless\n"
       "  --list-devices       print the capture devices the program finds\n"
-      "  --help               show this text\n"
-      "  --version            show the version\n");
+      "  -h, --help           show this text\n"
+      "  --version            show the version\n"
+      "\n"
+      "Qt's own options (-platform NAME, -style NAME, ...) are passed on to Qt.\n"
+      "Settings: $VANTORA_CONFIG_DIR, else $XDG_CONFIG_HOME/keldor-vantora/ (~/.config/keldor-vantora/).\n"
+      "Log: Vantora.log beside a program run from its build or a folder of its own, else in\n"
+      "$XDG_STATE_HOME/keldor-vantora/ (~/.local/state/keldor-vantora/).\n"
+      "Exit status: 0 when ended normally or by SIGTERM, 1 when the run cannot go on,\n"
+      "2 for arguments that make no sense. See vantora(1).\n");
 }
 
 }  // namespace vantora

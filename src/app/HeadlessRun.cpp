@@ -2,16 +2,15 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFileInfo>
 
 #include <cstdio>
 #include <memory>
 
+#include "app/DemoClip.h"
 #include "app/HeadlessSupervisor.h"
 #include "app/StartupSteps.h"
 #include "app/TerminationSignals.h"
 #include "common/Log.h"
-#include "common/ProgramFolder.h"
 #include "config/ConfigStore.h"
 #include "config/Keys.h"
 #include "config/SessionFile.h"
@@ -65,8 +64,6 @@ void CloseSources(ConfigStore& store, Sources& sources) {
 
 }  // namespace
 
-QString DemoClipPath() { return ProgramFolder() + QStringLiteral("demo/demo.mkv"); }
-
 void WriteDemoSession(ConfigStore& store, const QString& clip) {
   store.DeleteSubTree(keys::Session);
   const QString source = keys::SourceKey(1);
@@ -83,12 +80,13 @@ int RunHeadless(ConfigStore& store, UserPrompts& prompts, const QString& session
   RunStartupSteps(store, QDateTime::currentDateTime(), SystemReportText);
   Sources sources;
   if (sessionFile.isEmpty()) {
-    if (!QFileInfo::exists(DemoClipPath())) {
-      Say(QStringLiteral("The demo clip %1 is missing; build the program again or give --session.").arg(DemoClipPath()));
+    const DemoClip demo = ProvideDemoClip(Say);
+    if (demo.path.isEmpty()) {
+      Say(demo.error + QStringLiteral(" Give --session FILE.vsn instead."));
       CloseSources(store, sources);
       return 1;
     }
-    WriteDemoSession(store, DemoClipPath());
+    WriteDemoSession(store, demo.path);
   } else {
     XmlFileConfigStore sessionStore;
     sessionStore.SetAutoFlush(false);

@@ -16,9 +16,6 @@ class UserPrompts;
 // QCoreApplication. Returns the exit code.
 int RunHeadless(ConfigStore& store, UserPrompts& prompts, const QString& sessionFile, TerminationSignals& termination);
 
-// The clip the demo session plays, beside the program.
-QString DemoClipPath();
-
 // The demo session: one media-file source playing `clip`, broadcasting with
 // preset 9 on port 8080.
 void WriteDemoSession(ConfigStore& store, const QString& clip);
