@@ -221,16 +221,28 @@ void CreateGraphAnalog(CaptureHost& host, TTVCard_Analog& card) {
   // Step 6.
   WriteLog(QStringLiteral("Inf - Searching capture device..."));
   QString deviceName;
+  QString refusal;
+  QString livePreviewNote;
   try {
     const DeviceList list(DeviceCategory::VideoInput, includeVirtual);
     if (card.DeviceIndex > list.Count() - 1 || card.DeviceIndex < 0) card.DeviceIndex = 0;
     deviceName = list.FriendlyName(card.DeviceIndex);
+    refusal = list.Refusal(card.DeviceIndex);
+    livePreviewNote = list.Note(card.DeviceIndex);
     card.CaptureFilter = list.BindFilter(card.DeviceIndex);
   } catch (const std::exception&) {
     WriteLog(QStringLiteral("Err - Video Capture Source enumeration failed."));
   }
   // Step 7.
   WriteLog(QStringLiteral("Inf - Video Capture Sources : Using : ") + deviceName);
+  // A device whose pictures nothing can read is not built at all: no
+  // raw chain may take a format it cannot convert.
+  if (!refusal.isEmpty()) {
+    WriteLog(QStringLiteral("Err - ") + refusal);
+    host.ShowMessage(refusal);
+    host.SetCaptionSuffix(QStringLiteral(" - Device not supported"));
+    return;
+  }
   // Step 8.
   try {
     graph.SetActive(true);
@@ -294,8 +306,16 @@ void CreateGraphAnalog(CaptureHost& host, TTVCard_Analog& card) {
     const QString name = CardModelName(type);
     if (!name.isEmpty()) WriteLog(QStringLiteral("Inf - TV Card with MPEG Hardware Encoder : ") + name);
   }
-  // Step 17.
-  if (card.HasMpegEncoder && !readBool(keys::ForcePreview)) {
+  // Step 17. An encoder card without pictures beside its encoder has no
+  // LIVE preview to show: the encoder graph is built instead, and it
+  // clears the stored choice.
+  const bool noLivePreview = card.HasMpegEncoder && !card.PreviewPin && !card.CapturePin;
+  if (noLivePreview && readBool(keys::ForcePreview))
+    WriteLog(QStringLiteral("Inf - ") +
+             (livePreviewNote.isEmpty()
+                  ? QStringLiteral("LIVE preview is not available: the device has no preview or capture video pin.")
+                  : livePreviewNote));
+  if (card.HasMpegEncoder && (noLivePreview || !readBool(keys::ForcePreview))) {
     RebuildMpegHardwareGraph(host, card);
   } else {
     NEW_Graph_Settings(host, card);

@@ -96,6 +96,69 @@ constexpr const char* kCardList[] = {
     "WinFast LeadTek USB II Deluxe ",
 };
 
+
+// The drivers that serve each model in Linux 6.1 and the path their
+// pictures take through this program.
+struct LinuxRow {
+  int code;
+  CardOnLinux support;
+};
+
+constexpr const char* kNoLivePreview =
+    "No LIVE preview: the card's picture node delivers only HM12 pictures, which nothing here reads.";
+constexpr const char* kLivePreviewBeside = "LIVE preview through the card's uncompressed cx88 node.";
+constexpr const char* kGo7007 = "The box delivers MJPEG or MPEG elementary video, not a program stream; it is "
+                                "decoded before the raw chain.";
+constexpr const char* kNoDriver = "No Linux driver drives this card's encoder or picture outputs.";
+
+constexpr LinuxRow kLinuxRows[] = {
+    {30, {"bttv, cx88, saa7134, cx23885, em28xx (any V4L2 TV card driver)", LinuxPath::Raw, ""}},
+    {31, {"em28xx (sound: em28xx-alsa or snd-usb-audio)", LinuxPath::Raw, ""}},
+    {32, {"bttv", LinuxPath::Raw, ""}},
+    {33, {"saa7134", LinuxPath::Raw, ""}},
+    {34, {"bttv", LinuxPath::Raw, ""}},
+    {35, {"saa7134", LinuxPath::Raw, ""}},
+    {36, {"saa7134", LinuxPath::Raw, ""}},
+    {37, {"bttv", LinuxPath::Raw, ""}},
+    {38, {"saa7134", LinuxPath::Raw, ""}},
+    {39, {"em28xx (sound: em28xx-alsa)", LinuxPath::Raw, ""}},
+    {40, {"em28xx (sound: em28xx-alsa)", LinuxPath::Raw, ""}},
+    {41, {"em28xx (sound: em28xx-alsa)", LinuxPath::Raw, ""}},
+    {42, {"em28xx (sound: em28xx-alsa)", LinuxPath::Raw, ""}},
+    {43, {"em28xx (sound: em28xx-alsa)", LinuxPath::Raw, ""}},
+    {44, {"em28xx (sound: snd-usb-audio)", LinuxPath::Raw, ""}},
+    {45, {"em28xx (sound: snd-usb-audio)", LinuxPath::Raw, ""}},
+    {46, {"em28xx (sound: em28xx-alsa)", LinuxPath::Raw, ""}},
+    {47, {"tm6000 (sound: tm6000-alsa)", LinuxPath::Raw, ""}},
+    {48, {"em28xx (sound: snd-usb-audio)", LinuxPath::Raw, ""}},
+    {49, {"cx88 (cx8800; sound: cx88-alsa)", LinuxPath::Raw, ""}},
+    {50, {"saa7134 (sound: saa7134-alsa)", LinuxPath::Raw, ""}},
+    {0, {"ivtv, cx18, pvrusb2, cx88-blackbird, cx23885 (417 encoder), saa7164", LinuxPath::MpegEncoder,
+         "LIVE preview where the driver offers an uncompressed picture node beside the MPEG node."}},
+    {1, {"cx88-blackbird (cx88 with a CX23416 encoder)", LinuxPath::MpegEncoder, kLivePreviewBeside}},
+    {2, {"cx88-blackbird (cx88 with a CX23416 encoder)", LinuxPath::MpegEncoder, kLivePreviewBeside}},
+    {3, {"go7007", LinuxPath::Decoded, kGo7007}},
+    {4, {"ivtv (sound: ivtv-alsa)", LinuxPath::MpegEncoder, kNoLivePreview}},
+    {5, {"ivtv (sound: ivtv-alsa)", LinuxPath::MpegEncoder, kNoLivePreview}},
+    {6, {"ivtv (sound: ivtv-alsa)", LinuxPath::MpegEncoder, kNoLivePreview}},
+    {7, {"ivtv, one device per encoder (sound: ivtv-alsa)", LinuxPath::MpegEncoder, kNoLivePreview}},
+    {8, {"pvrusb2", LinuxPath::MpegEncoder, "No LIVE preview: the stick has no uncompressed picture node."}},
+    {9, {"cx88-blackbird (cx88 with a CX23416 encoder)", LinuxPath::MpegEncoder, kLivePreviewBeside}},
+    {10, {"go7007", LinuxPath::Decoded, kGo7007}},
+    {11, {"go7007", LinuxPath::Decoded, kGo7007}},
+    {12, {"go7007", LinuxPath::Decoded, kGo7007}},
+    {13, {"", LinuxPath::Path656, kNoDriver}},
+    {14, {"", LinuxPath::Path656, kNoDriver}},
+    {15, {"", LinuxPath::Path656, kNoDriver}},
+    {16, {"", LinuxPath::Path656, kNoDriver}},
+    {17, {"", LinuxPath::Path656, kNoDriver}},
+    {18, {"", LinuxPath::Path656, kNoDriver}},
+    {19, {"", LinuxPath::Path656, kNoDriver}},
+    {20, {"cx88-blackbird (sound: cx88-alsa)", LinuxPath::MpegEncoder, kLivePreviewBeside}},
+    {21, {"saa7134 for its analog tuners", LinuxPath::Raw,
+          "Linux drives no encoder on this card: its pictures take the raw chain."}},
+};
+
 }  // namespace
 
 std::span<const TCardType> CardModels() { return kCardModels; }
@@ -112,6 +175,31 @@ const TCardType* FindCardModel(const QString& cardListEntry) {
     if (name == QLatin1String(card.name)) return &card;
   }
   return nullptr;
+}
+
+CardOnLinux LinuxSupport(int code) {
+  for (const LinuxRow& row : kLinuxRows)
+    if (row.code == code) return row.support;
+  return CardOnLinux{"", LinuxPath::Raw, ""};
+}
+
+QString LinuxPathName(LinuxPath path) {
+  switch (path) {
+    case LinuxPath::Raw: return QStringLiteral("raw (uncompressed pictures)");
+    case LinuxPath::MpegEncoder: return QStringLiteral("MPEG encoder (program stream demultiplexed and decoded)");
+    case LinuxPath::Decoded: return QStringLiteral("compressed video decoded, then raw");
+    case LinuxPath::Path656: return QStringLiteral("656 (separate encoder fed by the card's uncompressed output)");
+  }
+  return {};
+}
+
+QString LinuxSupportText(int code) {
+  const CardOnLinux support = LinuxSupport(code);
+  QString text = QStringLiteral("Linux driver: ") +
+                 (*support.driver ? QString::fromLatin1(support.driver) : QStringLiteral("none")) +
+                 QStringLiteral(". Path: ") + LinuxPathName(support.path) + QStringLiteral(".");
+  if (*support.note) text += QLatin1Char(' ') + QString::fromLatin1(support.note);
+  return text;
 }
 
 }  // namespace vantora

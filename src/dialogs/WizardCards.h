@@ -33,4 +33,23 @@ const TCardType* FindCardModel(const QString& cardListEntry);
 
 inline bool CardHasEncoder(const TCardType& card) { return card.code < FirstCardWithoutEncoder; }
 
+// The path a card's pictures take on Linux: uncompressed through the raw
+// chain, an MPEG program stream from a V4L2 MPEG node through the encoder
+// graph, compressed video decoded before the raw chain, or the "656" path
+// (a separate encoder fed by the card's uncompressed output).
+enum class LinuxPath { Raw, MpegEncoder, Decoded, Path656 };
+
+struct CardOnLinux {
+  const char* driver;  // the kernel driver(s) that serve the model; empty for none
+  LinuxPath path;
+  const char* note;  // what the user should know beyond the path; may be empty
+};
+
+// How Linux serves the card model of the code; every code of CardModels()
+// has an entry.
+CardOnLinux LinuxSupport(int code);
+QString LinuxPathName(LinuxPath path);
+// One line for the wizard: "Linux driver: ivtv. Path: MPEG encoder. ...".
+QString LinuxSupportText(int code);
+
 }  // namespace vantora

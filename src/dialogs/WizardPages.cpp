@@ -165,6 +165,17 @@ QWidget* TVantora_Wizard::BuildCardModelPage() {
   ComboBox1->addItems(WizardCardList());
   form->addRow(Text("Label9", QStringLiteral("TV Card Type :"), page), ComboBox1);
   l->addLayout(form);
+  // What Linux offers for the chosen model: its driver and the path its
+  // pictures take.
+  auto* linuxSupport = Named(new QLabel(page), "LinuxSupportLabel");
+  linuxSupport->setWordWrap(true);
+  l->addWidget(linuxSupport);
+  auto showLinuxSupport = [this, linuxSupport] {
+    const TCardType* card = FindCardModel(ComboBox1->currentText());
+    linuxSupport->setText(card ? LinuxSupportText(card->code) : QString());
+  };
+  showLinuxSupport();
+  connect(ComboBox1, &QComboBox::currentIndexChanged, linuxSupport, showLinuxSupport);
   CheckBox1 =
       Named(new QCheckBox(QStringLiteral("Use LIVE Preview Mode, if available. (bypass MPEG hardware encoder)"), page),
             "CheckBox1");
@@ -172,7 +183,7 @@ QWidget* TVantora_Wizard::BuildCardModelPage() {
                                        "Encoder is bypassed and you have a live display."));
   l->addWidget(CheckBox1);
   DecoderHeading = Text("Label10",
-                        QStringLiteral("Choose the Video and Audio MPEG Decorders that will be used for Preview Mode, "
+                        QStringLiteral("Choose the Video and Audio MPEG Decoders that will be used for Preview Mode, "
                                        "while using TV Card  MPEG Hardware Encoder :"),
                         page);
   l->addWidget(DecoderHeading);

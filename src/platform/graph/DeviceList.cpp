@@ -92,7 +92,7 @@ DeviceList::DeviceList(DeviceCategory category, bool includeVirtual) {
   for (const detail::VirtualDevice& device : detail::VirtualDeviceTable())
     if (device.category == category && !VirtualDeviceUnplugged(device.id))
       entries_.push_back({device.friendlyName, device.id, true,
-                          [id = device.id, create = device.create] { return BindVirtual(id, create); }});
+                          [id = device.id, create = device.create] { return BindVirtual(id, create); }, {}, {}});
 }
 
 QString DeviceList::FriendlyName(int index) const {
@@ -108,8 +108,16 @@ bool DeviceList::IsVirtual(int index) const {
 }
 
 FilterPtr DeviceList::BindFilter(int index) const {
-  if (index < 0 || index >= Count()) return nullptr;
+  if (index < 0 || index >= Count() || !Refusal(index).isEmpty()) return nullptr;
   return entries_[static_cast<std::size_t>(index)].bind();
+}
+
+QString DeviceList::Refusal(int index) const {
+  return index >= 0 && index < Count() ? entries_[static_cast<std::size_t>(index)].refusal : QString();
+}
+
+QString DeviceList::Note(int index) const {
+  return index >= 0 && index < Count() ? entries_[static_cast<std::size_t>(index)].note : QString();
 }
 
 void PrintDeviceList(QTextStream& out, bool includeVirtual) {
@@ -119,7 +127,11 @@ void PrintDeviceList(QTextStream& out, bool includeVirtual) {
     const DeviceList list(category, includeVirtual);
     out << DeviceCategoryTitle(category) << ":\n";
     if (list.Count() == 0) out << "  (none)\n";
-    for (int i = 0; i < list.Count(); ++i) out << "  " << list.FriendlyName(i) << "  [" << list.DisplayName(i) << "]\n";
+    for (int i = 0; i < list.Count(); ++i) {
+      out << "  " << list.FriendlyName(i) << "  [" << list.DisplayName(i) << "]\n";
+      for (const QString& remark : {list.Refusal(i), list.Note(i)})
+        if (!remark.isEmpty()) out << "    " << remark << "\n";
+    }
   }
   out.flush();
 }

@@ -26,12 +26,19 @@ class DeviceList {
   // A new filter for the device; null for an index out of range or a device
   // that cannot be opened.
   FilterPtr BindFilter(int index) const;
+  // Why the device cannot be used (it binds no filter); empty when it can.
+  QString Refusal(int index) const;
+  // What the device lacks that its kind usually has (an encoder card
+  // without a LIVE preview); empty when nothing.
+  QString Note(int index) const;
 
   struct Entry {
     QString friendlyName;
     QString displayName;
     bool isVirtual = false;
     std::function<FilterPtr()> bind;
+    QString refusal;
+    QString note;
   };
 
  private:

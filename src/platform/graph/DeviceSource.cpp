@@ -31,10 +31,10 @@ std::vector<int> FieldValues(const GValue* value, int wanted) {
   return values;
 }
 
-bool OffersJpeg(const GstCaps* offered) {
+bool OffersCompressed(const GstCaps* offered) {
   if (!offered) return false;
   for (guint i = 0; i < gst_caps_get_size(offered); ++i)
-    if (gst_structure_has_name(gst_caps_get_structure(offered, i), "image/jpeg")) return true;
+    if (!gst_structure_has_name(gst_caps_get_structure(offered, i), "video/x-raw")) return true;
   return false;
 }
 
@@ -67,11 +67,11 @@ class DeviceSourceFilter : public LiveSource {
     GstElement* caps = AddElement("capsfilter");
     GstElement* deviceCaps = nullptr;
     if (offered_) {
-      // The device's own format (size, raw or MJPEG) is chosen in front of
-      // the conversion; MJPEG pictures are decoded on the way.
+      // The device's own format (size, raw or compressed) is chosen in
+      // front of the conversion; compressed pictures are decoded on the way.
       deviceCaps = AddElement("capsfilter");
       gst_element_link(device_.get(), deviceCaps);
-      GstElement* decode = OffersJpeg(offered_.get()) ? AddElement("decodebin") : nullptr;
+      GstElement* decode = OffersCompressed(offered_.get()) ? AddElement("decodebin") : nullptr;
       if (decode) {
         gst_element_link(deviceCaps, decode);
         g_signal_connect(decode, "pad-added", G_CALLBACK(&LinkDecoded), convert);
@@ -108,12 +108,11 @@ std::optional<OfferedSize> NearestOfferedSize(const GstCaps* offered, int width,
   for (guint i = 0; i < gst_caps_get_size(offered); ++i) {
     const GstStructure* s = gst_caps_get_structure(offered, i);
     const bool raw = gst_structure_has_name(s, "video/x-raw");
-    if (!raw && !gst_structure_has_name(s, "image/jpeg")) continue;
     for (int w : FieldValues(gst_structure_get_value(s, "width"), width))
       for (int h : FieldValues(gst_structure_get_value(s, "height"), height)) {
         const long distance = std::labs(static_cast<long>(w) - width) + std::labs(static_cast<long>(h) - height);
         if (!best || distance < bestDistance || (distance == bestDistance && best->compressed && raw)) {
-          best = OfferedSize{w, h, !raw};
+          best = OfferedSize{w, h, !raw, QByteArray(gst_structure_get_name(s))};
           bestDistance = distance;
         }
       }

@@ -61,10 +61,14 @@ class DemuxFilter : public BinFilter {
 
  protected:
   void Build() override {
-    GstElement* demux = AddElement("mpegpsdemux");
-    g_signal_connect(demux, "pad-added", G_CALLBACK(&DemuxFilter::OnPadAdded), this);
+    // Cards deliver a program stream or a transport stream: the stream's
+    // caps say which, or its own bytes when it comes without caps.
+    GstElement* find = AddElement("typefind");
+    if (!find) return;
+    GstPad* sink = StaticPad(find, "sink");
+    g_signal_connect(find, "have-type", G_CALLBACK(&DemuxFilter::OnHaveType), this);
     AddGhostPin(QStringLiteral("MPEG-2 Stream"), PinDirection::Input, {},
-                MediaType{MajorType::Stream, MediaSubtype::Mpeg2Program}, StaticPad(demux, "sink"));
+                MediaType{MajorType::Stream, MediaSubtype::Mpeg2Program}, sink);
     auto self = std::static_pointer_cast<DemuxFilter>(shared_from_this());
     AddInterface(std::make_shared<Demultiplexer>(self.get()));
   }
@@ -81,15 +85,63 @@ class DemuxFilter : public BinFilter {
     DemuxFilter* demux_;  // owns this interface
   };
 
-  // Streaming thread. Pads are named after their stream: "video_e0", "audio_c0".
+  // Streaming thread: the demultiplexer for the stream found.
+  static void OnHaveType(GstElement* find, guint, GstCaps* caps, DemuxFilter* self) {
+    const GstStructure* s = gst_caps_get_structure(caps, 0);
+    const bool transport = gst_structure_has_name(s, "video/mpegts");
+    gboolean system = FALSE;
+    const bool program = gst_structure_has_name(s, "video/mpeg") &&
+                         gst_structure_get_boolean(s, "systemstream", &system) && system;
+    if (!transport && !program) {
+      gst::CharPtr found(gst_caps_to_string(caps));
+      GST_ELEMENT_ERROR(find, STREAM, WRONG_TYPE, ("The stream is no MPEG program or transport stream."),
+                        ("found %s", found.get()));
+      return;
+    }
+    {
+      // A restarted graph finds the type again; the stream's streams are
+      // counted anew for the demultiplexer already in place.
+      QMutexLocker lock(&self->mutex_);
+      self->videoStreams_ = 0;
+      self->audioStreams_ = 0;
+      if (self->demux_) return;
+      self->transport_ = transport;
+    }
+    const gst::ElementRef demux = MakeElement(transport ? "tsdemux" : "mpegpsdemux");
+    if (!demux || !gst_bin_add(self->Bin(), demux.get())) {
+      GST_ELEMENT_ERROR(find, CORE, MISSING_PLUGIN, ("The MPEG demultiplexer is not installed."), (nullptr));
+      return;
+    }
+    {
+      QMutexLocker lock(&self->mutex_);
+      self->demux_ = demux.get();
+    }
+    g_signal_connect(demux.get(), "pad-added", G_CALLBACK(&DemuxFilter::OnPadAdded), self);
+    gst_element_sync_state_with_parent(demux.get());
+    if (!gst_element_link(find, demux.get()))
+      GST_ELEMENT_ERROR(find, CORE, NEGOTIATION, ("The MPEG demultiplexer cannot take the stream."), (nullptr));
+  }
+
+  // Streaming thread. Program-stream pads are named after their stream
+  // ("video_e0", "audio_c0"); a transport stream's are named after their
+  // packet IDs, so its n-th video and audio streams count as 0xE0 + n and
+  // 0xC0 + n.
   static void OnPadAdded(GstElement*, GstPad* pad, DemuxFilter* self) {
     gst::CharPtr name(gst_pad_get_name(pad));
     const QString padName = QString::fromUtf8(name.get());
-    bool ok = false;
-    const unsigned streamId = padName.section(QLatin1Char('_'), -1).toUInt(&ok, 16);
+    const bool video = padName.startsWith(QLatin1String("video"));
+    const bool audio = padName.startsWith(QLatin1String("audio"));
     GstElement* target = nullptr;
     {
       QMutexLocker lock(&self->mutex_);
+      bool ok = false;
+      unsigned streamId = 0;
+      if (self->transport_) {
+        ok = video || audio;
+        streamId = video ? 0xE0 + self->videoStreams_++ : 0xC0 + self->audioStreams_++;
+      } else {
+        streamId = padName.section(QLatin1Char('_'), -1).toUInt(&ok, 16);
+      }
       auto mapped = ok ? self->streams_.find(streamId) : self->streams_.end();
       if (mapped != self->streams_.end()) {
         auto queue = self->queues_.find(mapped->second);
@@ -106,6 +158,10 @@ class DemuxFilter : public BinFilter {
   std::map<unsigned, Pin*> streams_;
   std::map<const Pin*, GstElement*> queues_;
   std::map<const Pin*, std::unique_ptr<PinBranch>> branches_;
+  GstElement* demux_ = nullptr;  // owned by the bin
+  bool transport_ = false;
+  unsigned videoStreams_ = 0;
+  unsigned audioStreams_ = 0;
 };
 
 HRESULT PinStreamMap::MapStreamId(unsigned streamId, unsigned contentType, unsigned long, int) {

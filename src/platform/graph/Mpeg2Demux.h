@@ -4,7 +4,8 @@
 
 namespace vantora::detail {
 
-// The MPEG-2 program-stream demultiplexer: a "MPEG-2 Stream" input, and
+// The MPEG-2 demultiplexer: a "MPEG-2 Stream" input (a program stream, or a
+// transport stream as some cards deliver), and
 // output pins created on request, each fed by the elementary streams whose
 // stream IDs are mapped to it.
 FilterPtr MakeMpeg2Demultiplexer();

@@ -38,7 +38,7 @@ HRESULT PictureFormat::SetFormat(const MediaType& type) {
     width_ = nearest->width;
     height_ = nearest->height;
     if (device_.deviceCaps) {
-      gst::CapsPtr asked(gst_caps_new_simple(nearest->compressed ? "image/jpeg" : "video/x-raw", "width", G_TYPE_INT,
+      gst::CapsPtr asked(gst_caps_new_simple(nearest->media.constData(), "width", G_TYPE_INT,
                                              width_, "height", G_TYPE_INT, height_, nullptr));
       g_object_set(device_.deviceCaps, "caps", asked.get(), nullptr);
     }

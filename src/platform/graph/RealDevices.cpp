@@ -1,8 +1,7 @@
 #include "platform/graph/RealDevices.h"
 
-#include <QFile>
-#include <QRegularExpression>
-
+#include "platform/graph/CaptureCardSource.h"
+#include "platform/graph/DeviceDescriptionSource.h"
 #include "platform/graph/DeviceSource.h"
 #include "platform/graph/FilterRegistry.h"
 #include "platform/graph/GstParts.h"
@@ -13,95 +12,118 @@ namespace {
 
 using DevicePtr = gst::ObjectRef<GstDevice>;
 
-// The node a V4L2 device is reached through; empty for other devices.
-QByteArray V4l2Path(GstDevice* device) {
-  std::unique_ptr<GstStructure, void (*)(GstStructure*)> props(gst_device_get_properties(device),
-                                                               [](GstStructure* s) { if (s) gst_structure_free(s); });
-  for (const char* key : {"api.v4l2.path", "device.path"}) {
-    const char* value = props ? gst_structure_get_string(props.get(), key) : nullptr;
-    if (value && g_str_has_prefix(value, "/dev/video")) return QByteArray(value);
-  }
-  return {};
+// The stored ID of a card: where it is plugged in, stable across runs and
+// node renumbering; its node path when the driver reports no bus.
+QString CardId(const CaptureCard& card) {
+  if (!card.busInfo.isEmpty()) return QStringLiteral("v4l2:") + card.busInfo;
+  const V4l2NodeDescription* node = card.mpegNode ? &*card.mpegNode : card.pictureNode ? &*card.pictureNode : nullptr;
+  return QStringLiteral("v4l2:") + (node ? QString::fromUtf8(node->path) : card.name);
 }
 
-// The most stable identity the device offers: where it is plugged in, then
-// its node path, then its name.
-QString StableId(GstDevice* device) {
-  std::unique_ptr<GstStructure, void (*)(GstStructure*)> props(gst_device_get_properties(device),
-                                                               [](GstStructure* s) { if (s) gst_structure_free(s); });
-  for (const char* key : {"api.v4l2.cap.bus_info", "v4l2.device.bus_info", "device.bus_path", "api.v4l2.path",
-                          "device.path", "node.name", "device.string"}) {
-    const char* value = props ? gst_structure_get_string(props.get(), key) : nullptr;
-    if (value && *value) {
-      QString id = QString::fromUtf8(value);
-      // Bus info alone is shared by the nodes of one device; the path tells them apart.
-      const char* path = props ? gst_structure_get_string(props.get(), "device.path") : nullptr;
-      if (QByteArray(key).contains("bus_info") && path) id += QLatin1Char('|') + QString::fromUtf8(path);
-      return id;
-    }
-  }
-  gst::CharPtr name(gst_device_get_display_name(device));
-  return QString::fromUtf8(name.get());
+// A card whose pictures take the raw chain: the picture node as a device
+// source, with the card's inputs, tuner and picture controls.
+FilterPtr BindPictureCard(const CaptureCard& card, bool devices) {
+  if (!devices || !card.pictureNode) return nullptr;
+  auto element = MakeElement("v4l2src");
+  if (!element) return nullptr;
+  g_object_set(element.get(), "device", card.pictureNode->path.constData(), nullptr);
+  const gst::CapsPtr offered = OfferedCaps(*card.pictureNode);
+  return MakeDeviceSource(element, card.name, true, offered.get());
 }
 
-std::vector<DeviceList::Entry> MonitorDevices(const char* deviceClass, bool video) {
+FilterPtr BindCard(const CaptureCard& card, bool devices) {
+  FilterPtr filter = card.path == CardPath::MpegEncoder ? MakeCaptureCardSource(card, devices)
+                                                        : BindPictureCard(card, devices);
+  if (filter && devices && card.controlNode) {
+    MixerSoundInputs mixer;
+    if (card.soundCard) mixer = {SoundInputRoutes(*card.soundCard), AlsaSoundInputSwitch(card.soundCard->index)};
+    AttachV4l2Controls(filter, V4l2Device::Open(SystemV4l2Io(), card.controlNode->path), std::move(mixer));
+  }
+  return filter;
+}
+
+std::vector<DeviceList::Entry> CaptureCards(bool encodersOnly) {
+  const auto source = CurrentDeviceDescriptions();
+  const bool devices = source->HasDevices();
+  std::vector<DeviceList::Entry> entries;
+  for (const CaptureCard& card : GroupCaptureCards(source->Describe(), &FrameworkDecodes)) {
+    if (encodersOnly && card.path != CardPath::MpegEncoder) continue;
+    entries.push_back({card.name, CardId(card), false, [card, devices] { return BindCard(card, devices); },
+                       card.refusal, card.livePreviewNote});
+  }
+  return entries;
+}
+
+std::vector<DeviceList::Entry> MonitorSoundSources() {
   std::vector<DeviceList::Entry> entries;
   auto monitor = gst::ObjectRef<GstDeviceMonitor>::Adopt(gst_device_monitor_new());
-  gst_device_monitor_add_filter(monitor.get(), deviceClass, nullptr);
+  gst_device_monitor_add_filter(monitor.get(), "Audio/Source", nullptr);
   const gst::ObjectListPtr devices(gst_device_monitor_get_devices(monitor.get()));
   for (GList* item = devices.get(); item; item = item->next) {
     DevicePtr device = DevicePtr::Share(GST_DEVICE(item->data));
     gst::CharPtr name(gst_device_get_display_name(device.get()));
     const QString friendly = QString::fromUtf8(name.get());
-    entries.push_back({friendly, StableId(device.get()), false,
-                       [device, friendly, video]() -> FilterPtr {
+    std::unique_ptr<GstStructure, void (*)(GstStructure*)> props(
+        gst_device_get_properties(device.get()), [](GstStructure* s) { if (s) gst_structure_free(s); });
+    QString id = friendly;
+    for (const char* key : {"device.bus_path", "node.name", "device.string"})
+      if (const char* value = props ? gst_structure_get_string(props.get(), key) : nullptr; value && *value) {
+        id = QString::fromUtf8(value);
+        break;
+      }
+    entries.push_back({friendly, id, false, [device, friendly]() -> FilterPtr {
                          auto element = gst::ElementRef::Adopt(gst_device_create_element(device.get(), nullptr));
-                         gst::CapsPtr offered(video ? gst_device_get_caps(device.get()) : nullptr);
-                         FilterPtr filter = element ? MakeDeviceSource(element, friendly, video, offered.get()) : nullptr;
-                         const QByteArray node = video ? V4l2Path(device.get()) : QByteArray();
-                         if (filter && !node.isEmpty()) AttachV4l2Controls(filter, V4l2Device::Open(SystemV4l2Io(), node));
-                         return filter;
-                       }});
+                         return element ? MakeDeviceSource(element, friendly, false) : nullptr;
+                       },
+                       {}, {}});
   }
   return entries;
 }
 
-// Capture-capable sound hardware, as "/proc/asound/pcm" lists it:
-// "00-01: ID : Name : playback 1 : capture 1".
+// The sound hardware's capture devices, those of capture cards first.
 std::vector<DeviceList::Entry> SoundHardwareCaptures() {
+  const auto source = CurrentDeviceDescriptions();
   std::vector<DeviceList::Entry> entries;
-  QFile file(QStringLiteral("/proc/asound/pcm"));
-  if (!file.open(QIODevice::ReadOnly)) return entries;
-  static const QRegularExpression line(QStringLiteral("^(\\d+)-(\\d+): [^:]*: ([^:]*) :.*capture"));
-  for (const QByteArray& raw : file.readAll().split('\n')) {
-    const QRegularExpressionMatch m = line.match(QString::fromUtf8(raw));
-    if (!m.hasMatch()) continue;
-    const QString device = QStringLiteral("hw:%1,%2").arg(m.captured(1).toInt()).arg(m.captured(2).toInt());
-    const QString friendly = m.captured(3).trimmed();
-    entries.push_back({friendly, QStringLiteral("alsa:") + device, false, [device, friendly]() -> FilterPtr {
-                         auto element = gst::ElementRef::Adopt(gst_element_factory_make("alsasrc", nullptr));
+  for (const CardSound& sound : OfferedSoundCaptures(source->Describe(), &FrameworkDecodes)) {
+    const QString device = QStringLiteral("hw:%1,%2").arg(sound.card).arg(sound.device);
+    entries.push_back({sound.name, QStringLiteral("alsa:") + device, false, [device, name = sound.name]() -> FilterPtr {
+                         auto element = MakeElement("alsasrc");
                          if (!element) return nullptr;
                          g_object_set(element.get(), "device", device.toUtf8().constData(), nullptr);
-                         return MakeDeviceSource(element, friendly, false);
-                       }});
+                         return MakeDeviceSource(element, name, false);
+                       },
+                       {}, {}});
   }
   return entries;
 }
 
 }  // namespace
 
+bool FrameworkDecodes(std::uint32_t fourcc) {
+  const FrameworkFormat format = FrameworkFormatOf(fourcc);
+  if (!format.media) return false;
+  if (!format.compressed) return true;
+  gst::CapsPtr caps(gst_caps_new_empty_simple(format.media));
+  GList* all = gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DECODER, GST_RANK_MARGINAL);
+  GList* fitting = gst_element_factory_list_filter(all, caps.get(), GST_PAD_SINK, FALSE);
+  const bool found = fitting != nullptr;
+  gst_plugin_feature_list_free(fitting);
+  gst_plugin_feature_list_free(all);
+  return found;
+}
+
 std::vector<DeviceList::Entry> RealDevices(DeviceCategory category) {
   switch (category) {
-    case DeviceCategory::VideoInput: return MonitorDevices("Video/Source", true);
-    case DeviceCategory::AudioInput: return MonitorDevices("Audio/Source", false);
+    case DeviceCategory::VideoInput: return CaptureCards(false);
+    case DeviceCategory::AudioInput: return MonitorSoundSources();
     case DeviceCategory::KsAudio: return SoundHardwareCaptures();
+    case DeviceCategory::KsEncoder: return CaptureCards(true);
     case DeviceCategory::Filters: {
       std::vector<DeviceList::Entry> entries;
       for (const RegisteredFilter& f : RegisteredFilters())
-        entries.push_back({f.friendlyName, f.id, false, f.create});
+        entries.push_back({f.friendlyName, f.id, false, f.create, {}, {}});
       return entries;
     }
-    case DeviceCategory::KsEncoder:
     case DeviceCategory::KsMultiplexer: break;
   }
   return {};

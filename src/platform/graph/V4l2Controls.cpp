@@ -117,7 +117,8 @@ HRESULT V4l2VideoDecoder::get_TVFormat(long& format) {
   return hr::S_OK;
 }
 
-V4l2Crossbar::V4l2Crossbar(std::shared_ptr<V4l2Device> device) : device_(std::move(device)) {
+V4l2Crossbar::V4l2Crossbar(std::shared_ptr<V4l2Device> device, MixerSoundInputs mixer)
+    : device_(std::move(device)), mixer_(std::move(mixer)) {
   for (unsigned i = 0;; ++i) {
     v4l2_input input{};
     input.index = i;
@@ -138,6 +139,12 @@ V4l2Crossbar::V4l2Crossbar(std::shared_ptr<V4l2Device> device) : device_(std::mo
     inputs_.push_back({tuner ? connector::AudioTuner : connector::AudioLine, i});
     ++audioInputs_;
   }
+  if (audioInputs_ == 0 && mixer_.switcher)
+    for (std::size_t r = 0; r < mixer_.routes.size(); ++r) {
+      inputs_.push_back({mixer_.routes[r].tuner ? connector::AudioTuner : connector::AudioLine,
+                         static_cast<unsigned>(r), true});
+      ++audioInputs_;
+    }
   if (videoInputs_) outputs_.push_back(connector::VideoDecoder);
   if (audioInputs_) outputs_.push_back(connector::AudioDecoder);
 }
@@ -178,6 +185,8 @@ HRESULT V4l2Crossbar::Route(long output, long input) {
     int index = static_cast<int>(in.index);
     return V4l2Result(std::min(0, device_->Ioctl(VIDIOC_S_INPUT, &index)));
   }
+  if (in.mixer)
+    return mixer_.switcher->Select(mixer_.routes[in.index], mixer_.routes) ? hr::S_OK : hr::E_FAIL;
   v4l2_audio audio{};
   audio.index = in.index;
   return V4l2Result(std::min(0, device_->Ioctl(VIDIOC_S_AUDIO, &audio)));
@@ -199,7 +208,7 @@ HRESULT V4l2Crossbar::get_IsRoutedTo(long output, long& input) {
   }
   if (result < 0) return V4l2Result(result);
   for (std::size_t i = 0; i < inputs_.size(); ++i)
-    if ((inputs_[i].type < 0x1000) == video && inputs_[i].index == current) {
+    if ((inputs_[i].type < 0x1000) == video && !inputs_[i].mixer && inputs_[i].index == current) {
       input = static_cast<long>(i);
       return hr::S_OK;
     }
@@ -345,14 +354,15 @@ HRESULT V4l2ProcAmp::Set(ProcAmpProperty property, long value, long flags) {
   return V4l2Result(std::min(0, device_->Ioctl(VIDIOC_S_CTRL, &control)));
 }
 
-void AttachV4l2Controls(const FilterPtr& capture, const std::shared_ptr<V4l2Device>& device) {
+void AttachV4l2Controls(const FilterPtr& capture, const std::shared_ptr<V4l2Device>& device,
+                        MixerSoundInputs mixer) {
   if (!capture || !device) return;
   auto decoder = std::make_shared<V4l2VideoDecoder>(device);
   long formats = 0;
   if (Succeeded(decoder->AvailableTVFormats(formats))) capture->AddInterface(decoder);
   auto procAmp = std::make_shared<V4l2ProcAmp>(device);
   if (procAmp->Useful()) capture->AddInterface(procAmp);
-  auto crossbar = std::make_shared<V4l2Crossbar>(device);
+  auto crossbar = std::make_shared<V4l2Crossbar>(device, std::move(mixer));
   if (!crossbar->Useful()) return;
   FilterPtr crossbarFilter = MakeFilter<ControlFilter>(capture->DefaultName() + QStringLiteral(" Crossbar"));
   crossbarFilter->AddInterface(crossbar);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/graph/ControlInterfaces.h"
+#include "platform/graph/SoundInputs.h"
 #include "platform/graph/V4l2Io.h"
 
 namespace vantora::detail {
@@ -14,9 +15,17 @@ namespace vantora::detail {
 // The result code of a failed call (a negative errno).
 HRESULT V4l2Result(int error);
 
+// The sound inputs a card switches in its ALSA mixer.
+struct MixerSoundInputs {
+  std::vector<SoundInputRoute> routes;
+  std::shared_ptr<SoundInputSwitch> switcher;
+};
+
 // Adds the interfaces the device supports to `capture`, and its tuner and
-// crossbar as companion filters upstream of it.
-void AttachV4l2Controls(const FilterPtr& capture, const std::shared_ptr<V4l2Device>& device);
+// crossbar as companion filters upstream of it. A card without V4L2 audio
+// inputs gets its mixer's sound inputs on the crossbar instead.
+void AttachV4l2Controls(const FilterPtr& capture, const std::shared_ptr<V4l2Device>& device,
+                        MixerSoundInputs mixer = {});
 
 class V4l2VideoDecoder : public AnalogVideoDecoder {
  public:
@@ -31,7 +40,7 @@ class V4l2VideoDecoder : public AnalogVideoDecoder {
 
 class V4l2Crossbar : public Crossbar {
  public:
-  explicit V4l2Crossbar(std::shared_ptr<V4l2Device> device);
+  explicit V4l2Crossbar(std::shared_ptr<V4l2Device> device, MixerSoundInputs mixer = {});
   bool Useful() const { return videoInputs_ > 1 || audioInputs_ > 0; }
   bool HasTuner() const;
   HRESULT get_PinCounts(long& outputs, long& inputs) override;
@@ -42,9 +51,11 @@ class V4l2Crossbar : public Crossbar {
  private:
   struct Input {
     long type;
-    unsigned index;  // the device's input or audio input number
+    unsigned index;      // the device's input or audio input number, or the mixer route
+    bool mixer = false;  // switched in the card's mixer
   };
   std::shared_ptr<V4l2Device> device_;
+  MixerSoundInputs mixer_;
   std::vector<Input> inputs_;
   std::vector<long> outputs_;
   int videoInputs_ = 0;

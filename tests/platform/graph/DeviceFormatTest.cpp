@@ -1,5 +1,5 @@
 // The size a real capture device is asked for: the nearest it offers, raw or
-// MJPEG, from the caps the device monitor reports (no hardware needed).
+// compressed, from the caps the device reports (no hardware needed).
 
 #include <gtest/gtest.h>
 
@@ -48,12 +48,15 @@ INSTANTIATE_TEST_SUITE_P(
                       NearestCase{"Range", "video/x-raw, width=(int)[ 48, 720 ], height=(int)[ 32, 576 ]", 768, 576,
                                   720, 576, false},
                       NearestCase{"List", "image/jpeg, width=(int){ 800, 1024 }, height=(int){ 600, 768 }", 1000, 700,
-                                  1024, 768, true}),
+                                  1024, 768, true},
+                      NearestCase{"H264Only", "video/x-h264, width=(int)1920, height=(int)1080; "
+                                  "video/x-h264, width=(int)640, height=(int)480", 704, 576, 640, 480, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NearestSize, NothingUsable) {
   InitMediaPlatform();
-  gst::CapsPtr caps(gst_caps_from_string("video/x-h264, width=(int)640, height=(int)480"));
+  // Formats without a size say nothing about what to ask for.
+  gst::CapsPtr caps(gst_caps_from_string("video/x-raw, format=YUY2; video/x-h264"));
   EXPECT_FALSE(NearestOfferedSize(caps.get(), 640, 480));
   EXPECT_FALSE(NearestOfferedSize(nullptr, 640, 480));
 }

@@ -163,6 +163,36 @@ TEST_F(V4l2Test, InputsAndSoundInputsFormACrossbar) {
   EXPECT_EQ(routed, 2);
 }
 
+// A card without V4L2 sound inputs switches them in its mixer.
+class MixerRecorder : public SoundInputSwitch {
+ public:
+  bool Select(const SoundInputRoute& route, const std::vector<SoundInputRoute>& all) override {
+    selected.push_back(route.control + QString::number(route.index));
+    return all.size() == 3;
+  }
+  std::vector<QString> selected;
+};
+
+TEST_F(V4l2Test, MixerSoundInputsJoinTheCrossbarWhenTheDriverHasNone) {
+  card_->audioInputs.clear();
+  auto mixer = std::make_shared<MixerRecorder>();
+  V4l2Crossbar crossbar(device_, {{{true, "Video", 0, {}}, {false, "Line", 1, {}}, {false, "Line", 2, {}}}, mixer});
+  long outputs = 0, inputs = 0;
+  ASSERT_EQ(crossbar.get_PinCounts(outputs, inputs), hr::S_OK);
+  ASSERT_EQ(outputs, 2);
+  ASSERT_EQ(inputs, 6);
+  const long expected[] = {connector::AudioTuner, connector::AudioLine, connector::AudioLine};
+  for (long i = 3; i < inputs; ++i) {
+    long related = 0, type = 0;
+    ASSERT_EQ(crossbar.get_CrossbarPinInfo(true, i, related, type), hr::S_OK);
+    EXPECT_EQ(type, expected[i - 3]) << i;
+  }
+  EXPECT_EQ(crossbar.Route(1, 5), hr::S_OK);
+  EXPECT_EQ(crossbar.Route(1, 3), hr::S_OK);
+  EXPECT_EQ(mixer->selected, (std::vector<QString>{"Line2", "Video0"}));
+  EXPECT_EQ(crossbar.Route(0, 5), hr::VFW_E_CANNOT_CONNECT);
+}
+
 TEST_F(V4l2Test, ChannelsTuneByTheCountrysTables) {
   struct Case {
     long country;
