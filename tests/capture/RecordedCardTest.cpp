@@ -107,5 +107,24 @@ INSTANTIATE_TEST_SUITE_P(
                      {"Inf - LIVE preview is not available: the card has no uncompressed picture node."}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A device whose pictures nothing here reads is refused with the format
+// named, and no graph runs on it.
+TEST_F(CaptureTest, ADeviceWithUnreadablePicturesIsRefusedNamingTheFormat) {
+  auto recorded = detail::RecordedDevices::Load(QStringLiteral(VANTORA_TEST_DATA "/devices/uvc-h264.json"));
+  ASSERT_TRUE(recorded);
+  detail::DeviceDescription machine = recorded->Describe();
+  machine.videoNodes.front().formats.front().fourcc = detail::FourccFromText(QStringLiteral("HM12"));
+  detail::UseDeviceDescriptions(std::make_shared<detail::RecordedDevices>(machine));
+  UseVideoDevice(machine.videoNodes.front().card, QStringLiteral("v4l2:") + machine.videoNodes.front().busInfo);
+  source_->CreateGraphAnalog();
+  detail::UseDeviceDescriptions(nullptr);
+  EXPECT_TRUE(Logged(QStringLiteral(
+      "Err - The device \"HD USB Camera: HD USB Camera\" delivers only HM12 pictures, which cannot be read.")))
+      << log_.Lines().join('\n').toStdString();
+  EXPECT_EQ(host_->Caption(), QStringLiteral(" - Device not supported"));
+  EXPECT_FALSE(source_->Record().CaptureFilter);
+  EXPECT_FALSE(Logged(QStringLiteral("Inf - CreateGraphAnalog Done.")));
+}
+
 }  // namespace
 }  // namespace vantora::test
