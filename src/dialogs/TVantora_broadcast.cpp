@@ -30,6 +30,7 @@
 #include "config/ConfigStore.h"
 #include "dialogs/BroadcastSettingsStore.h"
 #include "dialogs/BroadcastSummary.h"
+#include "dialogs/DialogPlacement.h"
 #include "dialogs/LinkLabel.h"
 #include "dialogs/RelayPage.h"
 #include "dialogs/StreamingPresets.h"
@@ -86,10 +87,15 @@ void TVantora_broadcast::ConnectControls() {
 void TVantora_broadcast::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;
-  if (DialogMode == Mode::BroadcastSettings) ShowBroadcastMode();
-  else ShowCaptureMode();
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  if (DialogMode == Mode::BroadcastSettings) {
+    ShowBroadcastMode();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+      move(screen->availableGeometry().center() - rect().center());
+  } else {
+    ShowCaptureMode();
+    // The preview shows the live changes: keep it in view.
+    PlaceBesideParent(*this);
+  }
 }
 
 void TVantora_broadcast::ShowBroadcastMode() {
@@ -311,6 +317,7 @@ void TVantora_broadcast::SaveClicked() {
       RelayTab->Save(inifile, SourceNumber);
     } else {
       SaveCaptureSettings();
+      ApplyCaptureSettings();
     }
   } catch (const ConfigStoreError& e) {
     // The dialog stays open with the user's values, so nothing is lost.
@@ -323,6 +330,7 @@ void TVantora_broadcast::SaveClicked() {
 }
 
 void TVantora_broadcast::reject() {
+  if (DialogMode == Mode::CaptureDeviceSettings && !saved_) RestoreCaptureDevice();
   saved_ = false;
   changed_ = false;
   QDialog::reject();

@@ -9,6 +9,7 @@
 
 #include "broadcast/BroadcastSettings.h"
 #include "capture/CaptureRecordCopy.h"
+#include "dialogs/CaptureDeviceState.h"
 
 class QCheckBox;
 class QComboBox;
@@ -105,6 +106,8 @@ class TVantora_broadcast : public QDialog {
   void ShowCaptureMode();
   void LoadCaptureLists();
   void SaveCaptureSettings();
+  void ApplyCaptureSettings();
+  void RestoreCaptureDevice();
   void ImageSliderChanged(int property);
   void SoundSliderChanged();
   void VideoInputChanged();
@@ -116,6 +119,7 @@ class TVantora_broadcast : public QDialog {
   void DeviceListClicked();
   void AudioBoxClicked(QCheckBox* box);
   void ShowFilterProperties(const FilterPtr& filter);
+  void ShowDeviceInputs(const CaptureDeviceState& now);
   int SelectedCountryCode() const;
 
   ConfigStore& inifile;
@@ -128,6 +132,7 @@ class TVantora_broadcast : public QDialog {
   std::array<long, 5> imageMaximum_{};
   std::array<int, 5> imageDefault_{};
   int volumeLevel_ = 10000;
+  CaptureDeviceState opened_;
 
   QTabWidget* PageControl = nullptr;
   QPushButton* SaveButton = nullptr;

@@ -1,7 +1,10 @@
 // The capture-device mode: loading the device lists and stored values, the
 // live rules that drive the running device while the user moves the
 // controls, the change marking that tells the opener to re-create the graph,
-// and saving. Programmatic selections are made with signals blocked.
+// and saving. Programmatic selections are made with signals blocked. The
+// inputs and the standard are shown as the device has them, "Cancel" puts
+// back what the device did at opening and "Save" applies every saved value,
+// so the dialog and the device never disagree.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +26,7 @@
 #include "common/Log.h"
 #include "config/ConfigStore.h"
 #include "config/Keys.h"
+#include "dialogs/CaptureDeviceState.h"
 #include "dialogs/FilterPropertyPage.h"
 #include "dialogs/TVantora_broadcast.h"
 #include "dialogs/WizardCards.h"
@@ -103,6 +107,7 @@ void TVantora_broadcast::ConnectCaptureControls() {
 
 void TVantora_broadcast::ShowCaptureMode() {
   loading_ = true;
+  opened_ = CaptureDeviceState::Read(TVCard);
   const QString prefix = keys::SourceKey(SourceNumber);
   bool includeVirtual = true;
   try {
@@ -130,14 +135,15 @@ void TVantora_broadcast::ShowCaptureMode() {
       {&TVCard.TunerFilter, {TunerEdit, TunerSettingsButton}},
       {&TVCard.TVAudioFilter, {TvAudioEdit, TvAudioSettingsButton}},
       {&TVCard.CrossbarFilter, {CrossbarEdit, CrossbarSettingsButton}}};
+  // A "Settings" button that would open an empty page is disabled.
   for (const auto& [filter, controls] : named) {
     controls.first->setText(*filter ? (*filter)->DefaultName() : QString());
-    controls.second->setEnabled(static_cast<bool>(*filter));
+    controls.second->setEnabled(FilterPropertyPage::HasPage(*filter));
   }
-  VideoCaptureSettingsButton->setEnabled(static_cast<bool>(TVCard.CaptureFilter));
+  VideoCaptureSettingsButton->setEnabled(FilterPropertyPage::HasPage(TVCard.CaptureFilter));
   // Step 4.
-  for (QWidget* w : std::initializer_list<QWidget*>{EncoderEdit, EncoderSettingsButton, EncoderLabel})
-    w->setEnabled(TVCard.HasMpegEncoder);
+  for (QWidget* w : std::initializer_list<QWidget*>{EncoderEdit, EncoderLabel}) w->setEnabled(TVCard.HasMpegEncoder);
+  EncoderSettingsButton->setEnabled(TVCard.HasMpegEncoder && FilterPropertyPage::HasPage(TVCard.EncoderFilter));
   EncoderGroup->setVisible(TVCard.HasMpegEncoder);
   // Step 5.
   try {
@@ -179,10 +185,13 @@ void TVantora_broadcast::ShowCaptureMode() {
     if (usa) break;
   }
   Select(CountryList, countryIndex);
-  // Step 13: the channel box's change rule tunes the stored channel.
-  Select(VideoInputList, inifile.ReadInteger(prefix + keys::VideoInput, 0));
-  Select(SoundInputList, inifile.ReadInteger(prefix + keys::ChannelSoundInput, 0));
-  Select(VideoStandardList, inifile.ReadInteger(prefix + keys::VideoStandard, 3));
+  // Step 13: the channel box's change rule tunes the stored channel; the
+  // stored inputs and standard only stand in for what the device cannot say
+  // (the graph sets the standard from the country, not from this value).
+  Select(VideoInputList, opened_.VideoInputIndex(TVCard).value_or(inifile.ReadInteger(prefix + keys::VideoInput, 0)));
+  Select(SoundInputList,
+         opened_.SoundInputIndex(TVCard).value_or(inifile.ReadInteger(prefix + keys::ChannelSoundInput, 0)));
+  Select(VideoStandardList, opened_.VideoStandardIndex().value_or(inifile.ReadInteger(prefix + keys::VideoStandard, 3)));
   Check(AltFrequencyCheck, inifile.ReadBoolean(prefix + keys::PutChannelScan, false));
   ChannelEdit->setValue(inifile.ReadInteger(prefix + keys::ChannelNo, 5));
   Select(TVInputList, inifile.ReadInteger(prefix + keys::TVInput, 0));
@@ -372,7 +381,29 @@ void TVantora_broadcast::ShowFilterProperties(const FilterPtr& filter) {
   if (!filter) return;
   FilterPropertyPage page(this, filter);
   page.exec();
+  ShowDeviceInputs(CaptureDeviceState::Read(TVCard));
 }
+
+// What a property page changed on the device shows in the lists too.
+void TVantora_broadcast::ShowDeviceInputs(const CaptureDeviceState& now) {
+  if (const auto index = now.VideoInputIndex(TVCard)) Select(VideoInputList, *index);
+  if (const auto index = now.SoundInputIndex(TVCard)) Select(SoundInputList, *index);
+  if (const auto index = now.VideoStandardIndex()) Select(VideoStandardList, *index);
+  if (const auto channel = now.Channel()) {
+    const QSignalBlocker quiet(ChannelEdit);
+    ChannelEdit->setValue(static_cast<int>(*channel));
+  }
+}
+
+void TVantora_broadcast::ApplyCaptureSettings() {
+  VideoInputChanged();
+  SoundInputChanged();
+  VideoStandardChanged();
+  ChannelChanged();
+  for (int k = 0; k < 5; ++k) ImageSliderChanged(k);
+}
+
+void TVantora_broadcast::RestoreCaptureDevice() { opened_.Restore(TVCard); }
 
 void TVantora_broadcast::SaveCaptureSettings() {
   const QString prefix = keys::SourceKey(SourceNumber);

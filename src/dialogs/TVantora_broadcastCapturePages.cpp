@@ -127,16 +127,19 @@ void TVantora_broadcast::BuildImageSoundPage(QWidget* page) {
     value->setAlignment(Qt::AlignCenter);
     ImageSliders[static_cast<std::size_t>(k)] = slider;
     ImageLabels[static_cast<std::size_t>(k)] = value;
-    i->addWidget(slider, 0, k, Qt::AlignHCenter);
-    i->addWidget(value, 1, k);
+    QLabel* name = new QLabel(QString::fromLatin1(hints[k]));
+    name->setAlignment(Qt::AlignCenter);
+    i->addWidget(name, 0, k);
+    i->addWidget(slider, 1, k, Qt::AlignHCenter);
+    i->addWidget(value, 2, k);
   }
   DefaultSettingsButton = Named(new QPushButton(QStringLiteral("Default Settings")), "DefaultSettingsButton");
-  i->addWidget(DefaultSettingsButton, 2, 0, 1, 5);
+  i->addWidget(DefaultSettingsButton, 3, 0, 1, 5);
   ResolutionList = Named(new QComboBox, "ResolutionList");
   for (const char* r : kResolutions) ResolutionList->addItem(QString::fromLatin1(r));
   ResolutionList->setToolTip(QStringLiteral("Choose the preview resolution   ( the recommended is 640x480)"));
-  i->addWidget(Caption("Preview Resolution :"), 3, 0, 1, 3);
-  i->addWidget(ResolutionList, 3, 3, 1, 2);
+  i->addWidget(Caption("Preview Resolution :"), 4, 0, 1, 3);
+  i->addWidget(ResolutionList, 4, 3, 1, 2);
 
   auto* sound = new QGroupBox(QStringLiteral("Sound Level"));
   SoundSlider = Named(new QSlider(Qt::Vertical), "SoundSlider");
@@ -205,7 +208,7 @@ void TVantora_broadcast::BuildTvCardPage(QWidget* page) {
       new QCheckBox(QStringLiteral("Use LIVE Preview Mode, if available. (bypass MPEG hardware encoder)")),
       "LivePreviewCheck");
   LivePreviewCheck->setToolTip(QStringLiteral(
-      "Some TV Cards have support for LIVE Preview. \\r\\nIn this case the MPEG Hardware Encoder is bypassed and you "
+      "Some TV Cards have support for LIVE Preview. \nIn this case the MPEG Hardware Encoder is bypassed and you "
       "have a live display."));
   VideoDecoderList = Named(new QComboBox, "VideoDecoderList");
   AudioDecoderList = Named(new QComboBox, "AudioDecoderList");

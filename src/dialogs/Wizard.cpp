@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
@@ -132,22 +133,19 @@ void TVantora_Wizard::GoToCancelled() {
 void TVantora_Wizard::btnNextClick() {
   const int page = ActivePage();
   if (page == pgSourceType && !RadioButton1->isChecked() && !RadioButton2->isChecked()) {
-    btnBack->setVisible(false);
     services_.prompts->ShowMessage(
         Translate(QStringLiteral("Please choose the media source type that you want to use for broadcasting.")));
     return;
   }
   if (page == pgSourceType && choices_.mediaFile) {
-    if (QFileInfo(FilenameEdit1->text().trimmed()).isFile()) {
-      ShowPage(pgBroadcast);
-    } else {
+    if (!QFileInfo(FilenameEdit1->text().trimmed()).isFile())
       services_.prompts->ShowMessage(Translate(QStringLiteral("Please choose a valid media source file.")));
-    }
+    else if (AcceptMediaFile(FilenameEdit1->text().trimmed()))
+      ShowPage(pgBroadcast);
     return;
   }
   if (page == pgDeviceType && !RadioButton3->isChecked() && !RadioButton4->isChecked() && !RadioButton5->isChecked() &&
       !RadioButton6->isChecked()) {
-    btnBack->setVisible(false);
     services_.prompts->ShowMessage(Translate(
         QStringLiteral("Please choose the type of the Video Capture Device that you want to use for broadcasting.")));
     return;
@@ -244,7 +242,18 @@ void TVantora_Wizard::BrowseFile() {
   request.nameFilters = MediaFileNameFilters();
   request.defaultSuffix = QStringLiteral("avi");
   request.initialPath = FilenameEdit1->text().trimmed();
-  if (const auto path = services_.prompts->OpenFileName(request)) FilenameEdit1->setText(*path);
+  if (const auto path = services_.prompts->OpenFileName(request))
+    if (AcceptMediaFile(*path)) FilenameEdit1->setText(*path);
+}
+
+bool TVantora_Wizard::AcceptMediaFile(const QString& path) {
+  if (!services_.mediaFileProblem) return true;
+  const std::optional<QString> problem = services_.mediaFileProblem(path);
+  if (!problem) return true;
+  WriteLog(QStringLiteral("Err - Media file refused: ") + path + QStringLiteral("; Error: ") + *problem);
+  services_.prompts->ShowError(QStringLiteral("The file %1 cannot be used as a media source.\n%2")
+                                   .arg(QDir::toNativeSeparators(path), *problem));
+  return false;
 }
 
 void TVantora_Wizard::BrowseFolder() {

@@ -96,6 +96,8 @@ class TVantora_Wizard : public QDialog {
   void ShowPage(int page);
   void GoToCancelled();
   bool AcceptPort();
+  // False, after telling why, for a file that cannot be a media source.
+  bool AcceptMediaFile(const QString& path);
   void BrowseFile();
   void BrowseFolder();
   void OpenLink(const QUrl& url);

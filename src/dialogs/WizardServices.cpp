@@ -3,6 +3,7 @@
 #include "platform/PortProbe.h"
 #include "platform/graph/DeviceList.h"
 #include "platform/graph/Filter.h"
+#include "source/MediaFileSource.h"
 
 namespace vantora {
 namespace {
@@ -41,7 +42,6 @@ int FindCaptureDeviceIndex(std::span<const CaptureDeviceEntry> devices, const QS
   return result;
 }
 
-
 WizardServices SystemWizardServices(UserPrompts& prompts, std::function<bool(const QUrl&)> openUrl,
                                     bool includeVirtual) {
   WizardServices services;
@@ -55,6 +55,7 @@ WizardServices SystemWizardServices(UserPrompts& prompts, std::function<bool(con
   services.probePort = ProbeListenPort;
   services.openUrl = std::move(openUrl);
   services.osVersion = [] { return QueryOsVersion(); };
+  services.mediaFileProblem = MediaFileSource::FileProblem;
   return services;
 }
 

@@ -44,6 +44,8 @@ struct WizardServices {
   std::function<HRESULT(int port)> probePort;
   std::function<bool(const QUrl&)> openUrl;
   std::function<std::optional<OsVersionRecord>()> osVersion;
+  // Why a chosen file cannot be a media source; nothing when it can.
+  std::function<std::optional<QString>(const QString& path)> mediaFileProblem;
 };
 
 // The system's devices (with the built-in virtual ones when `includeVirtual`,

@@ -79,6 +79,11 @@ GlyphButton::GlyphButton(Glyph glyph, QWidget* parent) : QToolButton(parent), gl
   setToolButtonStyle(Qt::ToolButtonIconOnly);
 }
 
+void GlyphButton::SetShape(Glyph glyph) {
+  glyph_ = glyph;
+  update();
+}
+
 QColor GlyphButton::GlyphColor() const {
   return palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
 }

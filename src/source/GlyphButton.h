@@ -24,6 +24,7 @@ class GlyphButton final : public QToolButton {
   GlyphButton(Glyph glyph, QWidget* parent);
 
   Glyph Shape() const { return glyph_; }
+  void SetShape(Glyph glyph);
   QColor GlyphColor() const;
 
  protected:

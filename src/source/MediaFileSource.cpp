@@ -1,5 +1,6 @@
 #include "source/MediaFileSource.h"
 
+#include <QFileInfo>
 #include <QTime>
 
 #include <stdexcept>
@@ -53,6 +54,17 @@ bool MediaFileSource::IsAudioOnlyFile(const QString& fileName) {
          ext == QLatin1String(".WMA");
 }
 
+std::optional<QString> MediaFileSource::FileProblem(const QString& fileName) {
+  MediaFileStreams streams;
+  const HRESULT examined = ExamineMediaFile(fileName, streams);
+  if (examined == hr::ERROR_FILE_NOT_FOUND || examined == hr::VFW_E_UNKNOWN_FILE_TYPE ||
+      examined == hr::VFW_E_UNSUPPORTED_STREAM)
+    return ErrorText(examined);
+  return std::nullopt;
+}
+
+bool MediaFileSource::FileMissing() const { return !QFileInfo(record_.MediaFileName).isFile(); }
+
 std::optional<QString> MediaFileSource::FitStreamType(std::uint8_t& streamType) const {
   const QString& file = record_.MediaFileName;
   if (IsAudioOnlyFile(file)) streamType = stAudioOnly;
@@ -101,6 +113,13 @@ void MediaFileSource::Play1Click() {
   if (record_.AsfWriter) ClearMediaFileGraph();
   if (!record_.FileGraph) {
     WriteLog(QStringLiteral("Inf - Play MediaFile: ") + record_.MediaFileName);
+    // Nothing to show: say so instead of playing black.
+    if (FileMissing()) {
+      WriteLog(QStringLiteral("Err - The media file is missing: ") + record_.MediaFileName);
+      view_.SetCaptionSuffix(QStringLiteral(" - File missing"));
+      view_.ShowPlaybackItems(false);
+      return;
+    }
     try {
       NewGraph();
       Graph& graph = *record_.FileGraph;
@@ -116,7 +135,7 @@ void MediaFileSource::Play1Click() {
       // A graph that rendered nothing still runs, as the caption says.
       graph.Run();
       if (Succeeded(rendered)) view_.SetPositionTimerEnabled(true);
-      view_.SetCaptionSuffix(QStringLiteral(" - Playing"));
+      view_.SetCaptionSuffix(Succeeded(rendered) ? QStringLiteral(" - Playing") : QStringLiteral(" - Cannot play the file"));
       view_.ShowPlaybackItems(true);
     } catch (const std::exception&) {
       WriteLog(QStringLiteral("Err - PlayGraph Init ERROR."));

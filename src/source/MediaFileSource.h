@@ -78,6 +78,11 @@ class MediaFileSource {
   // broadcast, the reason ("the file ... is not a media file").
   std::optional<QString> FitStreamType(std::uint8_t& streamType) const;
 
+  // Why a file cannot be a media source ("The media type of this file is
+  // not recognized."), or nothing when it can be played.
+  static std::optional<QString> FileProblem(const QString& fileName);
+  bool FileMissing() const;
+
   // ".WAV", ".MP3", ".OGG" or ".WMA", in any letter case.
   static bool IsAudioOnlyFile(const QString& fileName);
 

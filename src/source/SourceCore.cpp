@@ -1,6 +1,7 @@
 #include "source/SourceCore.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QThread>
 
 #include "broadcast/BroadcastPipeline.h"
@@ -487,6 +488,13 @@ void SourceCore::ChangeFile(const QString& path) {
   } catch (const ConfigStoreError& e) {
     // The file plays; only remembering it for the next start failed.
     WriteLog(QStringLiteral("Err - Settings write failed: ") + QString::fromUtf8(e.what()));
+  // The file playing now stays when the new one cannot be used.
+  if (const std::optional<QString> problem = MediaFileSource::FileProblem(path)) {
+    WriteLog(QStringLiteral("Err - Media file refused: ") + path + QStringLiteral("; Error: ") + *problem);
+    prompts_.ShowError(QStringLiteral("The file %1 cannot be used as a media source.\n%2")
+                           .arg(QDir::toNativeSeparators(path), *problem));
+    return;
+  }
     prompts_.ShowError(QStringLiteral("The new media file could not be stored in the settings:\n%1")
                            .arg(QString::fromUtf8(e.what())));
   }
@@ -567,8 +575,20 @@ void SourceCore::MediaFileComplete() {
   // A broadcast ends with its file: the saved copy is finished, the clients
   // are told the stream ended, and the source plays the file again. Plain
   // playback starts over.
-  if (state_ == bsOn) StopBroadcast();
-  else if (mediaFile_) mediaFile_->Rewind();
+  if (state_ == bsOn) {
+    // A file deleted while it broadcast cannot start over.
+    const bool missing = mediaFile_ && mediaFile_->FileMissing();
+    StopBroadcast();
+    if (missing) {
+      const QString& file = mediaFile_->Record().MediaFileName;
+      WriteLog(QStringLiteral("Err - The broadcast ended: the media file is missing: ") + file);
+      SetCaptionSuffix(QStringLiteral(" - File missing"));
+      prompts_.ShowError(
+          QStringLiteral("The broadcast has ended: the media file %1 is missing.").arg(QDir::toNativeSeparators(file)));
+    }
+  } else if (mediaFile_) {
+    mediaFile_->Rewind();
+  }
 }
 
 }  // namespace vantora

@@ -1,5 +1,6 @@
 #include "source/TVantora_video.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -114,7 +115,10 @@ void TVantora_video::BuildControls() {
 
   Timer_panel = new QTimer(this);
   Timer_panel->setInterval(2300);
+  // Kept while the pointer or the focus is on it: a late click would
+  // otherwise land on the seek bar below.
   connect(Timer_panel, &QTimer::timeout, this, [this] {
+    if (Panel3->underMouse() || Panel3->isAncestorOf(QApplication::focusWidget())) return;
     Timer_panel->stop();
     Panel3->hide();
   });
@@ -190,9 +194,7 @@ void TVantora_video::InitMediaSource() {
     Label1->show();
   }
   core_->Init();
-  const bool muted = core_->Muted();
-  UnMuteBut->setVisible(!muted);
-  MuteBut->setVisible(muted);
+  ShowMuted(core_->Muted());
   const QSignalBlocker block(TrackBar2);
   TrackBar2->setValue(core_->VolumePosition());
 }
@@ -246,16 +248,20 @@ void TVantora_video::BitBtn4Click() {
   }
 }
 
+void TVantora_video::ShowMuted(bool muted) {
+  UnMuteBut->setVisible(!muted);
+  MuteBut->setVisible(muted);
+  static_cast<GlyphButton*>(BitBtn4)->SetShape(muted ? Glyph::Muted : Glyph::Volume);
+}
+
 void TVantora_video::UnMuteButClick() {
-  UnMuteBut->hide();
-  MuteBut->show();
+  ShowMuted(true);
   RestartPanelTimer();
   if (core_) core_->SetMuted(true);
 }
 
 void TVantora_video::MuteButClick() {
-  MuteBut->hide();
-  UnMuteBut->show();
+  ShowMuted(false);
   RestartPanelTimer();
   if (core_) core_->SetMuted(false);
 }

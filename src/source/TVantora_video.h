@@ -101,6 +101,8 @@ class TVantora_video final : public MediaSourceFrame {
   void SetBroadcastingButtons(bool broadcasting);
   void SetControlsEnabled(bool enabled);
   void RestartPanelTimer();
+  // The speaker button shows whether the source is muted.
+  void ShowMuted(bool muted);
   void RestoreFullScreenOnTop();
   // The stream address as the frame's hint and in "Copy stream address".
   void ShowStreamAddress();

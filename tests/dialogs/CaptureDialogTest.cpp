@@ -19,6 +19,7 @@
 #include "capture/CaptureRecordCopy.h"
 #include "common/Countries.h"
 #include "common/Log.h"
+#include "dialogs/FilterPropertyPage.h"
 #include "dialogs/TVantora_broadcast.h"
 #include "platform/graph/Graph.h"
 #include "source/TVantora_video.h"
@@ -66,8 +67,99 @@ class CaptureDialogTest : public CaptureTest {
     return value;
   }
 
+  static QString StandardName(long value) {
+    for (int i = 0; i < VideoStandardCount; ++i)
+      if (static_cast<long>(VideoStandardValue(i)) == value) return VideoStandardName(i);
+    return {};
+  }
+  // Everything the dialog can change on the device.
+  struct DeviceValues {
+    long videoRoute = -1, audioRoute = -1, standard = 0, channel = 0, country = 0;
+    TunerInputType input = TunerInputType::Cable;
+    std::array<long, 5> levels{};
+    bool operator==(const DeviceValues&) const = default;
+  };
+  DeviceValues Device() const {
+    TTVCard_Analog& card = source_->Record();
+    DeviceValues v;
+    card.Crossbar->get_IsRoutedTo(card.CrossbarPins[crossbar_slot::VideoDecoderOut], v.videoRoute);
+    card.Crossbar->get_IsRoutedTo(card.CrossbarPins[crossbar_slot::AudioDecoderOut], v.audioRoute);
+    card.VideoDecoder->get_TVFormat(v.standard);
+    card.Tuner->get_Channel(v.channel);
+    card.Tuner->get_CountryCode(v.country);
+    card.Tuner->get_InputType(0, v.input);
+    const ProcAmpProperty all[] = {ProcAmpProperty::Brightness, ProcAmpProperty::Contrast, ProcAmpProperty::Saturation,
+                                   ProcAmpProperty::Hue, ProcAmpProperty::Sharpness};
+    for (std::size_t k = 0; k < 5; ++k) v.levels[k] = ProcAmp(all[k]);
+    return v;
+  }
+
   ScriptedPrompts prompts_;
 };
+
+TEST_F(CaptureDialogTest, CancelPutsBackEveryValueTheDeviceHadAtOpening) {
+  // Stored values unlike the device's, which showing applies (channel, levels).
+  store_->WriteInteger(Key(keys::ChannelNo), 9);
+  store_->WriteInteger(Key(keys::Brightness), 40);
+  const DeviceValues before = Device();
+  auto dialog = Show();
+  ASSERT_NE(Device(), before) << "showing tunes the stored channel and levels";
+  Child<QComboBox>(*dialog, "VideoInputList")->setCurrentIndex(1);
+  Child<QComboBox>(*dialog, "SoundInputList")->setCurrentIndex(2);
+  Child<QComboBox>(*dialog, "VideoStandardList")->setCurrentIndex(11);
+  Child<QComboBox>(*dialog, "TVInputList")->setCurrentIndex(1);
+  Child<QSpinBox>(*dialog, "ChannelEdit")->setValue(21);
+  Child<QSlider>(*dialog, "ImageSlider0")->setValue(23);  // level 232
+  Child<QSlider>(*dialog, "ImageSlider3")->setValue(200);
+  ASSERT_NE(Device().videoRoute, before.videoRoute);
+  Click(*dialog, "CancelButton");
+  EXPECT_TRUE(Device() == before) << "the device is exactly as before opening";
+}
+
+TEST_F(CaptureDialogTest, SaveAppliesWhatItStoresAndReopeningShowsTheDevice) {
+  // Country USA: the graph set NTSC M, whatever standard is stored.
+  store_->WriteInteger(Key(keys::VideoStandard), 3);
+  ASSERT_EQ(StandardName(Device().standard), QStringLiteral("NTSC M"));
+  {
+    auto dialog = Show();
+    EXPECT_EQ(Child<QComboBox>(*dialog, "VideoStandardList")->currentText(), QStringLiteral("NTSC M"));
+    FilterPropertyPage page(dialog.get(), source_->Record().CaptureFilter);
+    EXPECT_EQ(Child<QComboBox>(page, "VideoStandard")->currentText(), QStringLiteral("NTSC M"))
+        << "the property page tells the same";
+    Child<QComboBox>(*dialog, "VideoInputList")->setCurrentIndex(1);
+    Child<QSpinBox>(*dialog, "ChannelEdit")->setValue(2);
+    // Moved behind the dialog's back: saving puts the shown input back on.
+    TTVCard_Analog& card = source_->Record();
+    card.Crossbar->Route(card.CrossbarPins[crossbar_slot::VideoDecoderOut], card.CrossbarPins[crossbar_slot::VideoTunerIn]);
+    Click(*dialog, "SaveButton");
+  }
+  EXPECT_EQ(Device().videoRoute, source_->Record().CrossbarPins[crossbar_slot::CompositeIn]);
+  EXPECT_EQ(Device().channel, 2);
+  EXPECT_EQ(store_->ReadInteger(Key(keys::VideoStandard), -1), 0);
+  auto again = Show();
+  EXPECT_EQ(Child<QComboBox>(*again, "VideoInputList")->currentText(), QStringLiteral("Composite"));
+  EXPECT_EQ(Child<QSpinBox>(*again, "ChannelEdit")->value(), 2);
+  EXPECT_EQ(Child<QComboBox>(*again, "VideoStandardList")->currentText(), QStringLiteral("NTSC M"));
+  Click(*again, "CancelButton");
+}
+
+TEST_F(CaptureDialogTest, TunerAndCrossbarPagesChangeTheDevice) {
+  TTVCard_Analog& card = source_->Record();
+  auto dialog = Show();
+  {
+    FilterPropertyPage page(dialog.get(), card.TunerFilter);
+    Child<QSpinBox>(page, "Channel")->setValue(33);
+  }
+  EXPECT_EQ(TunerChannel(), 33);
+  {
+    FilterPropertyPage page(dialog.get(), card.CrossbarFilter);
+    auto* output = Child<QComboBox>(page, "Output0");
+    output->setCurrentIndex(output->findData(static_cast<qlonglong>(card.CrossbarPins[crossbar_slot::SVideoIn])));
+  }
+  EXPECT_EQ(Device().videoRoute, card.CrossbarPins[crossbar_slot::SVideoIn]);
+  Click(*dialog, "CancelButton");
+  EXPECT_EQ(Device().videoRoute, card.CrossbarPins[crossbar_slot::VideoTunerIn]);
+}
 
 TEST_F(CaptureDialogTest, ShowingTunesTheStoredChannelOnlyAndCountrySevenRoundTrips) {
   TTVCard_Analog& card = source_->Record();
@@ -98,7 +190,8 @@ TEST_F(CaptureDialogTest, ShowingTunesTheStoredChannelOnlyAndCountrySevenRoundTr
   for (const CountryName& c : CountryList())
     if (c.code == 7) last = QString::fromLatin1(c.name);
   EXPECT_EQ(Child<QComboBox>(*dialog, "CountryList")->currentText(), last);
-  EXPECT_EQ(Child<QComboBox>(*dialog, "VideoStandardList")->currentIndex(), 11);
+  // The stored standard is not what the device does: the list shows the device.
+  EXPECT_EQ(Child<QComboBox>(*dialog, "VideoStandardList")->currentText(), StandardName(standard));
 
   store_->WriteInteger(QString(keys::Country), 0);
   Click(*dialog, "SaveButton");
@@ -218,6 +311,9 @@ TEST_F(CaptureDialogTest, EncoderListsAndCardTypeAreSaved) {
   EXPECT_EQ(Child<QComboBox>(*dialog, "CardTypeList")->count(), 21);
   EXPECT_EQ(Child<QComboBox>(*dialog, "ResolutionList")->count(), 26);
   EXPECT_EQ(Child<QComboBox>(*dialog, "VideoStandardList")->count(), 20);
+  EXPECT_FALSE(Child<QPushButton>(*dialog, "EncoderSettingsButton")->isEnabled()) << "no page of its own";
+  EXPECT_TRUE(Child<QPushButton>(*dialog, "TunerSettingsButton")->isEnabled());
+  EXPECT_FALSE(Child<QCheckBox>(*dialog, "LivePreviewCheck")->toolTip().contains(QLatin1String("\\r")));
   Click(*dialog, "SaveButton");
   EXPECT_EQ(store_->ReadInteger(Key(keys::MPEGType), -1), 17);
   EXPECT_EQ(store_->ReadString(Key(keys::AudioDecoder), {}), QStringLiteral("Default MPEG Audio Decoder"));

@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -79,6 +80,7 @@ class WizardFixture : public ::testing::Test {
       return true;
     };
     s.osVersion = [this] { return os_; };
+    s.mediaFileProblem = mediaFileProblem_;
     return s;
   }
 
@@ -150,6 +152,8 @@ class WizardFixture : public ::testing::Test {
   QStringList videoDecoders_, audioDecoders_;
   int privilegedBelow_ = 0;
   std::optional<OsVersionRecord> os_;
+  // Unset: every file is taken (the files here are empty stand-ins).
+  std::function<std::optional<QString>(const QString&)> mediaFileProblem_;
   QList<QUrl> opened_;
   std::unique_ptr<TVantora_Wizard> wizard_;
 };

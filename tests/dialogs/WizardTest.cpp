@@ -9,6 +9,7 @@
 #include "common/MediaFileFilters.h"
 #include "dialogs/StreamingPresets.h"
 #include "dialogs/WizardFixture.h"
+#include "source/MediaFileSource.h"
 
 namespace vantora::test {
 namespace {
@@ -126,11 +127,12 @@ TEST_F(Wizard, ValidationMessagesKeepThePage) {
   Next();
   Next();
   EXPECT_EQ(Page(), TVantora_Wizard::pgSourceType);
-  EXPECT_TRUE(C<QPushButton>("btnBack")->isHidden());
+  EXPECT_FALSE(C<QPushButton>("btnBack")->isHidden()) << "the message does not take \"< Back\" away";
   Check("RadioButton1");
   Next();
   Next();
   EXPECT_EQ(Page(), TVantora_Wizard::pgDeviceType);
+  EXPECT_FALSE(C<QPushButton>("btnBack")->isHidden());
   EXPECT_EQ(prompts_.messages,
             (QStringList{QStringLiteral("Please choose the media source type that you want to use for broadcasting."),
                          QStringLiteral("Please choose the type of the Video Capture Device that you want to use for "
@@ -182,6 +184,30 @@ TEST_F(Wizard, PortBoxStartsAtTheFirstFreePortAndFindFreePortSkipsLowPorts) {
   port->setValue(5);
   C<QPushButton>("Button2")->click();
   EXPECT_EQ(port->value(), 10);
+}
+
+TEST_F(Wizard, AFileThatIsNoMediaIsRefusedWithTheReasonWhenChosenAndOnNext) {
+  mediaFileProblem_ = MediaFileSource::FileProblem;
+  const QString text = dir_.filePath(QStringLiteral("notes.mp4"));
+  QFile notes(text);
+  ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+  for (int i = 0; i < 200; ++i) notes.write("These are notes, not a film.\n");
+  notes.close();
+  Open();
+  Next();
+  Check("RadioButton2");
+  prompts_.fileAnswers.push_back(text);
+  C<QPushButton>("FileBrowse")->click();
+  EXPECT_TRUE(C<QLineEdit>("FilenameEdit1")->text().isEmpty()) << "the file is refused when chosen";
+  ASSERT_EQ(prompts_.errors.size(), 1);
+  EXPECT_TRUE(prompts_.errors[0].contains(QLatin1String("The media type of this file is not recognized.")))
+      << prompts_.errors[0].toStdString();
+  // Typed in instead: refused on "Next >" for the same reason.
+  C<QLineEdit>("FilenameEdit1")->setText(text);
+  Next();
+  EXPECT_EQ(Page(), TVantora_Wizard::pgSourceType);
+  ASSERT_EQ(prompts_.errors.size(), 2);
+  EXPECT_TRUE(prompts_.errors[1].contains(QLatin1String("The media type of this file is not recognized.")));
 }
 
 TEST_F(Wizard, PrivilegedPortIsAskedAboutBeforeFinish) {

@@ -26,6 +26,7 @@ TVantora_video& FrameTest::CreateFrame(const QString& file, int sourceNumber) {
   store_->WriteString(keys::SourceKey(sourceNumber) + keys::MediaSourceFile, file);
   FrameServices services;
   services.prompts = &prompts_;
+  services.chooseMediaFile = chooseMediaFile_;
   frame_ = new TVantora_video(*store_, services, parent_.get());
   frame_->SourceNumber = sourceNumber;
   frame_->KeyPrefix = keys::SourceKey(sourceNumber);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "MediaFixtures.h"
 #include "config/Keys.h"
@@ -31,6 +33,8 @@ class FrameTest : public ::testing::Test {
   std::unique_ptr<QWidget> parent_;
   TVantora_video* frame_ = nullptr;
   QStringList commands_;
+  // The frame's file chooser; unset: none.
+  std::function<std::optional<QString>(QWidget*)> chooseMediaFile_;
 };
 
 }  // namespace vantora::test

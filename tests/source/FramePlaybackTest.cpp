@@ -13,6 +13,7 @@
 #include "config/Keys.h"
 #include "platform/graph/Graph.h"
 #include "platform/graph/VideoRenderer.h"
+#include "source/GlyphButton.h"
 #include "source/VideoWindow.h"
 #include "support/WaitFor.h"
 
@@ -93,9 +94,15 @@ TEST_F(FrameTest, FullScreenAndTheVolumePanel) {
   EXPECT_FALSE(frame.Video().FullScreen());
 
   frame.BitBtn4Click();
-  EXPECT_TRUE(frame.VolumePanel()->isVisibleTo(&frame));
-  EXPECT_TRUE(WaitFor([&] { return !frame.VolumePanel()->isVisibleTo(&frame); }, std::chrono::seconds(5)))
+  QWidget* panel = frame.VolumePanel();
+  EXPECT_TRUE(panel->isVisibleTo(&frame));
+  EXPECT_TRUE(WaitFor([&] { return !panel->isVisibleTo(&frame); }, std::chrono::seconds(5)))
       << "the panel hides itself after 2.3 s";
+  // Kept while the pointer is on it, however long that is.
+  frame.BitBtn4Click();
+  QTest::mouseMove(panel, panel->rect().center());
+  ASSERT_TRUE(WaitFor([&] { return panel->underMouse(); }));
+  EXPECT_FALSE(WaitFor([&] { return !panel->isVisibleTo(&frame); }, std::chrono::seconds(4)));
 }
 
 // While nobody can see a frame's window its pictures keep the clock but are
@@ -152,17 +159,34 @@ TEST_F(FrameTest, AudioOnlyFilePlaysWithoutTheVideoWindow) {
   EXPECT_EQ(GraphOf(frame)->State(), GraphState::Running);
 }
 
-TEST_F(FrameTest, FileThatCannotBeRenderedStillRunsItsGraph) {
-  const QString junk = dir_.filePath(QStringLiteral("junk.avi"));
-  {
-    QFile f(junk);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(4096, 'j'));
-  }
+QString MakeJunkFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return {};
+  f.write(QByteArray(4096, 'j'));
+  return path;
+}
+
+TEST_F(FrameTest, StoredFileThatCannotBeRenderedSaysSoInTheCaption) {
+  const QString junk = MakeJunkFile(dir_.filePath(QStringLiteral("junk.avi")));
+  ASSERT_FALSE(junk.isEmpty());
   TVantora_video& frame = CreateFrame(junk);
-  EXPECT_EQ(frame.Caption(), "Media Source 1 - Playing");
+  EXPECT_EQ(frame.Caption(), "Media Source 1 - Cannot play the file") << "not \" - Playing\" over black";
   EXPECT_EQ(log_.Lines().filter(QStringLiteral("Err - Failed MediaFile render: ")).size(), 1);
   EXPECT_TRUE(GraphOf(frame));
+}
+
+TEST_F(FrameTest, ChosenFileThatIsNoMediaIsRefusedWithTheReason) {
+  const QString clip = MakeVideoFile(dir_.path());
+  const QString junk = MakeJunkFile(dir_.filePath(QStringLiteral("notes.mp4")));
+  chooseMediaFile_ = [&](QWidget*) { return std::optional<QString>(junk); };
+  TVantora_video& frame = CreateFrame(clip);
+  frame.Changesourcefile1Click();
+  ASSERT_EQ(prompts_.errors.size(), 1);
+  EXPECT_TRUE(prompts_.errors[0].contains(QLatin1String("The media type of this file is not recognized.")))
+      << prompts_.errors[0].toStdString();
+  EXPECT_EQ(store_->ReadString(Key(keys::MediaSourceFile), {}), clip) << "the file playing before stays";
+  EXPECT_EQ(frame.Caption(), "Media Source 1 - Playing");
+  EXPECT_EQ(GraphOf(frame)->State(), GraphState::Running);
 }
 
 TEST_F(FrameTest, VolumeAndMute) {
@@ -174,8 +198,14 @@ TEST_F(FrameTest, VolumeAndMute) {
   EXPECT_EQ(graph->Volume(), 10000);
   EXPECT_EQ(store_->ReadInteger(Key(keys::Soundlevel), -1), 0);
 
+  GlyphButton* speaker = nullptr;
+  for (GlyphButton* b : frame.findChildren<GlyphButton*>())
+    if (b->toolTip() == QLatin1String("Volume control")) speaker = b;
+  ASSERT_TRUE(speaker);
+  EXPECT_EQ(speaker->Shape(), Glyph::Volume);
   frame.UnMuteButClick();
   EXPECT_TRUE(frame.Muted());
+  EXPECT_EQ(speaker->Shape(), Glyph::Muted) << "the speaker button shows the mute";
   EXPECT_EQ(graph->Volume(), 0);
   EXPECT_TRUE(store_->ReadBoolean(Key(keys::SoundMute), false));
   frame.SetVolumePosition(75);
@@ -183,6 +213,7 @@ TEST_F(FrameTest, VolumeAndMute) {
   EXPECT_EQ(store_->ReadInteger(Key(keys::Soundlevel), -1), 75);
   frame.MuteButClick();
   EXPECT_EQ(graph->Volume(), 10000) << "unmuting applies the level kept before the move";
+  EXPECT_EQ(speaker->Shape(), Glyph::Volume);
 }
 
 TEST_F(FrameTest, MutedSourceStartsSilent) {

@@ -29,9 +29,11 @@ const ProcAmpRange* RangeOf(ProcAmpProperty property) {
   return nullptr;
 }
 
-constexpr std::array<const char*, 12> kChannelPatterns{"smpte",  "ball",    "bar",      "checkers-8",
-                                                       "circular", "zone-plate", "gamut", "pinwheel",
-                                                       "spokes", "gradient", "colors", "smpte75"};
+// A picture of its own for each channel, every one of them moving, so that a
+// tuned channel is recognised at a glance and never looks like a still.
+constexpr std::array<const char*, 12> kChannelPatterns{
+    "smpte",   "ball",   "bar",    "checkers-8", "circular",   "zone-plate", "chroma-zone-plate",
+    "pinwheel", "spokes", "colors", "checkers-2", "smpte-rp-219"};
 
 // Every standard of the decoder list: NTSC M ... PAL N combination, 0x8 unused.
 constexpr long kAllStandards = 0x1FFFF7;
@@ -48,6 +50,9 @@ void TvCardState::ApplyInput() {
                           : videoConnector == connector::VideoSVideo ? "checkers-4"
                                                                      : "colors";
     gst_util_set_object_arg(G_OBJECT(picture), "pattern", pattern);
+    // The other pictures scroll; the zone plates need rings and a phase
+    // that turns, or they show flat grey.
+    g_object_set(picture, "kx2", 20, "ky2", 20, "kt", 1, nullptr);
   }
   if (tone) g_object_set(tone, "freq", 220.0 + static_cast<double>(channel % 20) * 20.0, nullptr);
 }
