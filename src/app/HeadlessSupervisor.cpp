@@ -62,7 +62,9 @@ bool HeadlessSupervisor::Start(int n) {
     w.retryDelaySeconds =
         w.retryDelaySeconds ? std::min(2 * w.retryDelaySeconds, kLongestRetrySeconds) : kFirstRetrySeconds;
     w.waiting.start();
-    say_(QStringLiteral("Media Source %1 cannot broadcast now; trying again in %2 s.").arg(n).arg(w.retryDelaySeconds));
+    const QString why = failure->reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(failure->reason);
+    say_(QStringLiteral("Media Source %1 cannot broadcast now%2; trying again in %3 s.")
+             .arg(QString::number(n), why, QString::number(w.retryDelaySeconds)));
     return true;
   }
   w.givenUp = true;

@@ -3,6 +3,7 @@
 // preview and keeps the writer for the next start.
 
 #include "broadcast/BroadcastPipeline.h"
+#include "capture/CaptureCommon.h"
 #include "capture/CaptureSource.h"
 #include "capture/GraphUtils.h"
 #include "capture/MpegHardwareGraph.h"
@@ -10,8 +11,10 @@
 #include "common/Log.h"
 #include "config/ConfigStore.h"
 #include "config/Keys.h"
+#include "platform/graph/DeviceList.h"
 #include "platform/graph/FilterRegistry.h"
 #include "platform/graph/Graph.h"
+#include "platform/graph/Pin.h"
 #include "platform/wm/ASFWriter.h"
 #include "common/UserPrompts.h"
 #include "source/SourceCore.h"
@@ -22,6 +25,35 @@ namespace {
 
 const QString kCaptureFailed =
     QStringLiteral("The broadcast failed to start. Please adjust the broadcast settings and try again.");
+const QString kNoDevice = QStringLiteral("no video capture device is connected");
+
+bool SoundReachesTee(const TTVCard_Analog& record) {
+  if (!record.AudioTee) return false;
+  for (const PinPtr& pin : record.AudioTee->Pins())
+    if (pin->Direction() == PinDirection::Input && pin->IsConnected()) return true;
+  return false;
+}
+
+// A broadcast with sound needs a source feeding the audio tee, or its writer
+// waits for sound forever. Why there is none: a sound device that is not
+// listed may still be plugged in (every start binds it anew, so a retry can
+// help); one that is listed but could not be joined, or the device's own
+// sound missing, stays so.
+std::optional<BroadcastFailure> MissingSound(const ConfigStore& store, const QString& prefix,
+                                             const TTVCard_Analog& record, bool includeVirtual) {
+  if (record.BroadcastSettings.StreamType == stVideoOnly || SoundReachesTee(record)) return std::nullopt;
+  if (store.ReadBoolean(prefix + keys::AudioPinRendering, false))
+    return BroadcastFailure{BroadcastFailure::Step::Join, kCaptureFailed, false,
+                            QStringLiteral("its capture device gives no sound")};
+  const bool cardDevice = store.ReadBoolean(prefix + keys::StreamRenderAudio, false);
+  const int index = store.ReadInteger(prefix + (cardDevice ? keys::StreamRendering : keys::AudioCapture), 0);
+  const DeviceList list(cardDevice ? DeviceCategory::KsAudio : DeviceCategory::AudioInput, includeVirtual);
+  if (index >= list.Count())
+    return BroadcastFailure{BroadcastFailure::Step::Join, kCaptureFailed, true,
+                            QStringLiteral("its sound input %1 is not connected").arg(index)};
+  return BroadcastFailure{BroadcastFailure::Step::Join, kCaptureFailed, false,
+                          QStringLiteral("its sound cannot reach the writer")};
+}
 
 }  // namespace
 
@@ -33,11 +65,15 @@ std::optional<BroadcastFailure> SourceCore::StartCaptureBroadcast() {
     BroadcastRuns();
     return std::nullopt;
   }
-  // Without a device there is nothing to broadcast: say so rather than
-  // serve an empty stream.
+  // A graph built without a device is built again: a device listed since
+  // (plugged in, or the virtual ones switched on) is found, and a retry can
+  // succeed. Without one there is nothing to broadcast: say so rather than
+  // serve an empty stream; a device may still come.
+  if (!record.Graph || !record.CaptureFilter) RebuildCaptureGraph();
   if (!record.Graph || !record.CaptureFilter) {
-    WriteLog(QStringLiteral("Err - Failed broadcast start."));
-    return Fail({BroadcastFailure::Step::Settings, kCaptureFailed, true});
+    WriteLog(QStringLiteral("Err - Failed broadcast start: no video capture device."));
+    return Fail({BroadcastFailure::Step::Settings, kCaptureFailed + QStringLiteral(" Reason: ") + kNoDevice + u'.', true,
+                 kNoDevice});
   }
   // A halted broadcast left its tees in the stopped graph: the plain
   // preview comes back before they go in again.
@@ -49,7 +85,8 @@ std::optional<BroadcastFailure> SourceCore::StartCaptureBroadcast() {
   } catch (const ConfigStoreError& e) {
     WriteLog(QStringLiteral("Err - Failed broadcast start; Error: ") + QString::fromUtf8(e.what()));
     record.BroadcastPrepared = false;
-    return Fail({BroadcastFailure::Step::Settings, kCaptureFailed, false});
+    return Fail({BroadcastFailure::Step::Settings, kCaptureFailed, false,
+                 QStringLiteral("its broadcast settings cannot be read (%1)").arg(QString::fromUtf8(e.what()))});
   }
   PrepareASFWriter(record.AsfWriter, record.BroadcastSettings, store_, keyPrefix_, sourceNumber_, &prompts_);
   if (!record.AsfWriter) {
@@ -58,6 +95,20 @@ std::optional<BroadcastFailure> SourceCore::StartCaptureBroadcast() {
     return Fail({BroadcastFailure::Step::Writer, kCaptureFailed, false});
   }
   CaptureBroadcastBranch();
+  const bool throughTees = !record.HasMpegEncoder || store_.ReadBoolean(keyPrefix_ + keys::ForcePreview, false);
+  // Without sound the join fails or the writer would wait for it: the
+  // start fails with the reason, whether or not it may pass.
+  if (throughTees) {
+    CaptureHost& host = *this;
+    if (std::optional<BroadcastFailure> missing =
+            MissingSound(store_, keyPrefix_, record, capture_detail::IncludeVirtualDevices(host))) {
+      WriteLog(QStringLiteral("Err - Failed broadcast start: ") + missing->reason + u'.');
+      missing->message += QStringLiteral(" Reason: ") + missing->reason + u'.';
+      const BroadcastFailure failure = Fail(*missing);
+      capture_->RestartTVPreview();
+      return failure;
+    }
+  }
   if (record.BroadcastPrepared) {
     const HRESULT ran = record.Graph->Run();
     if (Failed(ran)) {
@@ -73,7 +124,8 @@ std::optional<BroadcastFailure> SourceCore::StartCaptureBroadcast() {
     }
   }
   WriteLog(QStringLiteral("Err - Failed broadcast start."));
-  const BroadcastFailure failure = JoinFailure(kCaptureFailed, record.AsfWriter.get());
+  BroadcastFailure failure = JoinFailure(kCaptureFailed, record.AsfWriter.get());
+  if (failure.reason.isEmpty()) failure.reason = QStringLiteral("its capture graph cannot be joined to the writer");
   capture_->RestartTVPreview();
   return failure;
 }

@@ -174,13 +174,47 @@ TEST_F(CoreCaptureTest, FailedStartNeverShowsBroadcasting) {
   EXPECT_TRUE(WaitFor([&] { return Frames() > before + 5; })) << "the plain preview is back";
 }
 
-TEST_F(CoreCaptureTest, WithoutAnyCaptureDeviceTheCaptionSaysSoAndNothingBroadcasts) {
+// A start looks for a device again, so a device listed after the source
+// was opened (here the virtual ones switched on) is found by the next start.
+TEST_F(CoreCaptureTest, WithoutAnyCaptureDeviceNothingBroadcastsUntilADeviceIsListed) {
   store_->WriteBoolean(keys::VirtualDevices, false);
   if (DeviceList(DeviceCategory::VideoInput, false).Count() > 0) GTEST_SKIP() << "this machine has a camera";
   SourceCore& core = Open();
   EXPECT_EQ(core.Caption(), "Media Source 1 - No capture device");
-  EXPECT_TRUE(core.StartBroadcast().has_value());
+  const std::optional<BroadcastFailure> failure = core.StartBroadcast();
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_TRUE(failure->retryCanHelp);
+  EXPECT_EQ(failure->reason, "no video capture device is connected");
   EXPECT_FALSE(core.IsBroadcasting());
+  EXPECT_FALSE(PortOpen());
+
+  store_->WriteBoolean(keys::VirtualDevices, true);
+  ASSERT_FALSE(core.StartBroadcast().has_value()) << log_.Lines().join('\n').toStdString();
+  EXPECT_EQ(core.Caption(), "Media Source 1 - Broadcast ON");
+  DecodedTimeline player(Url("http"), DecodedTimeline::Kind::Video);
+  EXPECT_TRUE(WaitFor([&] { return player.Count(0, 1e9) > 10; }, std::chrono::seconds(20))) << player.Errors().toStdString();
+}
+
+// A broadcast with sound whose sound input is not listed would wait for
+// sound forever: the start fails with the reason, and a retry may help once
+// the input is plugged in.
+TEST_F(CoreCaptureTest, ASoundInputThatIsNotListedFailsTheStartWithItsReason) {
+  const QString source = keys::SourceKey(1);
+  store_->WriteBoolean(source + keys::AudioPinRendering, false);
+  store_->WriteBoolean(source + keys::RenderAudio, true);
+  store_->WriteInteger(source + keys::AudioCapture, 7);
+  SourceCore& core = Open();
+  const std::optional<BroadcastFailure> failure = core.StartBroadcast();
+  ASSERT_TRUE(failure.has_value()) << log_.Lines().join('\n').toStdString();
+  EXPECT_TRUE(failure->retryCanHelp);
+  EXPECT_EQ(failure->reason, "its sound input 7 is not connected");
+  EXPECT_FALSE(core.IsBroadcasting());
+  EXPECT_FALSE(PortOpen());
+  EXPECT_EQ(core.Caption(), "Media Source 1 - Preview");
+
+  store_->WriteInteger(source + keys::AudioCapture, 0);
+  EXPECT_FALSE(core.StartBroadcast().has_value()) << log_.Lines().join('\n').toStdString();
+  EXPECT_EQ(core.Caption(), "Media Source 1 - Broadcast ON");
 }
 
 TEST_F(CoreCaptureTest, PlayersSeeTheSlateWhileTheDeviceIsAwayAndLivePicturesWhenItReturns) {
