@@ -42,8 +42,9 @@ TEST_F(WizardLanguage, GermanFileTranslatesCaptionsAndMessages) {
     QString caption;
     if (auto* label = qobject_cast<QLabel*>(w)) caption = label->text();
     if (auto* button = qobject_cast<QAbstractButton*>(w)) caption = button->text();
+    // The version and the card model's Linux driver and path are data, not captions.
     if (caption.isEmpty() || caption == QLatin1String("...") || name == QLatin1String("LabelVersion") ||
-        name == QLatin1String("Button3")) {
+        name == QLatin1String("LinuxSupportLabel") || name == QLatin1String("Button3")) {
       continue;
     }
     QString shown;
