@@ -1,6 +1,8 @@
 #include "app/SkinEngine.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QVariant>
 #include <QWidget>
 
@@ -14,7 +16,37 @@ const char* const kTagProperty = "skinTag";
 
 }  // namespace
 
-SkinEngine::SkinEngine(QWidget& window, const SkinStore& store) : window_(window), store_(store) {}
+SkinEngine::SkinEngine(QWidget& window, const SkinStore& store) : window_(window), store_(store) {
+  if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+}
+
+SkinEngine::~SkinEngine() {
+  if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+}
+
+bool SkinEngine::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show && watched->isWidgetType()) {
+    auto* widget = static_cast<QWidget*>(watched);
+    if (IsOtherWindow(*widget)) SkinWindow(*widget);
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+// Dialogs of every kind; pop-up menus belong to a skinned window already
+// and the full-screen picture has no controls.
+bool SkinEngine::IsOtherWindow(const QWidget& widget) const {
+  return widget.isWindow() && &widget != &window_ && qobject_cast<const QDialog*>(&widget);
+}
+
+void SkinEngine::SkinWindow(QWidget& window) {
+  if (active_) {
+    Mark(window, false);
+    window.setStyleSheet(styleSheet_);
+  } else if (window.property(kSkinProperty).isValid()) {
+    Unmark(window);
+    window.setStyleSheet(QString());
+  }
+}
 
 bool SkinEngine::LoadSkin(int index) {
   const std::optional<QString> sheet = store_.StyleSheet(index);
@@ -33,6 +65,8 @@ void SkinEngine::Activate() {
 void SkinEngine::Deactivate() {
   active_ = false;
   window_.setStyleSheet(QString());
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (IsOtherWindow(*window) && window->isVisible()) SkinWindow(*window);
 }
 
 void SkinEngine::RefreshSkin() {
@@ -40,6 +74,8 @@ void SkinEngine::RefreshSkin() {
   Mark(window_, false);
   // Setting the sheet again re-polishes every child, the new ones included.
   window_.setStyleSheet(styleSheet_);
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (IsOtherWindow(*window) && window->isVisible()) SkinWindow(*window);
 }
 
 void SkinEngine::Mark(QWidget& widget, bool inUnskinned) {
@@ -54,6 +90,12 @@ void SkinEngine::Mark(QWidget& widget, bool inUnskinned) {
   widget.setProperty(kSkinProperty, unskinned ? QVariant() : QVariant(QStringLiteral("on")));
   for (QObject* child : widget.children())
     if (auto* w = qobject_cast<QWidget*>(child)) Mark(*w, unskinned);
+}
+
+void SkinEngine::Unmark(QWidget& widget) {
+  widget.setProperty(kSkinProperty, QVariant());
+  for (QObject* child : widget.children())
+    if (auto* w = qobject_cast<QWidget*>(child)) Unmark(*w);
 }
 
 }  // namespace vantora

@@ -1,5 +1,6 @@
 #include "app/WidgetPrompts.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -25,24 +26,30 @@ std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogSpec& requ
 
 }  // namespace
 
-bool WidgetPrompts::Confirm(const QString& text) {
-  return QMessageBox::question(parent_, kTitle, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+// The dialog that asks is the box's parent, so the box centres on it.
+QWidget* WidgetPrompts::Owner() const {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return parent_;
 }
 
-void WidgetPrompts::ShowMessage(const QString& text) { QMessageBox::information(parent_, kTitle, text); }
+bool WidgetPrompts::Confirm(const QString& text) {
+  return QMessageBox::question(Owner(), kTitle, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
 
-void WidgetPrompts::ShowError(const QString& text) { QMessageBox::critical(parent_, kTitle, text); }
+void WidgetPrompts::ShowMessage(const QString& text) { QMessageBox::information(Owner(), kTitle, text); }
+
+void WidgetPrompts::ShowError(const QString& text) { QMessageBox::critical(Owner(), kTitle, text); }
 
 std::optional<QString> WidgetPrompts::OpenFileName(const FileDialogSpec& request) {
-  return RunFileDialog(parent_, request, QFileDialog::AcceptOpen);
+  return RunFileDialog(Owner(), request, QFileDialog::AcceptOpen);
 }
 
 std::optional<QString> WidgetPrompts::SaveFileName(const FileDialogSpec& request) {
-  return RunFileDialog(parent_, request, QFileDialog::AcceptSave);
+  return RunFileDialog(Owner(), request, QFileDialog::AcceptSave);
 }
 
 std::optional<QString> WidgetPrompts::ChooseFolder(const QString& title, const QString& initialPath) {
-  const QString folder = QFileDialog::getExistingDirectory(parent_, title, initialPath);
+  const QString folder = QFileDialog::getExistingDirectory(Owner(), title, initialPath);
   if (folder.isEmpty()) return std::nullopt;
   return folder;
 }

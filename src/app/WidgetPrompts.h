@@ -6,7 +6,9 @@ class QWidget;
 
 namespace vantora {
 
-// Message boxes and file choosers of the desktop, titled "Keldor Vantora".
+// Message boxes and file choosers of the desktop, titled "Keldor Vantora",
+// over the modal dialog that raised them or else the main window; errors
+// carry the error icon.
 class WidgetPrompts final : public UserPrompts {
  public:
   explicit WidgetPrompts(QWidget* parent = nullptr) : parent_(parent) {}
@@ -20,6 +22,8 @@ class WidgetPrompts final : public UserPrompts {
   std::optional<QString> ChooseFolder(const QString& title, const QString& initialPath) override;
 
  private:
+  QWidget* Owner() const;
+
   QWidget* parent_;
 };
 

@@ -1,8 +1,10 @@
+#include <QDialog>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 
@@ -90,6 +92,26 @@ TEST_F(SkinEngineTest, RefreshSkinReachesFramesAddedLater) {
   EXPECT_FALSE(w_.strips[1]->property("skin").isValid());
   EXPECT_FALSE(w_.strips[1]->findChild<QLabel*>()->property("skin").isValid());
   EXPECT_EQ(w_.StripShot(1), strip);
+}
+
+TEST_F(SkinEngineTest, MessageBoxesAndDialogsTakeTheSkinAsTheyAppear) {
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Keldor Vantora"), QStringLiteral("It failed."), QMessageBox::Ok);
+  box.show();
+  const QImage unskinned = SkinnedWindow::Shot(&box);
+  box.hide();
+  ASSERT_TRUE(engine_.LoadSkin(0));
+  engine_.Activate();
+  box.show();
+  EXPECT_EQ(box.property("skin").toString(), "on");
+  EXPECT_NE(SkinnedWindow::Shot(&box), unskinned);
+  // A dialog of the main window, shown before the skin changes, follows it.
+  QDialog dialog(&w_.window);
+  dialog.show();
+  engine_.Deactivate();
+  for (QWidget* window : {static_cast<QWidget*>(&box), static_cast<QWidget*>(&dialog)}) {
+    EXPECT_TRUE(window->styleSheet().isEmpty());
+    EXPECT_FALSE(window->property("skin").isValid());
+  }
 }
 
 TEST_F(SkinEngineTest, EverySkinParsesAndLooksDifferent) {
