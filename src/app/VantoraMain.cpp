@@ -195,6 +195,9 @@ void TVantora_Main::BuildStatusBar() {
   bar->setFont(small);
   for (int i = 0; i < 5; ++i) {
     auto* panel = new QLabel(texts[i], bar);
+    // Its own font: a skin re-polishing the window would otherwise give the
+    // panel the window's larger type back.
+    panel->setFont(small);
     // The classic widths share the line; a panel never gets narrower than
     // its longest text, and the two empty ones give way first, so at the
     // window's minimum width no panel draws over another.
@@ -392,7 +395,9 @@ void TVantora_Main::Timer1Timer() {
   } catch (...) {
   }
   try {
-    statusPanels_[2]->setText(QStringLiteral(" Broadcasting from %1 media sources").arg(BroadcastingSourceCount()));
+    const int broadcasting = BroadcastingSourceCount();
+    statusPanels_[2]->setText(broadcasting == 1 ? QStringLiteral(" Broadcasting from 1 media source")
+                                                : QStringLiteral(" Broadcasting from %1 media sources").arg(broadcasting));
   } catch (...) {
   }
   try {

@@ -84,7 +84,7 @@ TEST(MainWindowBroadcast, StatusLineConnectionsWindowAndStreamAddressFollowThePl
     window.Timer1Timer();
     return window.StatusPanelText(1) == QLatin1String("Number of Connections: 2");
   }));
-  EXPECT_EQ(window.StatusPanelText(2), " Broadcasting from 1 media sources");
+  EXPECT_EQ(window.StatusPanelText(2), " Broadcasting from 1 media source");
 
   // A click on the connection count opens the list; it refreshes by itself.
   QLabel* count = window.statusBar()->findChildren<QLabel*>().at(1);

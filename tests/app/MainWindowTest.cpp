@@ -124,13 +124,16 @@ TEST_F(MainWindowTest, StatusLineSumsConnectionsAndCountsBroadcasts) {
   window_->Timer1Timer();
   window_->Timer1Timer();
   EXPECT_EQ(window_->StatusPanelText(1), "Number of Connections: 3");
-  EXPECT_EQ(window_->StatusPanelText(2), " Broadcasting from 1 media sources");
+  EXPECT_EQ(window_->StatusPanelText(2), " Broadcasting from 1 media source");
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^CPU Usage: \\d{1,3}%$")).match(window_->StatusPanelText(0)).hasMatch())
       << window_->StatusPanelText(0).toStdString();
 }
 
 TEST_F(MainWindowTest, AtTheMinimumWidthTheStatusPanelsDoNotOverlap) {
   window_->show();
+  const qreal type = window_->statusBar()->findChild<QLabel*>()->font().pointSizeF();
+  // A source's frame re-applies the skin to the window.
+  window_->Addnewsource1Click();
   window_->resize(window_->minimumSize());
   ASSERT_TRUE(WaitFor([&] { return window_->width() == window_->minimumWidth(); }));
   window_->Timer1Timer();
@@ -138,6 +141,7 @@ TEST_F(MainWindowTest, AtTheMinimumWidthTheStatusPanelsDoNotOverlap) {
   const QList<QLabel*> panels = window_->statusBar()->findChildren<QLabel*>();
   ASSERT_EQ(panels.size(), 5);
   for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(panels[i]->font().pointSizeF(), type) << "the status line keeps its type once a source exists";
     const QRect shown = panels[i]->geometry();
     EXPECT_GE(shown.width(), panels[i]->fontMetrics().horizontalAdvance(panels[i]->text())) << i;
     EXPECT_LE(shown.right(), window_->statusBar()->width()) << panels[i]->text().toStdString();
