@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QStorageInfo>
 
 #include <algorithm>
 
@@ -82,6 +83,8 @@ broadcast_settings ReadBroadcastSettings(const ConfigStore& store, const QString
     default: e.FrameRate = 0.0; break;
   }
   s.SaveBrodcast = store.ReadBoolean(key(keys::SaveBrodcast), false);
+  s.SplitMinutes = std::max(0, store.ReadInteger(key(keys::SplitMinutes), 0));
+  s.SplitMegabytes = std::max(0, store.ReadInteger(key(keys::SplitMegabytes), 0));
   s.BroadcastFolder = store.ReadString(key(keys::BroadcastFolder), reading.defaultFolder);
   s.DisablePreview = store.ReadBoolean(key(keys::DisablePreview), false);
   s.BrodcastPort = store.ReadInteger(key(keys::BrodcastPort), 80);
@@ -112,6 +115,28 @@ QString ExcludeBackslash(const QString& path) {
   return path.size() > 1 && path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path;
 }
 
+namespace {
+
+// Ten minutes of the broadcast at its bit rates should fit where it is saved.
+void WarnIfLittleRoom(const QString& folder, const broadcast_settings& settings, int sourceNumber,
+                      UserPrompts* prompts) {
+  const QStorageInfo disk(folder);
+  if (!disk.isValid() || !disk.isReady()) return;
+  constexpr qint64 kMB = 1024 * 1024;
+  const qint64 kbps = settings.EncoderParams.VideoBitrate + settings.EncoderParams.AudioBitrate;
+  const qint64 needed = kbps * 1000 / 8 * 600;
+  const qint64 free = disk.bytesAvailable();
+  if (free >= needed) return;
+  const QString text = QStringLiteral("Only %1 MB are free in %2: less than ten minutes of this broadcast (%3 MB).")
+                           .arg(free / kMB)
+                           .arg(folder)
+                           .arg(needed / kMB);
+  WriteLog(QStringLiteral("Err - Media Source %1: ").arg(sourceNumber) + text);
+  if (prompts) prompts->ShowMessage(text);
+}
+
+}  // namespace
+
 void PrepareASFWriter(std::unique_ptr<TASFWriter>& writer, const broadcast_settings& settings,
                       const ConfigStore& store, const QString& keyPrefix, int sourceNumber, UserPrompts* prompts) {
   WriteLog(QStringLiteral("Inf - Loading broadcast settings."));
@@ -133,6 +158,7 @@ void PrepareASFWriter(std::unique_ptr<TASFWriter>& writer, const broadcast_setti
     file = MakeBroadcastFileName(folder, mode, QStringLiteral("MediaSource") + QString::number(sourceNumber),
                                  QDateTime::currentDateTime()) +
            QStringLiteral(".wmv");
+    WarnIfLittleRoom(folder, settings, sourceNumber, prompts);
   } else {
     file = folder + QStringLiteral("vtr_temp.asf");
   }

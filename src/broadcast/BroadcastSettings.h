@@ -33,6 +33,8 @@ struct broadcast_settings {
   QString VideoFrameSizeTXT;
   encoder_params EncoderParams;
   bool SaveBrodcast = false;
+  std::int32_t SplitMinutes = 0;    // a new part after so many minutes; 0 never
+  std::int32_t SplitMegabytes = 0;  // a new part after so many megabytes; 0 never
   QString BroadcastFolder;
   bool DisablePreview = false;
   std::int32_t BrodcastPort = 0;

@@ -11,6 +11,8 @@ void SetUpASFWriter(TASFWriter& writer, const broadcast_settings& settings, cons
   writer.SetPort(settings.BrodcastPort);
   writer.SetMaxUsers(settings.MaxClients);
   writer.SetFileName(fileName);
+  writer.SetSplit(settings.SaveBrodcast ? wm::SplitRule{settings.SplitMinutes * 60, settings.SplitMegabytes}
+                                        : wm::SplitRule{});
   switch (settings.StreamType) {
     case 0: writer.SetProfile(WMSystemProfile::V80_384PALVideo); break;
     case 1: writer.SetProfile(WMSystemProfile::V80_288VideoOnly); break;

@@ -130,6 +130,10 @@ inline constexpr Key FrameRate{"\\FrameRate"};
 inline constexpr Key BrodcastPort{"\\BrodcastPort"};
 inline constexpr Key MaxClients{"\\MaxClients"};
 inline constexpr Key SaveBrodcast{"\\SaveBrodcast"};
+// The saved file goes on in a new part after this many minutes or
+// megabytes; 0 never.
+inline constexpr Key SplitMinutes{"\\SplitMinutes"};
+inline constexpr Key SplitMegabytes{"\\SplitMegabytes"};
 inline constexpr Key BroadcastFolder{"\\BroadcastFolder"};
 inline constexpr Key DisablePreview{"\\DisablePreview"};
 inline constexpr Key Title{"\\Title"};

@@ -42,6 +42,9 @@ void SaveBroadcastSettings(ConfigStore& store, int sourceNumber, const broadcast
   store.WriteString(key(keys::Author), s.Author);
   store.WriteString(key(keys::Copyright), s.Copyright);
   store.WriteString(key(keys::Description), s.Description);
+  // Ours, after the values every reader of a stored configuration expects in order.
+  store.WriteInteger(key(keys::SplitMinutes), s.SplitMinutes);
+  store.WriteInteger(key(keys::SplitMegabytes), s.SplitMegabytes);
   store.SetAutoReload(true);
 }
 

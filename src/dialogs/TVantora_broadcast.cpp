@@ -204,9 +204,9 @@ void TVantora_broadcast::CustomizeClicked() {
 
 void TVantora_broadcast::SaveToFileClicked() {
   const bool on = SaveToFileCheck->isChecked();
-  FolderLabel->setEnabled(on);
-  FolderEdit->setEnabled(on);
-  FolderButton->setEnabled(on);
+  for (QWidget* w : std::initializer_list<QWidget*>{FolderLabel, FolderEdit, FolderButton, SplitLabel, SplitMinutesEdit,
+                                                    SplitMegabytesEdit})
+    w->setEnabled(on);
 }
 
 void TVantora_broadcast::AudioCodecChanged() {
@@ -256,6 +256,8 @@ void TVantora_broadcast::LoadBroadcastPage() {
   }
   SaveToFileClicked();
   FolderEdit->setText(EffectiveBroadcastFolder(s.BroadcastFolder));
+  Put(SplitMinutesEdit, s.SplitMinutes);
+  Put(SplitMegabytesEdit, s.SplitMegabytes);
   TitleEdit->setText(s.Title);
   AuthorEdit->setText(s.Author);
   CopyrightEdit->setText(s.Copyright);
@@ -283,6 +285,8 @@ void TVantora_broadcast::CollectBroadcastSettings() {
   s.MaxClients = static_cast<std::uint8_t>(MaxClientsEdit->value());
   s.DisablePreview = DisablePreviewCheck->isChecked();
   s.SaveBrodcast = SaveToFileCheck->isChecked();
+  s.SplitMinutes = SplitMinutesEdit->value();
+  s.SplitMegabytes = SplitMegabytesEdit->value();
   s.BroadcastFolder = FolderEdit->text();
   s.Title = TitleEdit->text();
   s.Author = AuthorEdit->text();

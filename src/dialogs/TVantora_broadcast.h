@@ -160,6 +160,9 @@ class TVantora_broadcast : public QDialog {
   QLabel* FolderLabel = nullptr;
   QLineEdit* FolderEdit = nullptr;
   QToolButton* FolderButton = nullptr;
+  QLabel* SplitLabel = nullptr;
+  QSpinBox* SplitMinutesEdit = nullptr;
+  QSpinBox* SplitMegabytesEdit = nullptr;
   QLineEdit* TitleEdit = nullptr;
   QLineEdit* AuthorEdit = nullptr;
   QLineEdit* CopyrightEdit = nullptr;

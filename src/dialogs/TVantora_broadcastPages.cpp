@@ -171,7 +171,18 @@ void TVantora_broadcast::BuildAdvancedPage(QWidget* page) {
   FolderEdit = Named(new QLineEdit, "FolderEdit");
   FolderButton = Named(new QToolButton, "FolderButton");
   FolderButton->setText(QStringLiteral("..."));
-  for (QWidget* w : std::initializer_list<QWidget*>{FolderLabel, FolderEdit, FolderButton}) w->setEnabled(false);
+  SplitLabel = Named(Caption("New file every :"), "SplitLabel");
+  SplitMinutesEdit = Named(new QSpinBox, "SplitMinutesEdit");
+  SplitMinutesEdit->setRange(0, 24 * 60);
+  SplitMinutesEdit->setSuffix(QStringLiteral(" min"));
+  SplitMinutesEdit->setSpecialValueText(QStringLiteral("never by time"));
+  SplitMegabytesEdit = Named(new QSpinBox, "SplitMegabytesEdit");
+  SplitMegabytesEdit->setRange(0, 1024 * 1024);
+  SplitMegabytesEdit->setSuffix(QStringLiteral(" MB"));
+  SplitMegabytesEdit->setSpecialValueText(QStringLiteral("never by size"));
+  for (QWidget* w : std::initializer_list<QWidget*>{FolderLabel, FolderEdit, FolderButton, SplitLabel, SplitMinutesEdit,
+                                                    SplitMegabytesEdit})
+    w->setEnabled(false);
   auto* a = new QGridLayout(advanced);
   a->addWidget(Caption("Broadcast port number :"), 0, 0);
   a->addWidget(PortEdit, 0, 1);
@@ -182,6 +193,11 @@ void TVantora_broadcast::BuildAdvancedPage(QWidget* page) {
   a->addWidget(FolderLabel, 4, 0);
   a->addWidget(FolderEdit, 4, 1);
   a->addWidget(FolderButton, 4, 2);
+  auto* split = new QHBoxLayout;
+  split->addWidget(SplitMinutesEdit);
+  split->addWidget(SplitMegabytesEdit);
+  a->addWidget(SplitLabel, 5, 0);
+  a->addLayout(split, 5, 1, 1, 2);
 
   auto* display = new QGroupBox(QStringLiteral("Display Information"));
   TitleEdit = Named(new QLineEdit, "TitleEdit");

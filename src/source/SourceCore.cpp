@@ -364,6 +364,11 @@ void SourceCore::WatchBroadcast() {
     EndFailedBroadcast(health.failure);
     return;
   }
+  // The players are still served; the operator learns the copy has ended.
+  if (health.savingStopped != savingStopped_) {
+    savingStopped_ = health.savingStopped;
+    if (!savingStopped_.isEmpty()) prompts_.ShowError(QStringLiteral("Saving stopped: ") + savingStopped_);
+  }
   const bool deviceLost = capture_ && capture_->DeviceLost();
   const qint64 started = sinceStart_.isValid() ? sinceStart_.elapsed() : 0;
   const qint64 sinceData = health.msSinceSourceData >= 0 ? health.msSinceSourceData : started;
@@ -483,11 +488,6 @@ void SourceCore::StopPlayback() {
 
 void SourceCore::ChangeFile(const QString& path) {
   if (!mediaFile_) return;
-  try {
-    mediaFile_->ChangeFile(path);
-  } catch (const ConfigStoreError& e) {
-    // The file plays; only remembering it for the next start failed.
-    WriteLog(QStringLiteral("Err - Settings write failed: ") + QString::fromUtf8(e.what()));
   // The file playing now stays when the new one cannot be used.
   if (const std::optional<QString> problem = MediaFileSource::FileProblem(path)) {
     WriteLog(QStringLiteral("Err - Media file refused: ") + path + QStringLiteral("; Error: ") + *problem);
@@ -495,6 +495,11 @@ void SourceCore::ChangeFile(const QString& path) {
                            .arg(QDir::toNativeSeparators(path), *problem));
     return;
   }
+  try {
+    mediaFile_->ChangeFile(path);
+  } catch (const ConfigStoreError& e) {
+    // The file plays; only remembering it for the next start failed.
+    WriteLog(QStringLiteral("Err - Settings write failed: ") + QString::fromUtf8(e.what()));
     prompts_.ShowError(QStringLiteral("The new media file could not be stored in the settings:\n%1")
                            .arg(QString::fromUtf8(e.what())));
   }

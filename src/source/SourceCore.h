@@ -193,6 +193,7 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   QElapsedTimer sinceStart_;  // since the broadcast last started or resumed
   QElapsedTimer sinceHeal_;   // since the last rebuild; invalid when none is due
   bool stalled_ = false;
+  QString savingStopped_;     // the saving stop the operator was told of
   QString relayText_;
   BroadcastState state_ = bsNone;
   bool broadcastingMode_ = false;

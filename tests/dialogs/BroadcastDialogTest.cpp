@@ -336,6 +336,24 @@ TEST_F(BroadcastDialogTest, FolderChooserAndSaveToFileRule) {
   EXPECT_TRUE(store_->ReadBoolean(Key(keys::SaveBrodcast), false));
 }
 
+TEST_F(BroadcastDialogTest, SplittingFollowsTheSaveToFileRuleAndIsStoredAndShownAgain) {
+  Open();
+  C<QCheckBox>("SaveToFileCheck")->setChecked(false);
+  EXPECT_FALSE(C<QWidget>("SplitMinutesEdit")->isEnabled());
+  EXPECT_FALSE(C<QWidget>("SplitMegabytesEdit")->isEnabled());
+  C<QCheckBox>("SaveToFileCheck")->setChecked(true);
+  EXPECT_TRUE(C<QWidget>("SplitMinutesEdit")->isEnabled());
+  EXPECT_EQ(C<QSpinBox>("SplitMinutesEdit")->value(), 0);
+  C<QSpinBox>("SplitMinutesEdit")->setValue(30);
+  C<QSpinBox>("SplitMegabytesEdit")->setValue(700);
+  Save();
+  EXPECT_EQ(StoredInt(keys::SplitMinutes), 30);
+  EXPECT_EQ(StoredInt(keys::SplitMegabytes), 700);
+  Open();
+  EXPECT_EQ(C<QSpinBox>("SplitMinutesEdit")->value(), 30);
+  EXPECT_EQ(C<QSpinBox>("SplitMegabytesEdit")->value(), 700);
+}
+
 TEST_F(BroadcastDialogTest, HelpLinkOpensTheHelpPage) {
   TVantora_broadcast& d = Open();
   EXPECT_TRUE(C<QLabel>("HelpLink")->text().contains(

@@ -103,7 +103,7 @@ TEST(BroadcastSettingsStore, SaveWritesEveryValueInOrderAndRoundTrips) {
                          "VideoFrameSizeTXT", "VideoBitrate", "AudioBitrate", "VideoCodecName", "AudioCodecName",
                          "AudioCodecFormat", "Quality", "FrameRate", "BrodcastPort", "MaxClients", "SaveBrodcast",
                          "BroadcastFolder", "DisablePreview", "Title", "Author", "Copyright", "Description",
-                         "autoreload=1"}));
+                         "SplitMinutes", "SplitMegabytes", "autoreload=1"}));
 
   const broadcast_settings back = LoadBroadcastSettings(store, 1);
   EXPECT_EQ(back.Preset, 4);

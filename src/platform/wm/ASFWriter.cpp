@@ -9,7 +9,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <initializer_list>
 #include <mutex>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "platform/wm/AsfSplitter.h"
 #include "platform/wm/CodecElements.h"
 #include "platform/wm/CodecInfo.h"
+#include "platform/wm/SavedFile.h"
 #include "platform/wm/StreamServer.h"
 #include "platform/wm/WebmBranch.h"
 #include "platform/wm/WriterBin.h"
@@ -259,10 +259,12 @@ gst::PadProbe CountOutputOf(GstElement* mux, OutputFlow* flow) {
 }
 
 // The first failure of the writer's own pipeline (an encoder that cannot
-// open, a sink that cannot write), set on a streaming thread.
+// open, a sink that cannot write), set on a streaming thread. The saved
+// file takes the failures of its own parts: they stop the saving only.
 struct PipelineFailure {
   std::mutex mutex;
   QString text;
+  std::atomic<wm::SavedFile*> saved{nullptr};
   QString Text() {
     std::lock_guard lock(mutex);
     return text;
@@ -275,6 +277,8 @@ GstBusSyncReply OnWriterBus(GstBus*, GstMessage* message, gpointer data) {
   gst::MessagePtr owned(message);
   const GstMessageType type = GST_MESSAGE_TYPE(message);
   if (type != GST_MESSAGE_ERROR && type != GST_MESSAGE_WARNING) return GST_BUS_DROP;
+  if (wm::SavedFile* saved = static_cast<PipelineFailure*>(data)->saved.load(); saved && saved->TakeError(message))
+    return GST_BUS_DROP;
   GError* rawError = nullptr;
   gchar* rawDebug = nullptr;
   if (type == GST_MESSAGE_ERROR) gst_message_parse_error(message, &rawError, &rawDebug);
@@ -290,27 +294,6 @@ GstBusSyncReply OnWriterBus(GstBus*, GstMessage* message, gpointer data) {
     if (failure->text.isEmpty()) failure->text = text;
   }
   return GST_BUS_DROP;
-}
-
-// Notes when the end of stream reaches the file sink.
-struct EosWait {
-  std::mutex mutex;
-  std::condition_variable done;
-  bool seen = false;
-  bool Seen() {
-    std::lock_guard lock(mutex);
-    return seen;
-  }
-};
-
-GstPadProbeReturn NoteEos(GstPad*, GstPadProbeInfo* info, gpointer data) {
-  if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_EOS) {
-    auto* wait = static_cast<EosWait*>(data);
-    std::lock_guard lock(wait->mutex);
-    wait->seen = true;
-    wait->done.notify_all();
-  }
-  return GST_PAD_PROBE_OK;
 }
 
 }  // namespace
@@ -340,6 +323,7 @@ struct TASFWriter::Impl {
   int port = 0;
   int maxUsers = 0;
   QString fileName;
+  wm::SplitRule split;
   WMProfile profile;
   bool fileSink = true;
   QString title, author, copyright, description;
@@ -352,8 +336,8 @@ struct TASFWriter::Impl {
   wm::WriterFeed feed;
   GstBin* graph = nullptr;  // where the feed is joined
   bool open = false;        // running and serving since the source graph first ran
-  gst::ElementRef fileSinkElement;
-  std::unique_ptr<EosWait> fileEnd = std::make_unique<EosWait>();
+  std::unique_ptr<wm::SavedFile> saved;
+  QString savingStopped;
   std::unique_ptr<wm::StreamServer> server;
   HRESULT networkResult = hr::S_OK;
   std::unique_ptr<wm::AsfSplitter> splitter;
@@ -430,6 +414,7 @@ int TASFWriter::MaxUsers() const { return d_->maxUsers; }
 void TASFWriter::SetFileName(const QString& fileName) { d_->fileName = fileName; }
 QString TASFWriter::FileName() const { return d_->fileName; }
 void TASFWriter::SetProfile(WMSystemProfile profile) { d_->profile = SystemProfile(profile); }
+void TASFWriter::SetSplit(wm::SplitRule rule) { d_->split = rule; }
 bool TASFWriter::InGraph() const { return d_->InGraph(); }
 HRESULT TASFWriter::PipelineResult() const { return d_->built; }
 void TASFWriter::LeaveGraph() { d_->Leave(); }
@@ -445,7 +430,9 @@ void TASFWriter::SetCondition(wm::BroadcastCondition condition) {
 WriterHealth TASFWriter::Health() const {
   WriterHealth h;
   h.open = d_->open;
-  h.hasOutput = d_->server || d_->fileSinkElement;
+  h.savedFile = d_->saved ? d_->saved->CurrentPath() : QString();
+  h.savingStopped = d_->savingStopped;
+  h.hasOutput = d_->server || !h.savedFile.isEmpty();
   h.failure = d_->failure->Text();
   h.sourceBuffers = d_->feed.SourceBuffers();
   h.msSinceSourceData = d_->feed.MsSinceSourceData();
@@ -596,6 +583,7 @@ void TASFWriter::Impl::Open() {
     std::lock_guard lock(failure->mutex);
     failure->text.clear();
   }
+  if (saved) saved->Start();
   feed.Open(format);
   open = true;
 }
@@ -623,12 +611,7 @@ void TASFWriter::Impl::Leave() {
   // file to be finished.
   if (open) {
     feed.Finish();
-    if (fileSinkElement && !fileEnd->Seen()) {
-      EosWait* wait = fileEnd.get();
-      std::unique_lock lock(wait->mutex);
-      if (!wait->done.wait_for(lock, kFileFinishTimeout, [&] { return wait->seen; }))
-        WriteLog(QStringLiteral("Err - The saved broadcast file could not be finished in time."));
-    }
+    if (saved) saved->AwaitFinish(kFileFinishTimeout);
   }
   gst_element_set_state(pipeline.get(), GST_STATE_NULL);
   open = false;
@@ -638,7 +621,6 @@ void TASFWriter::Impl::Leave() {
   relay.reset();
   server.reset();
   splitter.reset();
-  fileSinkElement.reset();
 }
 
 void TASFWriter::Impl::ClearChildren() {
@@ -647,6 +629,8 @@ void TASFWriter::Impl::ClearChildren() {
   audioTap = nullptr;
   inputQueues.clear();
   probes.clear();
+  failure->saved = nullptr;
+  saved.reset();
   GstBin* self = GST_BIN(bin.get());
   ClearGhostTarget(bin.get(), "video");
   ClearGhostTarget(bin.get(), "audio");
@@ -657,7 +641,6 @@ void TASFWriter::Impl::ClearChildren() {
     gst_element_set_state(child, GST_STATE_NULL);
     gst_bin_remove(self, child);
   }
-  fileSinkElement.reset();
 }
 
 HRESULT TASFWriter::Impl::Rebuild() {
@@ -715,16 +698,18 @@ HRESULT TASFWriter::Impl::Build() {
   const bool toFile = fileSink && !fileName.isEmpty();
   const bool twoOutputs = toFile && server;
   if (toFile) {
-    GstElement* mux = AddMuxer(b, false, videoTee, audioTee, tags.get(), twoOutputs);
-    GstElement* file = b.Add("filesink");
-    if (!b.Link(mux, file)) return b.Result();
-    g_object_set(file, "location", fileName.toLocal8Bit().constData(), "sync", FALSE, "async", FALSE, nullptr);
-    fileSinkElement = gst::ElementRef::Share(file);
-    fileEnd = std::make_unique<EosWait>();
-    probes.push_back(gst::PadProbe::Add(SinkPadOf(file).get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, NoteEos,
-                                        fileEnd.get()));
-    probes.push_back(CountBuffersOn(mux, "src", &muxed));
-    probes.push_back(CountOutputOf(mux, &output));
+    savingStopped.clear();
+    wm::SavedFile::Events events;
+    events.stopped = [this](const QString& reason) { savingStopped = reason; };
+    events.muxed = [this] {
+      muxed.fetch_add(1, std::memory_order_relaxed);
+      output.buffers.fetch_add(1, std::memory_order_relaxed);
+      output.lastMs.store(SteadyNowMs(), std::memory_order_relaxed);
+    };
+    saved = std::make_unique<wm::SavedFile>(fileName, split, std::move(events));
+    if (const HRESULT result = saved->Build(GST_BIN(bin.get()), videoTee, audioTee, tags.get()); Failed(result))
+      return result;
+    failure->saved = saved.get();
   }
   if (server) {
     server->SetPageText({title.toStdString(), description.toStdString()});
@@ -799,7 +784,12 @@ void TASFWriter::Impl::LeaveWeb() {
 void TASFWriter::Impl::CheckStall() {
   const std::uint64_t encodedNow = encoded.load();
   const std::uint64_t muxedNow = muxed.load();
-  const bool hasOutput = fileSinkElement || server;
+  const bool hasOutput = (saved && !saved->CurrentPath().isEmpty()) || server;
+  if (saved && open) {
+    std::uint64_t bitsPerSecond = 0;
+    for (const auto& s : profile.streams) bitsPerSecond += s.bitrate;
+    saved->Check(bitsPerSecond / 8);
+  }
   if (muxedNow != lastMuxed) {
     if (stallReported) WriteLog(QStringLiteral("Inf - ASF writer output resumed."));
     stalledSeconds = 0;

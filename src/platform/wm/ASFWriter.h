@@ -11,6 +11,7 @@
 #include "platform/Result.h"
 #include "platform/relay/IcecastRelay.h"
 #include "platform/wm/BrowserPage.h"
+#include "platform/wm/SplitRule.h"
 #include "platform/wm/StreamClientInfo.h"
 #include "platform/wm/WMProfile.h"
 
@@ -31,6 +32,8 @@ struct WriterHealth {
   std::int64_t msSincePacket = -1;
   std::uint64_t bytesOut = 0;        // sent to the players connected now
   QString failure;                   // why the writer's pipeline stopped; empty while it runs
+  QString savedFile;                 // the file being saved now; empty: nothing is saved
+  QString savingStopped;             // why saving stopped while streaming went on
 };
 
 // The Windows Media writer of one source: a filter with two always sink pads,
@@ -64,6 +67,8 @@ class TASFWriter {
   void SetFileName(const QString& fileName);
   QString FileName() const;
   void SetProfile(WMSystemProfile profile);
+  // The saved file goes on in parts by this rule; takes effect at the next join.
+  void SetSplit(wm::SplitRule rule);
 
   void LeaveGraph();
   void DetachFromGraph();

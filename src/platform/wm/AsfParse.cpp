@@ -55,6 +55,21 @@ std::optional<AsfHeaderInfo> ParseAsfHeader(const std::uint8_t* data, std::size_
   return info;
 }
 
+bool StatePaddedPacketLength(std::uint8_t* packet, std::size_t size) {
+  if (size < 24 || IsGuid(packet, kHeaderObject)) return false;
+  std::uint8_t* p = packet;
+  if (*p & 0x80) p += 1 + (*p & 0x0F);  // error correction data
+  if (packet + size - p < 8) return false;
+  const int lengthCode = (p[0] >> 5) & 3;
+  const int bytes = FieldBytes(lengthCode);
+  if (bytes == 0) return false;
+  std::uint8_t* field = p + 2;
+  const std::uint64_t stated = Le(field, bytes);
+  if (stated >= size || (bytes == 1 && size > 0xFF) || (bytes == 2 && size > 0xFFFF)) return false;
+  for (int i = 0; i < bytes; ++i) field[i] = static_cast<std::uint8_t>(size >> (8 * i));
+  return true;
+}
+
 bool AsfPacketStartsKeyFrame(const std::uint8_t* packet, std::size_t size, int videoStream) {
   if (videoStream == 0) return true;
   const std::uint8_t* p = packet;

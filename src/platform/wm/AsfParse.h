@@ -24,4 +24,9 @@ std::optional<AsfHeaderInfo> ParseAsfHeader(const std::uint8_t* data, std::size_
 // does when there is no video), so a new client can start with it.
 bool AsfPacketStartsKeyFrame(const std::uint8_t* packet, std::size_t size, int videoStream);
 
+// A padded data packet states its whole length, padding included, as
+// players read it; the muxer states the length before the padding in the
+// last packet of a file. True when the packet was corrected.
+bool StatePaddedPacketLength(std::uint8_t* packet, std::size_t size);
+
 }  // namespace vantora::wm

@@ -1,0 +1,112 @@
+// A saved copy that can no longer be written (a full disk, a folder removed
+// during the broadcast) stops with a message and a log line, its part is
+// finished, and the players go on decoding as if nothing happened.
+
+#include <unistd.h>
+
+#include <QDir>
+#include <QProcess>
+
+#include "CoreFixture.h"
+#include "support/DecodedTimeline.h"
+#include "support/FreePort.h"
+#include "support/MediaClips.h"
+#include "support/WaitFor.h"
+
+namespace vantora::test {
+namespace {
+
+using std::chrono::seconds;
+
+enum class Loss { DiskFills, FolderRemoved };
+
+class CoreSavingTest : public CoreTest, public ::testing::WithParamInterface<Loss> {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    folder_ = dir_.filePath(QStringLiteral("saved"));
+    ASSERT_TRUE(QDir().mkpath(folder_));
+    port_ = FreePort();
+    ASSERT_GT(port_, 0);
+    store_->WriteInteger(keys::BroadcastKey(1, keys::BrodcastPort), port_);
+    store_->WriteInteger(keys::BroadcastKey(1, keys::MaxClients), 5);
+    store_->WriteBoolean(keys::BroadcastKey(1, keys::SaveBrodcast), true);
+    store_->WriteString(keys::BroadcastKey(1, keys::BroadcastFolder), folder_);
+  }
+  void TearDown() override {
+    CoreTest::TearDown();
+    if (mounted_) QProcess::execute(QStringLiteral("umount"), {folder_});
+  }
+  // A file system of its own, a little larger than the room saving keeps free.
+  bool MountSmallDisk() {
+    mounted_ = QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=1600k", "tmpfs", folder_}) == 0;
+    return mounted_;
+  }
+  QString LineStarting(const QString& start) const {
+    for (const QString& line : log_.Lines())
+      if (line.startsWith(start)) return line;
+    return {};
+  }
+  std::string LogText() const { return log_.Lines().join('\n').toStdString(); }
+
+  QString folder_;
+  int port_ = 0;
+  bool mounted_ = false;
+};
+
+TEST_P(CoreSavingTest, SavingStopsWithItsReasonWhileThePlayersGoOn) {
+  const Loss loss = GetParam();
+  if (loss == Loss::DiskFills) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    ASSERT_TRUE(MountSmallDisk());
+  }
+  SourceCore& core = CreateCore(MakeVideoFile(dir_.path(), 4));
+  ASSERT_FALSE(core.StartBroadcast().has_value());
+  if (loss == Loss::DiskFills) {
+    // Warned before it starts: far less room than ten minutes need.
+    ASSERT_FALSE(prompts_.messages.isEmpty());
+    EXPECT_TRUE(prompts_.messages.first().contains(QStringLiteral("less than ten minutes of this broadcast")));
+  }
+  DecodedTimeline player(QStringLiteral("http://127.0.0.1:%1/").arg(port_), DecodedTimeline::Kind::Video);
+  ASSERT_TRUE(WaitFor([&] { return player.Count(0, 1e9) > 25; }, seconds(20))) << player.Errors().toStdString();
+  ASSERT_TRUE(WaitFor([&] { return !QDir(folder_).entryList({"*.wmv"}, QDir::Files).isEmpty(); }, seconds(10)));
+  const QString part = QDir(folder_).filePath(QDir(folder_).entryList({"*.wmv"}, QDir::Files).first());
+
+  if (loss == Loss::FolderRemoved) ASSERT_TRUE(QDir(folder_).removeRecursively());
+  ASSERT_TRUE(WaitFor([&] { return !LineStarting(QStringLiteral("Err - Saving stopped: ")).isEmpty(); }, seconds(60)))
+      << LogText();
+  ASSERT_TRUE(WaitFor([&] { return !prompts_.errors.isEmpty(); }, seconds(5)));
+  EXPECT_TRUE(prompts_.errors.first().startsWith(QStringLiteral("Saving stopped: "))) << prompts_.errors.first().toStdString();
+  EXPECT_TRUE(core.Broadcasting());
+
+  // The players never noticed.
+  const int atStop = player.Count(0, 1e9);
+  EXPECT_TRUE(WaitFor([&] { return player.Count(0, 1e9) > atStop + 50; }, seconds(20))) << LogText();
+  EXPECT_TRUE(player.Playing());
+  EXPECT_TRUE(player.Errors().isEmpty()) << player.Errors().toStdString();
+
+  if (loss == Loss::DiskFills) {
+    // What was written is a finished file that plays through.
+    ASSERT_TRUE(WaitFor([&] { return !LineStarting(QStringLiteral("Inf - Saved broadcast file: ")).isEmpty(); },
+                        seconds(10)))
+        << LogText();
+    QProcess decode;
+    decode.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", part, "-f", "null", "-"});
+    ASSERT_TRUE(decode.waitForFinished(60000));
+    EXPECT_EQ(decode.exitCode(), 0);
+    EXPECT_TRUE(decode.readAllStandardError().isEmpty());
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", part});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    EXPECT_GT(probe.readAllStandardOutput().trimmed().toDouble(), 3.0);
+  }
+  core.StopBroadcast();
+}
+
+INSTANTIATE_TEST_SUITE_P(Losses, CoreSavingTest, ::testing::Values(Loss::DiskFills, Loss::FolderRemoved),
+                         [](const auto& info) {
+                           return std::string(info.param == Loss::DiskFills ? "DiskFills" : "FolderRemoved");
+                         });
+
+}  // namespace
+}  // namespace vantora::test
