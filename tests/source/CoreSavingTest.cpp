@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include "CoreFixture.h"
@@ -18,7 +19,7 @@ namespace {
 
 using std::chrono::seconds;
 
-enum class Loss { DiskFills, FolderRemoved };
+enum class Loss { DiskFills, FolderRemoved, FolderUnwritable };
 
 class CoreSavingTest : public CoreTest, public ::testing::WithParamInterface<Loss> {
  protected:
@@ -60,6 +61,15 @@ TEST_P(CoreSavingTest, SavingStopsWithItsReasonWhileThePlayersGoOn) {
     if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
     ASSERT_TRUE(MountSmallDisk());
   }
+  if (loss == Loss::FolderUnwritable) {
+    // A file where the folder should be: nothing can be created below it,
+    // whoever runs the test.
+    const QString blocker = dir_.filePath(QStringLiteral("blocker"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    folder_ = blocker + QStringLiteral("/saved");
+    store_->WriteString(keys::BroadcastKey(1, keys::BroadcastFolder), folder_);
+  }
   SourceCore& core = CreateCore(MakeVideoFile(dir_.path(), 4));
   ASSERT_FALSE(core.StartBroadcast().has_value());
   if (loss == Loss::DiskFills) {
@@ -69,8 +79,11 @@ TEST_P(CoreSavingTest, SavingStopsWithItsReasonWhileThePlayersGoOn) {
   }
   DecodedTimeline player(QStringLiteral("http://127.0.0.1:%1/").arg(port_), DecodedTimeline::Kind::Video);
   ASSERT_TRUE(WaitFor([&] { return player.Count(0, 1e9) > 25; }, seconds(20))) << player.Errors().toStdString();
-  ASSERT_TRUE(WaitFor([&] { return !QDir(folder_).entryList({"*.wmv"}, QDir::Files).isEmpty(); }, seconds(10)));
-  const QString part = QDir(folder_).filePath(QDir(folder_).entryList({"*.wmv"}, QDir::Files).first());
+  QString part;
+  if (loss != Loss::FolderUnwritable) {
+    ASSERT_TRUE(WaitFor([&] { return !QDir(folder_).entryList({"*.wmv"}, QDir::Files).isEmpty(); }, seconds(10)));
+    part = QDir(folder_).filePath(QDir(folder_).entryList({"*.wmv"}, QDir::Files).first());
+  }
 
   if (loss == Loss::FolderRemoved) ASSERT_TRUE(QDir(folder_).removeRecursively());
   ASSERT_TRUE(WaitFor([&] { return !LineStarting(QStringLiteral("Err - Saving stopped: ")).isEmpty(); }, seconds(60)))
@@ -103,9 +116,14 @@ TEST_P(CoreSavingTest, SavingStopsWithItsReasonWhileThePlayersGoOn) {
   core.StopBroadcast();
 }
 
-INSTANTIATE_TEST_SUITE_P(Losses, CoreSavingTest, ::testing::Values(Loss::DiskFills, Loss::FolderRemoved),
+INSTANTIATE_TEST_SUITE_P(Losses, CoreSavingTest,
+                         ::testing::Values(Loss::DiskFills, Loss::FolderRemoved, Loss::FolderUnwritable),
                          [](const auto& info) {
-                           return std::string(info.param == Loss::DiskFills ? "DiskFills" : "FolderRemoved");
+                           switch (info.param) {
+                             case Loss::DiskFills: return std::string("DiskFills");
+                             case Loss::FolderRemoved: return std::string("FolderRemoved");
+                             default: return std::string("FolderUnwritable");
+                           }
                          });
 
 }  // namespace
