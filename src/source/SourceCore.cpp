@@ -169,7 +169,7 @@ BroadcastFailure SourceCore::Fail(BroadcastFailure failure) {
   // Nothing shows or counts the broadcast while the user reads why it failed.
   LeaveWriter();
   BroadcastEnds(bsNone);
-  prompts_.ShowMessage(failure.message);
+  prompts_.ShowError(failure.message);
   return failure;
 }
 

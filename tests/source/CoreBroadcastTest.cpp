@@ -208,7 +208,7 @@ TEST_F(CoreBroadcastTest, FileWithNothingToBroadcastFailsForGood) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file.toStdString());
-    prompts_.messages.clear();
+    prompts_.errors.clear();
     SourceCore& core = CreateCore(c.file);
     const std::optional<BroadcastFailure> failure = core.StartBroadcast();
     ASSERT_TRUE(failure.has_value());
@@ -216,7 +216,7 @@ TEST_F(CoreBroadcastTest, FileWithNothingToBroadcastFailsForGood) {
     EXPECT_EQ(failure->reason, c.reason);
     EXPECT_EQ(core.State(), bsNone);
     EXPECT_FALSE(core.IsBroadcasting());
-    EXPECT_EQ(prompts_.messages,
+    EXPECT_EQ(prompts_.errors,
               QStringList{QStringLiteral("The media file broadcast failed to start. Please adjust the broadcast "
                                          "settings and try again. Reason: ") +
                           c.reason + u'.'});
@@ -250,7 +250,7 @@ TEST_F(CoreBroadcastTest, UnreadableStoredFrameSizeFailsTheStartCleanly) {
   core.StartBroadcast();
   EXPECT_EQ(core.State(), bsNone);
   EXPECT_FALSE(core.IsBroadcasting());
-  EXPECT_EQ(prompts_.messages.size(), 1);
+  EXPECT_EQ(prompts_.errors.size(), 1);
   EXPECT_EQ(core.Caption(), "Media Source 1 - Playing");
 }
 
@@ -261,7 +261,7 @@ TEST_F(CoreBroadcastTest, PortInUseFailsTheStartCleanly) {
   core.StartBroadcast();
   EXPECT_EQ(core.State(), bsNone);
   EXPECT_FALSE(core.IsBroadcasting());
-  EXPECT_EQ(prompts_.messages,
+  EXPECT_EQ(prompts_.errors,
             QStringList{QStringLiteral("The media file broadcast failed to start. Please adjust the broadcast settings "
                                        "and try again. Port %1 is used by another program.")
                             .arg(port_)});

@@ -166,7 +166,7 @@ TEST_F(CoreCaptureTest, FailedStartNeverShowsBroadcasting) {
   EXPECT_EQ(core.State(), bsNone);
   EXPECT_FALSE(core.IsBroadcasting());
   EXPECT_FALSE(core.BroadcastingMode());
-  EXPECT_EQ(prompts_.messages, QStringList{QStringLiteral("The broadcast failed to start. Please adjust the broadcast "
+  EXPECT_EQ(prompts_.errors, QStringList{QStringLiteral("The broadcast failed to start. Please adjust the broadcast "
                                                           "settings and try again. Port %1 is used by another program.")
                                                .arg(port_)});
   EXPECT_EQ(core.Caption(), "Media Source 1 - Preview");
@@ -298,7 +298,7 @@ TEST_F(CoreCaptureTest, AnEncoderGraphThatEndsBeforeTheWriterFailsTheStart) {
   EXPECT_EQ(core.State(), bsNone);
   EXPECT_FALSE(core.Broadcasting());
   EXPECT_FALSE(PortOpen());
-  EXPECT_TRUE(prompts_.messages.value(0).startsWith(QStringLiteral("The broadcast failed to start.")));
+  EXPECT_TRUE(prompts_.errors.value(0).startsWith(QStringLiteral("The broadcast failed to start.")));
 }
 
 }  // namespace

@@ -96,8 +96,8 @@ TEST_F(CoreHealthTest, AnEncoderThatCannotOpenFailsTheStartWithItsReason) {
   ASSERT_TRUE(failure.has_value()) << LogText();
   EXPECT_FALSE(failure->retryCanHelp);
   EXPECT_FALSE(failure->reason.isEmpty());
-  ASSERT_EQ(prompts_.messages.size(), 1);
-  EXPECT_TRUE(prompts_.messages[0].contains(failure->reason)) << prompts_.messages[0].toStdString();
+  ASSERT_EQ(prompts_.errors.size(), 1);
+  EXPECT_TRUE(prompts_.errors[0].contains(failure->reason)) << prompts_.errors[0].toStdString();
   EXPECT_EQ(captionAtMessage, QStringLiteral("Media Source 1 - Broadcast OFF"));
   EXPECT_EQ(core.State(), bsNone);
   EXPECT_FALSE(core.Broadcasting());

@@ -51,7 +51,7 @@ TEST_F(FrameTest, FailedStartLeavesTheButtonsIdle) {
   EXPECT_EQ(frame.State(), bsNone);
   EXPECT_FALSE(frame.StartButton()->isHidden());
   EXPECT_TRUE(frame.StopButton()->isHidden());
-  EXPECT_EQ(prompts_.messages.size(), 1);
+  EXPECT_EQ(prompts_.errors.size(), 1);
   EXPECT_EQ(frame.Caption(), "Media Source 1 - Playing");
 }
 

@@ -17,7 +17,8 @@ class ScriptedPrompts final : public UserPrompts {
   std::deque<std::optional<QString>> fileAnswers;
 
   QStringList confirmations, messages, errors;
-  // Called while a message is shown, as the user would see the program then.
+  // Called while a message or an error is shown, as the user would see the
+  // program then.
   std::function<void(const QString&)> onMessage;
   QList<FileDialogSpec> openDialogs, saveDialogs;
   QStringList folderDialogs;  // "title|initial path"
@@ -33,7 +34,10 @@ class ScriptedPrompts final : public UserPrompts {
     messages.append(text);
     if (onMessage) onMessage(text);
   }
-  void ShowError(const QString& text) override { errors.append(text); }
+  void ShowError(const QString& text) override {
+    errors.append(text);
+    if (onMessage) onMessage(text);
+  }
   std::optional<QString> OpenFileName(const FileDialogSpec& request) override {
     openDialogs.append(request);
     return NextFile();
