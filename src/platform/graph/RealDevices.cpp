@@ -104,12 +104,10 @@ bool FrameworkDecodes(std::uint32_t fourcc) {
   if (!format.media) return false;
   if (!format.compressed) return true;
   gst::CapsPtr caps(gst_caps_new_empty_simple(format.media));
-  GList* all = gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DECODER, GST_RANK_MARGINAL);
-  GList* fitting = gst_element_factory_list_filter(all, caps.get(), GST_PAD_SINK, FALSE);
-  const bool found = fitting != nullptr;
-  gst_plugin_feature_list_free(fitting);
-  gst_plugin_feature_list_free(all);
-  return found;
+  const gst::ObjectListPtr all(
+      gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DECODER, GST_RANK_MARGINAL));
+  const gst::ObjectListPtr fitting(gst_element_factory_list_filter(all.get(), caps.get(), GST_PAD_SINK, FALSE));
+  return fitting != nullptr;
 }
 
 std::vector<DeviceList::Entry> RealDevices(DeviceCategory category) {
