@@ -100,6 +100,9 @@ struct GObjectUnref {
 struct ObjectListFree {
   void operator()(GList* p) const noexcept { g_list_free_full(p, gst_object_unref); }
 };
+struct StructureFree {
+  void operator()(GstStructure* p) const noexcept { if (p) gst_structure_free(p); }
+};
 struct IteratorFree {
   void operator()(GstIterator* p) const noexcept { if (p) gst_iterator_free(p); }
 };
@@ -112,6 +115,7 @@ using EventPtr = std::unique_ptr<GstEvent, EventUnref>;
 using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 using CharPtr = std::unique_ptr<gchar, GFree>;
 using IteratorPtr = std::unique_ptr<GstIterator, IteratorFree>;
+using StructurePtr = std::unique_ptr<GstStructure, StructureFree>;
 using TagListPtr = std::unique_ptr<GstTagList, TagListUnref>;
 using ObjectListPtr = std::unique_ptr<GList, ObjectListFree>;
 template <typename T>

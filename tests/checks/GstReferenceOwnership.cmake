@@ -10,7 +10,7 @@ cmake_minimum_required(VERSION 3.25)
 set(exempt
   "${SOURCE_DIR}/src/platform/GstHandles.h"
   "${SOURCE_DIR}/src/platform/wm/WmvEncoder.cpp")
-set(naked "(gst_[a-z_]+_unref|g_object_unref|g_list_free|gst_plugin_feature_list_free|gst_pad_add_probe)[ \t]*\\(")
+set(naked "(gst_[a-z_]+_unref|g_object_unref|g_list_free|gst_plugin_feature_list_free|gst_structure_free|g_error_free|gst_pad_add_probe)[ \t]*\\(")
 
 file(GLOB_RECURSE sources "${SOURCE_DIR}/src/*.cpp" "${SOURCE_DIR}/src/*.h")
 if(NOT sources)

@@ -42,10 +42,11 @@ FilterPtr BindVirtual(const QString& id, FilterPtr (*create)()) {
 void PostUnplugged(const FilterPtr& filter) {
   GstElement* element = filter->Element().element.get();
   if (!element) return;
-  GError* error = g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_NOT_FOUND,
-                                      "Could not read from the device: it has been unplugged.");
-  gst_element_post_message(element, gst_message_new_error(GST_OBJECT(element), error, "virtual device unplugged"));
-  g_error_free(error);
+  // The message copies the error.
+  const gst::ErrorPtr error(g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_NOT_FOUND,
+                                                "Could not read from the device: it has been unplugged."));
+  gst_element_post_message(element,
+                           gst_message_new_error(GST_OBJECT(element), error.get(), "virtual device unplugged"));
 }
 
 }  // namespace

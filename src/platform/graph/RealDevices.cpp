@@ -63,8 +63,7 @@ std::vector<DeviceList::Entry> MonitorSoundSources() {
     DevicePtr device = DevicePtr::Share(GST_DEVICE(item->data));
     gst::CharPtr name(gst_device_get_display_name(device.get()));
     const QString friendly = QString::fromUtf8(name.get());
-    std::unique_ptr<GstStructure, void (*)(GstStructure*)> props(
-        gst_device_get_properties(device.get()), [](GstStructure* s) { if (s) gst_structure_free(s); });
+    const gst::StructurePtr props(gst_device_get_properties(device.get()));
     QString id = friendly;
     for (const char* key : {"device.bus_path", "node.name", "device.string"})
       if (const char* value = props ? gst_structure_get_string(props.get(), key) : nullptr; value && *value) {

@@ -411,10 +411,12 @@ void SavedFile::RemovePart(const std::shared_ptr<Part>& part) {
   }
   gst_element_set_state(part->bin.get(), GST_STATE_NULL);
   gst_bin_remove(GST_BIN(root_), part->bin.get());
-  if (part->Ended() && !part->reported.exchange(true)) {
-    WriteLog(QStringLiteral("Inf - Saved broadcast file: ") + part->path);
-    if (events_.partFinished) events_.partFinished(part->path);
-  }
+  if (part->Ended()) ReportFinished(*part);
+}
+
+void SavedFile::ReportFinished(Part& part) {
+  if (part.reported.exchange(true)) return;
+  WriteLog(QStringLiteral("Inf - Saved broadcast file: ") + part.path);
 }
 
 void SavedFile::AwaitFinish(std::chrono::milliseconds timeout) {
@@ -431,10 +433,7 @@ void SavedFile::AwaitFinish(std::chrono::milliseconds timeout) {
       continue;
     }
     lock.unlock();
-    if (!part->reported.exchange(true)) {
-      WriteLog(QStringLiteral("Inf - Saved broadcast file: ") + part->path);
-      if (events_.partFinished) events_.partFinished(part->path);
-    }
+    ReportFinished(*part);
   }
 }
 

@@ -29,7 +29,6 @@ namespace vantora::wm {
 class SavedFile {
  public:
   struct Events {
-    std::function<void(const QString& path)> partFinished;  // GUI thread
     std::function<void(const QString& reason)> stopped;     // GUI thread
     std::function<void()> muxed;                            // a streaming thread, per muxed buffer
   };
@@ -66,6 +65,8 @@ class SavedFile {
   void EndInput(Input& input);
   GstElement* AddElement(GstBin* into, const char* factory);
   void RemovePart(const std::shared_ptr<Part>& part);
+  // Once for each part whose end reached its file.
+  void ReportFinished(Part& part);
   QString NextPartPath();
   static GstPadProbeReturn Route(GstPad* pad, GstPadProbeInfo* info, gpointer input);
   static GstPadProbeReturn Gate(GstPad* pad, GstPadProbeInfo* info, gpointer input);
