@@ -18,7 +18,7 @@
 #include "app/ConsolePrompts.h"
 #include "config/Keys.h"
 #include "config/RegistryConfigStore.h"
-#include "dialogs/StreamingPresets.h"
+#include "presets/StreamingPresets.h"
 #include "platform/MediaPlatform.h"
 #include "platform/graph/VideoRenderer.h"
 #include "source/SourceCore.h"

@@ -15,7 +15,7 @@
 #include "config/Keys.h"
 #include "config/SessionFile.h"
 #include "config/XmlFileConfigStore.h"
-#include "dialogs/StreamingPresets.h"
+#include "presets/StreamingPresets.h"
 #include "source/SourceCore.h"
 
 namespace vantora {

@@ -10,7 +10,7 @@
 #include "broadcast/WMCodecs.h"
 #include "broadcast/WMProfileBuilder.h"
 #include "broadcast/WriterSetup.h"
-#include "capture/GraphUtils.h"
+#include "platform/graph/GraphUtils.h"
 #include "common/BroadcastFolder.h"
 #include "common/Log.h"
 #include "common/UserPrompts.h"

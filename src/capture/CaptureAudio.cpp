@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "capture/CaptureCommon.h"
-#include "capture/GraphUtils.h"
+#include "platform/graph/GraphUtils.h"
 #include "capture/TVCard_Analog.h"
 #include "common/Log.h"
 #include "platform/graph/DeviceList.h"

@@ -5,7 +5,7 @@
 #include "broadcast/BroadcastPipeline.h"
 #include "capture/CaptureAudio.h"
 #include "capture/CaptureCommon.h"
-#include "capture/GraphUtils.h"
+#include "platform/graph/GraphUtils.h"
 #include "capture/TVCard_Analog.h"
 #include "common/Log.h"
 

@@ -5,13 +5,13 @@
 
 #include "capture/CaptureAudio.h"
 #include "capture/CaptureCommon.h"
-#include "capture/GraphUtils.h"
+#include "platform/graph/GraphUtils.h"
 #include "capture/MpegHardwareGraph.h"
 #include "capture/PreviewFormat.h"
 #include "capture/TVCard_Analog.h"
 #include "capture/TunerCrossbar.h"
 #include "common/Log.h"
-#include "dialogs/WizardCards.h"
+#include "presets/WizardCards.h"
 #include "platform/graph/DeviceList.h"
 #include "platform/graph/VideoRenderer.h"
 

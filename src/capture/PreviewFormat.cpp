@@ -8,7 +8,7 @@
 
 #include "capture/CaptureAudio.h"
 #include "capture/CaptureCommon.h"
-#include "capture/GraphUtils.h"
+#include "platform/graph/GraphUtils.h"
 #include "capture/MpegHardwareGraph.h"
 #include "capture/TVCard_Analog.h"
 #include "capture/TunerCrossbar.h"

@@ -28,12 +28,12 @@
 #include "common/UserPrompts.h"
 #include "common/Log.h"
 #include "config/ConfigStore.h"
-#include "dialogs/BroadcastSettingsStore.h"
-#include "dialogs/BroadcastSummary.h"
+#include "presets/BroadcastSettingsStore.h"
+#include "presets/BroadcastSummary.h"
 #include "dialogs/DialogPlacement.h"
 #include "dialogs/LinkLabel.h"
 #include "dialogs/RelayPage.h"
-#include "dialogs/StreamingPresets.h"
+#include "presets/StreamingPresets.h"
 
 namespace vantora {
 namespace {

@@ -29,7 +29,7 @@
 #include "dialogs/CaptureDeviceState.h"
 #include "dialogs/FilterPropertyPage.h"
 #include "dialogs/TVantora_broadcast.h"
-#include "dialogs/WizardCards.h"
+#include "presets/WizardCards.h"
 #include "platform/graph/DeviceList.h"
 #include "platform/graph/FilterRegistry.h"
 #include "platform/graph/Graph.h"

@@ -20,7 +20,7 @@
 #include "dialogs/DialogWidgets.h"
 #include "dialogs/LinkLabel.h"
 #include "dialogs/RelayPage.h"
-#include "dialogs/StreamingPresets.h"
+#include "presets/StreamingPresets.h"
 #include "dialogs/TVantora_broadcast.h"
 
 namespace vantora {

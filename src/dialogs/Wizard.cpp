@@ -22,8 +22,8 @@
 #include "config/ConfigStore.h"
 #include "config/Keys.h"
 #include "config/LanguageFile.h"
-#include "dialogs/PortProposal.h"
-#include "dialogs/WizardCards.h"
+#include "presets/PortProposal.h"
+#include "presets/WizardCards.h"
 #include "dialogs/WizardTranslation.h"
 
 namespace vantora {

@@ -11,7 +11,7 @@
 #include "config/ConfigStore.h"
 #include "config/Keys.h"
 #include "dialogs/Wizard.h"
-#include "dialogs/WizardCards.h"
+#include "presets/WizardCards.h"
 
 namespace vantora {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "config/ConfigStore.h"
 #include "config/Keys.h"
-#include "dialogs/StreamingPresets.h"
+#include "presets/StreamingPresets.h"
 #include "dialogs/Wizard.h"
 
 namespace vantora {

@@ -18,9 +18,9 @@
 #include "common/ProgramFolder.h"
 #include "common/UserPrompts.h"
 #include "dialogs/LinkLabel.h"
-#include "dialogs/StreamingPresets.h"
+#include "presets/StreamingPresets.h"
 #include "dialogs/Wizard.h"
-#include "dialogs/WizardCards.h"
+#include "presets/WizardCards.h"
 
 namespace vantora {
 namespace {

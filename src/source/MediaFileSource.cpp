@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-#include "capture/GraphUtils.h"
+#include "platform/graph/GraphUtils.h"
 #include "common/Log.h"
 #include "config/ConfigStore.h"
 #include "config/Keys.h"

@@ -5,7 +5,7 @@
 #include "broadcast/BroadcastPipeline.h"
 #include "capture/CaptureCommon.h"
 #include "capture/CaptureSource.h"
-#include "capture/GraphUtils.h"
+#include "platform/graph/GraphUtils.h"
 #include "capture/MpegHardwareGraph.h"
 #include "capture/PreviewFormat.h"
 #include "common/Log.h"

@@ -11,7 +11,7 @@
 #include "config/Keys.h"
 #include "config/RegistryConfigStore.h"
 #include "config/XmlFileConfigStore.h"
-#include "dialogs/StreamingPresets.h"
+#include "presets/StreamingPresets.h"
 #include "platform/MediaPlatform.h"
 #include "platform/graph/DeviceList.h"
 #include "support/FreePort.h"

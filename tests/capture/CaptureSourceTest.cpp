@@ -12,7 +12,7 @@
 #include "CaptureFixture.h"
 #include "broadcast/BroadcastPipeline.h"
 #include "capture/CaptureGraph.h"
-#include "capture/GraphUtils.h"
+#include "platform/graph/GraphUtils.h"
 #include "capture/PreviewFormat.h"
 #include "platform/graph/ControlInterfaces.h"
 #include "platform/graph/FilterRegistry.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/BroadcastSummary.h"
+#include "presets/BroadcastSummary.h"
 
 namespace vantora {
 namespace {

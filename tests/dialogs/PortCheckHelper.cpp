@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "broadcast/PortFailureText.h"
-#include "dialogs/PortProposal.h"
+#include "presets/PortProposal.h"
 #include "platform/PortProbe.h"
 
 int main(int argc, char** argv) {

@@ -15,7 +15,7 @@
 #include <QTcpServer>
 
 #include "broadcast/PortFailureText.h"
-#include "dialogs/PortProposal.h"
+#include "presets/PortProposal.h"
 #include "platform/PortProbe.h"
 
 namespace vantora::test {

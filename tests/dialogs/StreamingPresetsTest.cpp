@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "config/Keys.h"
-#include "dialogs/StreamingPresets.h"
+#include "presets/StreamingPresets.h"
 #include "dialogs/RecordingStore.h"
 
 namespace vantora {

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QMouseEvent>
 
-#include "dialogs/WizardCards.h"
+#include "presets/WizardCards.h"
 #include "dialogs/WizardFixture.h"
 
 namespace vantora::test {

@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 
 #include "common/MediaFileFilters.h"
-#include "dialogs/StreamingPresets.h"
+#include "presets/StreamingPresets.h"
 #include "dialogs/WizardFixture.h"
 #include "source/MediaFileSource.h"
 

@@ -10,7 +10,7 @@
 #include "platform/graph/RealDevices.h"
 #include "platform/graph/Filter.h"
 #include "platform/graph/GstParts.h"
-#include "platform/graph/VirtualDevices.h"
+#include "platform/virtual/VirtualDevices.h"
 
 namespace vantora {
 namespace {

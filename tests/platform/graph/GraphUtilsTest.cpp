@@ -5,7 +5,7 @@
 #include <QElapsedTimer>
 
 #include "MediaFixtures.h"
-#include "capture/GraphUtils.h"
+#include "platform/graph/GraphUtils.h"
 #include "platform/graph/DeviceList.h"
 #include "platform/graph/FilterRegistry.h"
 #include "platform/graph/Graph.h"

@@ -1,4 +1,4 @@
-#include "capture/GraphUtils.h"
+#include "platform/graph/GraphUtils.h"
 
 #include <QElapsedTimer>
 

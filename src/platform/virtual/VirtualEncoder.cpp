@@ -4,7 +4,7 @@
 
 #include "platform/graph/LiveSource.h"
 #include "platform/graph/MpegEncoding.h"
-#include "platform/graph/VirtualDevices.h"
+#include "platform/virtual/VirtualDevices.h"
 
 namespace vantora::detail {
 namespace {

@@ -1,10 +1,10 @@
-#include "dialogs/BroadcastSettingsStore.h"
+#include "presets/BroadcastSettingsStore.h"
 
 #include "broadcast/BroadcastPipeline.h"
 #include "broadcast/WMCodecs.h"
 #include "config/ConfigStore.h"
 #include "config/Keys.h"
-#include "dialogs/StreamingPresets.h"
+#include "presets/StreamingPresets.h"
 
 namespace vantora {
 broadcast_settings LoadBroadcastSettings(ConfigStore& store, int sourceNumber) {

@@ -7,7 +7,7 @@
 #include "platform/graph/MpegEncoding.h"
 #include "platform/graph/PictureFormat.h"
 #include "platform/graph/TvCardControls.h"
-#include "platform/graph/VirtualDevices.h"
+#include "platform/virtual/VirtualDevices.h"
 
 namespace vantora::detail {
 namespace {

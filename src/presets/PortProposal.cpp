@@ -1,4 +1,4 @@
-#include "dialogs/PortProposal.h"
+#include "presets/PortProposal.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "dialogs/WizardCards.h"
+#include "presets/WizardCards.h"
 
 namespace vantora {
 namespace {

@@ -1,7 +1,7 @@
-#include "dialogs/BroadcastSummary.h"
+#include "presets/BroadcastSummary.h"
 
 #include "broadcast/WMCodecs.h"
-#include "dialogs/StreamingPresets.h"
+#include "presets/StreamingPresets.h"
 
 namespace vantora {
 

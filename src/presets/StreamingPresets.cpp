@@ -1,4 +1,4 @@
-#include "dialogs/StreamingPresets.h"
+#include "presets/StreamingPresets.h"
 
 #include "common/Countries.h"
 #include "config/ConfigStore.h"
