@@ -12,7 +12,7 @@
 #include "CoreFixture.h"
 #include "capture/CaptureSource.h"
 #include "config/Keys.h"
-#include "dialogs/StreamingPresets.h"
+#include "presets/StreamingPresets.h"
 #include "platform/graph/DeviceList.h"
 #include "platform/graph/Graph.h"
 #include "platform/graph/VideoRenderer.h"
