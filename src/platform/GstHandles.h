@@ -100,6 +100,11 @@ struct GObjectUnref {
 struct ObjectListFree {
   void operator()(GList* p) const noexcept { g_list_free_full(p, gst_object_unref); }
 };
+// A list of plain GObject references (discoverer stream infos), each owned
+// with the list.
+struct GObjectListFree {
+  void operator()(GList* p) const noexcept { g_list_free_full(p, g_object_unref); }
+};
 struct StructureFree {
   void operator()(GstStructure* p) const noexcept { if (p) gst_structure_free(p); }
 };
@@ -118,6 +123,7 @@ using IteratorPtr = std::unique_ptr<GstIterator, IteratorFree>;
 using StructurePtr = std::unique_ptr<GstStructure, StructureFree>;
 using TagListPtr = std::unique_ptr<GstTagList, TagListUnref>;
 using ObjectListPtr = std::unique_ptr<GList, ObjectListFree>;
+using GObjectListPtr = std::unique_ptr<GList, GObjectListFree>;
 template <typename T>
 using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 

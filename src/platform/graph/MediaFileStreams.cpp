@@ -5,18 +5,11 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include <memory>
-
 #include "platform/GstHandles.h"
 #include "platform/MediaPlatform.h"
 
 namespace vantora {
 namespace {
-
-struct StreamInfoListFree {
-  void operator()(GList* p) const noexcept { gst_discoverer_stream_info_list_free(p); }
-};
-using StreamInfoList = std::unique_ptr<GList, StreamInfoListFree>;
 
 // The discoverer stops at parsed streams, so a stream that no decoder takes
 // looks like any other: the file would then play without it, or not at all.
@@ -62,8 +55,8 @@ HRESULT ExamineMediaFile(const QString& fileName, MediaFileStreams& streams) {
   // A file with a stream that lacks its decoder may still have others to play.
   const GstDiscovererResult result = info ? gst_discoverer_info_get_result(info.get()) : GST_DISCOVERER_ERROR;
   if (result != GST_DISCOVERER_OK && result != GST_DISCOVERER_MISSING_PLUGINS) return hr::VFW_E_UNKNOWN_FILE_TYPE;
-  const StreamInfoList video(gst_discoverer_info_get_video_streams(info.get()));
-  const StreamInfoList audio(gst_discoverer_info_get_audio_streams(info.get()));
+  const gst::GObjectListPtr video(gst_discoverer_info_get_video_streams(info.get()));
+  const gst::GObjectListPtr audio(gst_discoverer_info_get_audio_streams(info.get()));
   if (GstDiscovererStreamInfo* picture = FirstDecodable(video.get(), streams.videoWithoutDecoder)) {
     streams.video = true;
     auto* videoInfo = GST_DISCOVERER_VIDEO_INFO(picture);

@@ -3,6 +3,8 @@
 #include <gst/video/gstvideoencoder.h>
 #include <gst/video/video.h>
 
+#include "platform/GstHandles.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
@@ -136,9 +138,8 @@ gboolean SetFormat(GstVideoEncoder* encoder, GstVideoCodecState* state) {
 
   GstCaps* caps = gst_caps_new_simple("video/x-wmv", "wmvversion", G_TYPE_INT, self->wmv_version, nullptr);
   if (c->extradata && c->extradata_size > 0) {
-    GstBuffer* codecData = gst_buffer_new_memdup(c->extradata, c->extradata_size);
-    gst_caps_set_simple(caps, "codec_data", GST_TYPE_BUFFER, codecData, nullptr);
-    gst_buffer_unref(codecData);
+    const vantora::gst::BufferPtr codecData(gst_buffer_new_memdup(c->extradata, c->extradata_size));
+    gst_caps_set_simple(caps, "codec_data", GST_TYPE_BUFFER, codecData.get(), nullptr);
   }
   GstVideoCodecState* out = gst_video_encoder_set_output_state(encoder, caps, state);
   gst_video_codec_state_unref(out);
