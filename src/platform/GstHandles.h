@@ -171,6 +171,16 @@ class PadProbe {
   static PadProbe Add(GstPad* pad, GstPadProbeType mask, GstPadProbeCallback callback, gpointer data) noexcept {
     return pad ? PadProbe(pad, gst_pad_add_probe(pad, mask, callback, data, nullptr)) : PadProbe();
   }
+  // Installs `callback` on `pad` with `data` owned by the probe: `destroy`
+  // frees it once the probe is gone and no callback runs any more.
+  static PadProbe AddOwning(GstPad* pad, GstPadProbeType mask, GstPadProbeCallback callback, gpointer data,
+                            GDestroyNotify destroy) noexcept {
+    if (!pad) {
+      destroy(data);
+      return PadProbe();
+    }
+    return PadProbe(pad, gst_pad_add_probe(pad, mask, callback, data, destroy));
+  }
   PadProbe(const PadProbe&) = delete;
   PadProbe& operator=(const PadProbe&) = delete;
   PadProbe(PadProbe&& o) noexcept : pad_(std::move(o.pad_)), id_(std::exchange(o.id_, 0)) {}

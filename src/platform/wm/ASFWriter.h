@@ -38,21 +38,29 @@ struct WriterHealth {
 
 // The Windows Media writer of one source: a filter with two always sink pads,
 // "video" and "audio", that take raw video and audio, encode them as the
-// profile says, mux them into ASF and write the result to its sinks: sink 0
-// is the file, the network sink serves HTTP on Port to at most MaxUsers
-// clients when both are non-zero.
+// profile says and deliver the result through its outputs: sink 0 is the
+// saved file, the network sink serves HTTP on Port to at most MaxUsers
+// clients when both are non-zero, browsers on that port get the WebM stream
+// while they watch, and a relay pushes that stream to an Icecast mount.
 //
-// Use: set Port, MaxUsers, FileName and Profile; join a graph (the platform's
-// graph code does, through wm::WriterBin); then configure
-// the profile, add header attributes, remove sink 0 if nothing is to be
-// saved, link the pads and run the graph. Every step that changes the profile,
-// the header or the sinks rebuilds the writer's pipeline; PipelineResult says
-// whether the last build stands. The writer runs from the graph's first run
-// in a pipeline of its own. DetachFromGraph lets a graph go while the writer
-// goes on serving (a slate stands in for the source) until it joins the next
-// graph, with the profile, header and sinks it opened with. LeaveGraph ends
-// the file cleanly (duration and index written) and closes the network sink;
-// call it before the graph is stopped. Lives on the GUI thread.
+// Inside, the writer is an encoding pipeline (feed, encoder chains, tees,
+// health counters) plus outputs that join it, each one class implementing
+// wm::WriterOutput; WriterOutput.h says where a new output goes.
+//
+// Use: set Port, MaxUsers, FileName, Split, Relay and Profile; join a graph
+// (the platform's graph code does, through wm::WriterBin): the encoding
+// pipeline is built and every output joins it, configured once. Then
+// configure the profile (an unopened writer builds its encoding for it
+// again and its outputs join that), add header attributes (read by the
+// outputs when the writer starts), remove sink 0 if nothing is to be saved
+// (the saved file leaves), link the pads and run the graph. PipelineResult
+// says whether the last build stands. The writer runs from the graph's first
+// run in a pipeline of its own. DetachFromGraph lets a graph go while the
+// writer goes on serving (a slate stands in for the source) until it joins
+// the next graph, with the profile, header and outputs it opened with.
+// LeaveGraph ends the file cleanly (duration and index written) and closes
+// the network sink; call it before the graph is stopped. Lives on the GUI
+// thread.
 class TASFWriter {
  public:
   TASFWriter();

@@ -11,6 +11,7 @@
 
 #include "common/Log.h"
 #include "platform/wm/AsfParse.h"
+#include "platform/wm/PipelineBuilder.h"
 
 namespace vantora::wm {
 namespace {
@@ -92,8 +93,7 @@ SavedFile::SavedFile(QString path, SplitRule rule, Events events)
 
 SavedFile::~SavedFile() { Clear(); }
 
-HRESULT SavedFile::Build(GstBin* bin, GstElement* videoTee, GstElement* audioTee, const GstTagList* tags) {
-  if (tags) tags_.reset(gst_tag_list_copy(tags));
+HRESULT SavedFile::Build(GstBin* bin, GstElement* videoTee, GstElement* audioTee) {
   root_ = gst_bin_new("Saved file");
   if (!gst_bin_add(bin, root_)) {
     root_ = nullptr;
@@ -142,13 +142,18 @@ GstElement* SavedFile::AddElement(GstBin* into, const char* factory) {
   return element;
 }
 
-void SavedFile::Start() {
+void SavedFile::Start(const GstTagList* tags) {
   std::shared_ptr<Part> first;
   {
     std::lock_guard lock(mutex_);
     first = current_;
+    if (tags) tags_.reset(gst_tag_list_copy(tags));
   }
   if (!first || stopped_) return;
+  if (tags) {
+    const gst::ElementRef mux = gst::ElementRef::Adopt(gst_bin_get_by_interface(GST_BIN(first->bin.get()), GST_TYPE_TAG_SETTER));
+    if (mux) gst_tag_setter_merge_tags(GST_TAG_SETTER(mux.get()), tags, GST_TAG_MERGE_REPLACE);
+  }
   gst_element_set_locked_state(first->bin.get(), FALSE);
   // A file that cannot be opened posts its error, which the bus hands to
   // TakeError; a failure without one is said here.
@@ -452,6 +457,10 @@ void SavedFile::Clear() {
   }
   for (auto& input : inputs_) input->at.reset();
   inputs_.clear();
+  if (root_) {
+    std::vector<gst::ElementRef> root{gst::ElementRef::Share(root_)};
+    RemoveElements(GST_BIN(GST_OBJECT_PARENT(root_)), root);
+  }
   root_ = nullptr;
 }
 

@@ -41,10 +41,11 @@ class SavedFile {
 
   // Adds the inputs to `bin`, fed from the tees (either may be null), and
   // the first part; the failure when an element is missing or a link fails.
-  HRESULT Build(GstBin* bin, GstElement* videoTee, GstElement* audioTee, const GstTagList* tags);
+  HRESULT Build(GstBin* bin, GstElement* videoTee, GstElement* audioTee);
   // Opens the first part's file once the writer's pipeline runs, before
-  // data flows; a file that cannot be opened stops the saving only.
-  void Start();
+  // data flows, with the header's `tags` for it and every later part; a
+  // file that cannot be opened stops the saving only.
+  void Start(const GstTagList* tags);
   // The part being written; empty once saving stopped.
   QString CurrentPath() const;
   // Takes a writer's bus message that comes from a part (any thread).
@@ -53,7 +54,8 @@ class SavedFile {
   void Check(std::uint64_t bytesPerSecond);
   // After the writer's inputs ended: waits until every open part is written.
   void AwaitFinish(std::chrono::milliseconds timeout);
-  // Removes every element it added; the bin is stopped.
+  // Removes every element it added and gives back the tees' pads; the bin
+  // is stopped.
   void Clear();
 
   struct Part;

@@ -227,7 +227,7 @@ struct StreamServer::Impl {
   std::vector<int> listeners;
   int maxClients = 0;
   int port = 0;
-  std::function<void(bool)> webDemand;
+  std::shared_ptr<WebDemand> webDemand;
   std::atomic<int> clientCount{0};
   std::atomic<BroadcastCondition> condition{BroadcastCondition::On};
   std::atomic<bool> stopping{false};
@@ -248,7 +248,6 @@ struct StreamServer::Impl {
   // Client id -> when the session was last used.
   std::unordered_map<std::uint32_t, Clock::time_point> sessions;
   WebmFeed webFeed;
-  bool webWanted = false;
   Clock::time_point acceptResumesAt;
 
   void Run();
@@ -857,10 +856,7 @@ void StreamServer::Impl::Run() {
     if (Open() < maxClients + kSpareConnections) acceptResumesAt = {};
     const int streaming = Streaming();
     const bool countChanged = streaming != clientCount.exchange(streaming);
-    if (const bool wanted = WebViewers() > 0; wanted != webWanted && webDemand) {
-      webWanted = wanted;
-      webDemand(wanted);
-    }
+    webDemand->Tell(WebViewers() > 0);
     PublishClients(now, countChanged);
   }
   StopAll();
@@ -883,7 +879,7 @@ void StreamServer::Impl::PublishClients(Clock::time_point now, bool countChanged
   snapshot = std::move(list);
 }
 
-StreamServer::StreamServer() = default;
+StreamServer::StreamServer() : webDemand_(std::make_shared<WebDemand>()) {}
 
 StreamServer::~StreamServer() { Stop(); }
 
@@ -959,7 +955,18 @@ void StreamServer::PushPacket(std::string packet, bool keyFrame) {
 
 namespace vantora::wm {
 
-void StreamServer::SetWebDemandHandler(std::function<void(bool wanted)> handler) { webDemand_ = std::move(handler); }
+void StreamServer::WebDemand::Tell(bool wanted) {
+  std::lock_guard lock(mutex);
+  if (!handler || wanted == told) return;
+  told = wanted;
+  handler(wanted);
+}
+
+void StreamServer::SetWebDemandHandler(std::function<void(bool wanted)> handler) {
+  std::lock_guard lock(webDemand_->mutex);
+  webDemand_->handler = std::move(handler);
+  webDemand_->told = false;
+}
 
 void StreamServer::SetPageText(BrowserPageText text) {
   if (!impl_) return;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,9 @@ class StreamServer {
   std::vector<StreamClientInfo> Clients() const;
 
   // Told, on the server's thread, when the first browser viewer asks for the
-  // WebM stream (true) and when the last one has gone (false). Set it before
-  // Start.
+  // WebM stream (true) and when the last one has gone (false); a handler set
+  // while viewers watch is told so at once. Once a new handler (or none) is
+  // set, the one before is never called again.
   void SetWebDemandHandler(std::function<void(bool wanted)> handler);
   void SetPageText(BrowserPageText text);
   // What the broadcast does, for /viewers.json and the page.
@@ -58,8 +60,15 @@ class StreamServer {
 
  private:
   struct Impl;
+  // Shared with the server thread, which tells it under its lock.
+  struct WebDemand {
+    std::mutex mutex;
+    std::function<void(bool)> handler;
+    bool told = false;
+    void Tell(bool wanted);
+  };
   void Wake();
-  std::function<void(bool)> webDemand_;
+  std::shared_ptr<WebDemand> webDemand_;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -56,23 +57,18 @@ GstPadProbeReturn HandToBranch(GstPad* pad, GstPadProbeInfo* info, gpointer) {
   return GST_PAD_PROBE_HANDLED;
 }
 
-}  // namespace
-
-struct WebmBranch::Impl {
-  const Outputs* outputs = nullptr;
-  GstBin* parent = nullptr;
-  gst::ElementRef bin;
-  // The tee outputs the branch draws from, with their tees.
-  std::vector<std::pair<gst::ElementRef, gst::PadRef>> taps;
-  std::vector<gst::PadProbe> probes;
-  // Streaming thread only: the header buffers until the first data.
+// The sink's side of the branch, owned by its callbacks: it goes when the
+// sink does, after the last buffer it takes.
+struct SinkHandOff {
+  std::shared_ptr<WebmFanOut> out;
+  // The header buffers until the first data.
   std::string header;
   bool headerSent = false;
 
   void Take(GstBuffer* buffer);
 };
 
-void WebmBranch::Impl::Take(GstBuffer* buffer) {
+void SinkHandOff::Take(GstBuffer* buffer) {
   GstMapInfo map;
   if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return;
   std::string bytes(reinterpret_cast<const char*>(map.data), map.size);
@@ -84,14 +80,33 @@ void WebmBranch::Impl::Take(GstBuffer* buffer) {
     return;
   }
   if (!headerSent) {
-    outputs->header(std::move(header));
+    out->Header(std::move(header));
     header.clear();
     headerSent = true;
   }
-  outputs->data(std::move(bytes), !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT));
+  out->Data(std::move(bytes), !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT));
 }
 
-WebmBranch::WebmBranch(Outputs outputs) : outputs_(std::move(outputs)) {}
+GstFlowReturn OnSample(GstAppSink* appsink, gpointer data) {
+  gst::SamplePtr sample(gst_app_sink_pull_sample(appsink));
+  if (GstBuffer* buffer = sample ? gst_sample_get_buffer(sample.get()) : nullptr)
+    static_cast<SinkHandOff*>(data)->Take(buffer);
+  return GST_FLOW_OK;
+}
+
+void DropHandOff(gpointer data) { delete static_cast<SinkHandOff*>(data); }
+
+}  // namespace
+
+struct WebmBranch::Impl {
+  GstBin* parent = nullptr;
+  gst::ElementRef bin;
+  // The tee outputs the branch draws from, with their tees.
+  std::vector<std::pair<gst::ElementRef, gst::PadRef>> taps;
+  std::vector<gst::PadProbe> probes;
+};
+
+WebmBranch::WebmBranch(std::shared_ptr<WebmFanOut> out) : out_(std::move(out)) {}
 
 WebmBranch::~WebmBranch() { Leave(); }
 
@@ -113,18 +128,12 @@ HRESULT WebmBranch::Join(GstBin* bin, GstElement* videoTee, GstElement* audioTee
   GstElement* made = branch.get();
   gst_object_set_name(GST_OBJECT(made), "WebM Branch");
   auto d = std::make_unique<Impl>();
-  d->outputs = &outputs_;
   d->bin = std::move(branch);
 
   gst::ElementRef sink = gst::ElementRef::Adopt(gst_bin_get_by_name(GST_BIN(made), "out"));
   GstAppSinkCallbacks callbacks{};
-  callbacks.new_sample = [](GstAppSink* appsink, gpointer data) -> GstFlowReturn {
-    gst::SamplePtr sample(gst_app_sink_pull_sample(appsink));
-    if (GstBuffer* buffer = sample ? gst_sample_get_buffer(sample.get()) : nullptr)
-      static_cast<Impl*>(data)->Take(buffer);
-    return GST_FLOW_OK;
-  };
-  gst_app_sink_set_callbacks(GST_APP_SINK(sink.get()), &callbacks, d.get(), nullptr);
+  callbacks.new_sample = OnSample;
+  gst_app_sink_set_callbacks(GST_APP_SINK(sink.get()), &callbacks, new SinkHandOff{out_, {}, false}, DropHandOff);
 
   for (auto [tee, name] : {std::pair{videoTee, "video"}, std::pair{audioTee, "audio"}}) {
     if (!tee) continue;
@@ -170,6 +179,7 @@ void WebmBranch::Leave() {
   gst_element_set_state(d_->bin.get(), GST_STATE_NULL);
   if (d_->parent) gst_bin_remove(d_->parent, d_->bin.get());
   d_.reset();
+  out_->Reset();
   WriteLog(QStringLiteral("Inf - Browser stream stopped."));
 }
 

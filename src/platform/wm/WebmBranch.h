@@ -2,19 +2,19 @@
 
 #include <gst/gst.h>
 
-#include <functional>
 #include <memory>
-#include <string>
 
 #include "platform/Result.h"
+#include "platform/wm/WebmFanOut.h"
 
 namespace vantora::wm {
 
 // The writer's browser stream: VP8 video and Opus sound in live WebM,
 // encoded from the writer's raw pictures and sound. It joins the writer's
 // bin only while browsers watch, as the bin "WebM Branch", drawing from the
-// writer's raw tees; its first picture is a key frame. Lives on the GUI
-// thread; the outputs are called on the branch's streaming thread.
+// writer's raw tees; its first picture is a key frame. What it makes goes
+// to a fan-out, which the branch's sink holds for as long as it can call it.
+// Lives on the GUI thread.
 class WebmBranch {
  public:
   struct Settings {
@@ -22,13 +22,7 @@ class WebmBranch {
     int keyFrameDistance = 50;    // pictures
     int audioBitrate = 64000;     // bit/s
   };
-  struct Outputs {
-    std::function<void(std::string header)> header;
-    // `keyCluster` marks the start of a cluster that begins with a key frame.
-    std::function<void(std::string data, bool keyCluster)> data;
-  };
-
-  explicit WebmBranch(Outputs outputs);
+  explicit WebmBranch(std::shared_ptr<WebmFanOut> out);
   ~WebmBranch();
   WebmBranch(const WebmBranch&) = delete;
   WebmBranch& operator=(const WebmBranch&) = delete;
@@ -38,13 +32,13 @@ class WebmBranch {
   // join and leaves the bin as it was.
   HRESULT Join(GstBin* bin, GstElement* videoTee, GstElement* audioTee, const Settings& settings);
   // Unlinks the branch from the tees and takes it out of the bin; the tees
-  // and what they feed run on undisturbed.
+  // and what they feed run on undisturbed. The fan-out's stream ends.
   void Leave();
   bool Joined() const;
 
  private:
   struct Impl;
-  Outputs outputs_;
+  std::shared_ptr<WebmFanOut> out_;
   std::unique_ptr<Impl> d_;
 };
 
