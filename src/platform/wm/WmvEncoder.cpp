@@ -120,6 +120,10 @@ gboolean SetFormat(GstVideoEncoder* encoder, GstVideoCodecState* state) {
   // length the stream keeps to its rate.
   c->rc_buffer_size = static_cast<int>(static_cast<int64_t>(self->bitrate) * self->buffer_window_ms / 1000);
   c->rc_max_rate = self->bitrate;
+  // libavcodec starts with three quarters of that buffer in hand and spends
+  // it at once: the first window carried up to 1.4 times the rate. A quarter
+  // still lets the first key frame be sharp.
+  c->rc_initial_buffer_occupancy = c->rc_buffer_size / 4;
   c->qmin = self->min_quantizer;
   c->qmax = kMaxQuantizer;
   c->max_b_frames = 0;
