@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "broadcast/BroadcastPipeline.h"
-#include "broadcast/RelaySettings.h"
+#include "settings/ClientLimit.h"
+#include "settings/RelaySettingsStore.h"
 #include "common/Log.h"
 #include "config/ConfigStore.h"
 #include "config/Keys.h"

@@ -18,11 +18,10 @@
 #include "config/ConfigStore.h"
 #include "config/Keys.h"
 #include "config/LanguageFile.h"
+#include "settings/Country.h"
 
 namespace vantora {
 namespace {
-
-constexpr int kUsaCode = 1;
 
 QLabel* MakeLabel(const QString& caption, const QRect& geometry, QWidget* parent) {
   auto* label = new QLabel(caption, parent);
@@ -85,9 +84,9 @@ void TVantora_Settings::FormCreate() {
   loading_ = true;
   for (const CountryName& country : CountryList()) country_combo->addItem(QString::fromLatin1(country.name));
   country_combo->setCurrentIndex(-1);
-  const int code = inifile.ReadInteger(keys::Country, kUsaCode);
+  const int code = ReadCountry(inifile).Code();
   const TCountryList list = CountryList();
-  if (code == kUsaCode) {
+  if (code == CountrySetting::kDefaultCode) {
     country_combo->setCurrentIndex(country_combo->findText(QStringLiteral("USA"), Qt::MatchExactly));
   } else {
     for (int row = static_cast<int>(list.size()) - 1; row >= 0; --row) {
@@ -140,7 +139,7 @@ void TVantora_Settings::OKButClick() {
   try {
     inifile.WriteInteger(keys::UsedSkin, ComboBox1->currentIndex());
     const int row = country_combo->currentIndex();
-    if (row >= 0) inifile.WriteInteger(keys::Country, CountryList()[row].code);
+    if (row >= 0) WriteCountry(inifile, CountryList()[row].code);
     inifile.WriteBoolean(keys::AlwaysOnTop, CheckBox1->isChecked());
     inifile.WriteBoolean(keys::MinimizeSystray, CheckBox2->isChecked());
     if (LanguageCombo->currentIndex() >= 0) inifile.WriteString(keys::GuiLanguage, LanguageCombo->currentText());

@@ -6,9 +6,8 @@
 
 namespace vantora {
 
-class ConfigStore;
-
-// A source's relay of its browser stream to an Icecast server.
+// A source's relay of its browser stream to an Icecast server; stored by
+// settings/RelaySettingsStore.
 struct RelaySettings {
   bool enabled = false;
   QString server;
@@ -18,12 +17,6 @@ struct RelaySettings {
   QString password;
   bool isPublic = false;
 };
-
-// "/vantora-<N>.webm": the mount a source relays to unless told otherwise.
-QString DefaultRelayMount(int sourceNumber);
-
-RelaySettings ReadRelaySettings(const ConfigStore& store, int sourceNumber);
-void WriteRelaySettings(ConfigStore& store, int sourceNumber, const RelaySettings& settings);
 
 // What the relay needs to connect; the stream's name and description are the
 // broadcast's Title and Description.

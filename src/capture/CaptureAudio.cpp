@@ -11,7 +11,6 @@
 namespace vantora {
 namespace {
 
-using capture_detail::SourcePath;
 
 // The selection line of SelectAudioDevice.
 FilterPtr BindAudioDevice(CaptureHost& host, DeviceCategory category, int index) {
@@ -40,11 +39,11 @@ HRESULT RenderAudioPin(TTVCard_Analog& card) {
 
 }  // namespace
 
-FilterPtr SelectAudioDevice(CaptureHost& host, DeviceCategory category, keys::Key indexKey) {
-  const QString path = SourcePath(host, indexKey);
-  int index = host.Store().ReadInteger(path, 0);
+FilterPtr SelectAudioDevice(CaptureHost& host, DeviceCategory category) {
+  const bool cardOwn = category == DeviceCategory::KsAudio;
+  int index = cardOwn ? host.DeviceSettings().streamRendering : host.DeviceSettings().audioCapture;
   if (index < 0) {
-    host.Store().WriteInteger(path, 0);
+    host.CorrectDeviceSettings(cardOwn ? DeviceCorrection::StreamRenderingFirst : DeviceCorrection::AudioCaptureFirst);
     index = 0;
   }
   return BindAudioDevice(host, category, index);
@@ -52,12 +51,12 @@ FilterPtr SelectAudioDevice(CaptureHost& host, DeviceCategory category, keys::Ke
 
 void MainRenderAudio(CaptureHost& host, TTVCard_Analog& card) {
   if (!card.Graph || !card.GraphBuilder) return;
-  ConfigStore& store = host.Store();
+  const CaptureDeviceSettings& settings = host.DeviceSettings();
   Graph& graph = *card.Graph;
   // Step 1: the sound-card input.
   try {
-    if (store.ReadBoolean(SourcePath(host, keys::RenderAudio), false)) {
-      card.AudioCaptureFilter = SelectAudioDevice(host, DeviceCategory::AudioInput, keys::AudioCapture);
+    if (settings.renderAudio) {
+      card.AudioCaptureFilter = SelectAudioDevice(host, DeviceCategory::AudioInput);
       if (card.AudioCaptureFilter) {
         graph.AddFilter(card.AudioCaptureFilter, QStringLiteral("Audio Capture Filter"));
         const HRESULT r =
@@ -71,8 +70,8 @@ void MainRenderAudio(CaptureHost& host, TTVCard_Analog& card) {
   }
   // Step 2: the capture card's audio device rendered as a source.
   try {
-    if (store.ReadBoolean(SourcePath(host, keys::StreamRenderAudio), false)) {
-      card.AudioCaptureFilter = SelectAudioDevice(host, DeviceCategory::KsAudio, keys::StreamRendering);
+    if (settings.streamRenderAudio) {
+      card.AudioCaptureFilter = SelectAudioDevice(host, DeviceCategory::KsAudio);
       if (card.AudioCaptureFilter) {
         graph.AddFilter(card.AudioCaptureFilter, QStringLiteral("Audio Rendering Filter"));
         const HRESULT r =
@@ -86,7 +85,7 @@ void MainRenderAudio(CaptureHost& host, TTVCard_Analog& card) {
   }
   // Step 3: the capture filter's own audio output.
   try {
-    if (store.ReadBoolean(SourcePath(host, keys::AudioPinRendering), false)) {
+    if (settings.audioPinRendering) {
       const HRESULT r = RenderAudioPin(card);
       if (Succeeded(r)) WriteLog(QStringLiteral("Inf - Rendering audio pin OK"));
       else WriteLog(QStringLiteral("Err - Error Rendering audio pin :") + ErrorText(r));
@@ -98,7 +97,7 @@ void MainRenderAudio(CaptureHost& host, TTVCard_Analog& card) {
 
 void SetAudioRendererClock(CaptureHost& host, TTVCard_Analog& card) {
   try {
-    if (!host.Store().ReadBoolean(SourcePath(host, keys::AudioClock), false)) return;
+    if (!host.DeviceSettings().audioClock) return;
     WriteLog(QStringLiteral("Inf - Start Audio Renderer SyncClock ..."));
     if (!card.DemuxFilter || !card.Graph || !card.GraphBuilder) return;
     std::shared_ptr<AudioRendererControl> sound;
@@ -124,10 +123,7 @@ void SetAudioRendererClock(CaptureHost& host, TTVCard_Analog& card) {
 
 void SetDefaultAudioClock(CaptureHost& host, TTVCard_Analog& card) {
   try {
-    ConfigStore& store = host.Store();
-    if (!store.ReadBoolean(SourcePath(host, keys::RenderAudioClock), false) ||
-        !store.ReadBoolean(SourcePath(host, keys::StreamRenderAudio), false))
-      return;
+    if (!host.DeviceSettings().renderAudioClock || !host.DeviceSettings().streamRenderAudio) return;
     WriteLog(QStringLiteral("Inf - Start Audio Renderer Device Default SyncClock ..."));
     if (!card.AudioCaptureFilter || !card.Graph) return;
     const HRESULT r = card.Graph->SetDefaultSyncSource();
@@ -140,7 +136,7 @@ void SetDefaultAudioClock(CaptureHost& host, TTVCard_Analog& card) {
 
 void TVInsertAudioTee(CaptureHost& host, TTVCard_Analog& card) {
   if (!card.Graph || !card.GraphBuilder) return;
-  ConfigStore& store = host.Store();
+  const CaptureDeviceSettings& settings = host.DeviceSettings();
   Graph& graph = *card.Graph;
   // Step 1: the preview's sound device leaves.
   if (card.AudioCaptureFilter) {
@@ -148,13 +144,8 @@ void TVInsertAudioTee(CaptureHost& host, TTVCard_Analog& card) {
     graph.RemoveFilter(card.AudioCaptureFilter);
     card.AudioCaptureFilter.reset();
   }
-  bool pinRendering = false;
-  try {
-    pinRendering = store.ReadBoolean(SourcePath(host, keys::AudioPinRendering), false);
-  } catch (const std::exception&) {
-  }
   // Step 2: the capture filter's own audio, through the tee.
-  if (pinRendering) {
+  if (settings.audioPinRendering) {
     try {
       if (card.HwcAudioPin) RemoveDownstreamOfPin(&graph, card.CaptureFilter, card.HwcAudioPin);
       if (card.AudioPin) RemoveDownstreamOfPin(&graph, card.CaptureFilter, card.AudioPin);
@@ -172,19 +163,16 @@ void TVInsertAudioTee(CaptureHost& host, TTVCard_Analog& card) {
   }
   // Step 3: one sound device, chosen from the indexes as stored; an index
   // below 0 selects nothing this time and is corrected afterwards.
-  bool streamRender = false;
+  const bool streamRender = settings.streamRenderAudio;
+  const int streamIndex = settings.streamRendering;
+  const int captureIndex = settings.audioCapture;
   try {
-    const QString streamPath = SourcePath(host, keys::StreamRendering);
-    const QString capturePath = SourcePath(host, keys::AudioCapture);
-    const int streamIndex = store.ReadInteger(streamPath, 0);
-    const int captureIndex = store.ReadInteger(capturePath, 0);
-    streamRender = store.ReadBoolean(SourcePath(host, keys::StreamRenderAudio), false);
     if (streamRender) {
       card.AudioCaptureFilter = BindAudioDevice(host, DeviceCategory::KsAudio, streamIndex);
-      if (streamIndex < 0) store.WriteInteger(streamPath, 0);
+      if (streamIndex < 0) host.CorrectDeviceSettings(DeviceCorrection::StreamRenderingFirst);
     } else {
       card.AudioCaptureFilter = BindAudioDevice(host, DeviceCategory::AudioInput, captureIndex);
-      if (captureIndex < 0) store.WriteInteger(capturePath, 0);
+      if (captureIndex < 0) host.CorrectDeviceSettings(DeviceCorrection::AudioCaptureFirst);
     }
   } catch (const std::exception&) {
   }

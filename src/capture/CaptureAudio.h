@@ -2,7 +2,6 @@
 
 // Audio capture, rendering and clocks.
 
-#include "config/Keys.h"
 #include "platform/graph/DeviceCategory.h"
 #include "platform/graph/MediaType.h"
 
@@ -11,10 +10,10 @@ namespace vantora {
 class CaptureHost;
 struct TTVCard_Analog;
 
-// The device of the category at the index stored under `indexKey` (a
-// per-source key); an index below 0 is stored back as 0 first. Null when the
-// index is at or beyond the device count.
-FilterPtr SelectAudioDevice(CaptureHost& host, DeviceCategory category, keys::Key indexKey);
+// The sound input (AudioInput) or the card's own sound device (KsAudio) at
+// the index the device settings hold; an index below 0 is stored back as 0
+// first. Null when the index is at or beyond the device count.
+FilterPtr SelectAudioDevice(CaptureHost& host, DeviceCategory category);
 // Renders the preview's sound: sound-card input, stream-rendering device,
 // the capture filter's own audio pin (three independent steps).
 void MainRenderAudio(CaptureHost& host, TTVCard_Analog& card);

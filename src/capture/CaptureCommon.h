@@ -5,21 +5,10 @@
 #include <QString>
 
 #include "capture/CaptureHost.h"
-#include "config/ConfigStore.h"
-#include "config/Keys.h"
 
 namespace vantora::capture_detail {
 
-// A per-source path: the host's key prefix followed by the relative key.
-inline QString SourcePath(CaptureHost& host, keys::Key key) { return host.KeyPrefix() + key; }
-
-inline bool IncludeVirtualDevices(CaptureHost& host) {
-  try {
-    return host.Store().ReadBoolean(QString(keys::VirtualDevices), true);
-  } catch (const std::exception&) {
-    return true;
-  }
-}
+inline bool IncludeVirtualDevices(const CaptureHost& host) { return host.DeviceSettings().virtualDevices; }
 
 // Name of the video window renderer in a capture graph.
 inline const QString kVideoWindowName = QStringLiteral("VideoWindow1");

@@ -18,16 +18,15 @@
 namespace vantora {
 namespace {
 
-using capture_detail::SourcePath;
 
 
 }  // namespace
 
-void ReadCardFamily(TTVCard_Analog& card, const ConfigStore& store, const QString& keyPrefix) {
+void ReadCardFamily(TTVCard_Analog& card, const CaptureDeviceSettings& settings) {
   card.FamilyPvr250 = false;
   card.FamilyAti550 = false;
-  if (store.ReadBoolean(keyPrefix + keys::MpegDisabled, false)) return;
-  const int type = store.ReadInteger(keyPrefix + keys::MPEGType, 0);
+  if (settings.mpegDisabled) return;
+  const int type = settings.mpegType;
   if (type == 5 || type == 6 || type == 8) card.FamilyPvr250 = true;
   else if (type >= 13 && type <= 19) card.FamilyAti550 = true;
 }
@@ -170,37 +169,17 @@ class PinSearch {
 }  // namespace
 
 void CreateGraphAnalog(CaptureHost& host, TTVCard_Analog& card) {
-  ConfigStore& store = host.Store();
-  const QString prefix = host.KeyPrefix();
-  auto readString = [&](keys::Key key, const QString& def) {
-    try {
-      return store.ReadString(prefix + key, def);
-    } catch (const std::exception&) {
-      return def;
-    }
-  };
-  auto readBool = [&](keys::Key key) {
-    try {
-      return store.ReadBoolean(prefix + key, false);
-    } catch (const std::exception&) {
-      return false;
-    }
-  };
-  // Step 1.
+  const CaptureDeviceSettings& settings = host.DeviceSettings();
+  // Step 1: the log names a device that none was chosen for "Capture Device".
   WriteLog(QStringLiteral("Inf - Start CreateGraphAnalog for ") +
-           readString(keys::VideoCaptureDeviceName, QStringLiteral("Capture Device")));
+           (settings.videoDeviceName.isEmpty() ? QStringLiteral("Capture Device") : settings.videoDeviceName));
   // Step 2.
   card.SourceNumber = host.SourceNumber();
-  try {
-    ReadCardFamily(card, store, prefix);
-  } catch (const std::exception&) {
-    WriteLog(QStringLiteral("Err - ReadCardFamily failed."));
-  }
+  ReadCardFamily(card, settings);
   // Step 3.
   const bool includeVirtual = capture_detail::IncludeVirtualDevices(host);
-  card.DeviceIndex = FindCaptureDeviceIndex(readString(keys::VideoCaptureDeviceName, QString()),
-                                            readString(keys::VideoCaptureDeviceID, QString()), includeVirtual);
-  card.DeviceName = readString(keys::DeviceName, QString());
+  card.DeviceIndex = FindCaptureDeviceIndex(settings.videoDeviceName, settings.videoDeviceId, includeVirtual);
+  card.DeviceName = settings.deviceName;
   // Step 4.
   card.CrossbarPins.fill(-1);
   // Step 5.
@@ -208,10 +187,7 @@ void CreateGraphAnalog(CaptureHost& host, TTVCard_Analog& card) {
   Graph& graph = *card.Graph;
   graph.SetLinearVolume(false);
   graph.SetGraphEdit(false);
-  try {
-    if (store.ReadBoolean(QString(keys::DisplaySettings), false)) graph.SetGraphEdit(true);
-  } catch (const std::exception&) {
-  }
+  if (settings.displaySettings) graph.SetGraphEdit(true);
   card.CaptureFilter.reset();
   graph.ClearGraph();
   graph.SetActive(false);
@@ -278,7 +254,7 @@ void CreateGraphAnalog(CaptureHost& host, TTVCard_Analog& card) {
     WriteLog(QStringLiteral("Err - PIN Search ERROR."));
   }
   // Step 12.
-  if (readBool(keys::MpegDisabled)) {
+  if (settings.mpegDisabled) {
     card.HasMpegEncoder = false;
     card.CaptureStreamPin.reset();
     card.HwcAudioPin.reset();
@@ -298,24 +274,19 @@ void CreateGraphAnalog(CaptureHost& host, TTVCard_Analog& card) {
   }
   // Step 16.
   if (card.HasMpegEncoder) {
-    int type = 0;
-    try {
-      type = store.ReadInteger(prefix + keys::MPEGType, 0);
-    } catch (const std::exception&) {
-    }
-    const QString name = CardModelName(type);
+    const QString name = CardModelName(settings.mpegType);
     if (!name.isEmpty()) WriteLog(QStringLiteral("Inf - TV Card with MPEG Hardware Encoder : ") + name);
   }
   // Step 17. An encoder card without pictures beside its encoder has no
   // LIVE preview to show: the encoder graph is built instead, and it
   // clears the stored choice.
   const bool noLivePreview = card.HasMpegEncoder && !card.PreviewPin && !card.CapturePin;
-  if (noLivePreview && readBool(keys::ForcePreview))
+  if (noLivePreview && settings.forcePreview)
     WriteLog(QStringLiteral("Inf - ") +
              (livePreviewNote.isEmpty()
                   ? QStringLiteral("LIVE preview is not available: the device has no preview or capture video pin.")
                   : livePreviewNote));
-  if (card.HasMpegEncoder && (noLivePreview || !readBool(keys::ForcePreview))) {
+  if (card.HasMpegEncoder && (noLivePreview || !settings.forcePreview)) {
     RebuildMpegHardwareGraph(host, card);
   } else {
     NEW_Graph_Settings(host, card);

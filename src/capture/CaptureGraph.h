@@ -8,12 +8,12 @@
 namespace vantora {
 
 class CaptureHost;
-class ConfigStore;
+struct CaptureDeviceSettings;
 struct TTVCard_Analog;
 
-// Clears the family flags, then sets them from the source's
-// "\MPEG_Hardware\Disabled" and "\MPEG_Hardware\MPEGType".
-void ReadCardFamily(TTVCard_Analog& card, const ConfigStore& store, const QString& keyPrefix);
+// Clears the family flags, then sets them from the hardware encoder's
+// settings (disabled, model type).
+void ReadCardFamily(TTVCard_Analog& card, const CaptureDeviceSettings& settings);
 
 // Index of the stored device among the video-capture devices: an exact ID
 // match wins, else the last device with that name, else 0. `includeVirtual`

@@ -5,9 +5,10 @@
 
 #include <memory>
 
+#include "settings/CaptureDeviceSettings.h"
+
 namespace vantora {
 
-class ConfigStore;
 class VideoRenderer;
 
 // What the capture routines need of the source that owns the capture record:
@@ -17,9 +18,10 @@ class CaptureHost {
   virtual ~CaptureHost() = default;
 
   virtual int SourceNumber() const = 0;
-  // "Session\MediaSource" + N.
-  virtual QString KeyPrefix() const = 0;
-  virtual ConfigStore& Store() = 0;
+  // The device settings as the source loaded them.
+  virtual const CaptureDeviceSettings& DeviceSettings() const = 0;
+  // Stores what the device could not do, in the record and the store.
+  virtual void CorrectDeviceSettings(DeviceCorrection correction) = 0;
   // A fresh renderer for the source's video window; the caller adds it to
   // its graph under the name "VideoWindow1".
   virtual std::shared_ptr<VideoRenderer> AttachVideoWindow() = 0;

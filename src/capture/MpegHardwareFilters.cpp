@@ -12,16 +12,6 @@
 namespace vantora {
 namespace {
 
-using capture_detail::SourcePath;
-
-QString ReadName(CaptureHost& host, keys::Key key) {
-  try {
-    return host.Store().ReadString(SourcePath(host, key), QString());
-  } catch (const std::exception&) {
-    return {};
-  }
-}
-
 PinPtr FirstInputPin(const FilterPtr& filter) {
   for (const PinPtr& pin : filter->Pins())
     if (pin->Direction() == PinDirection::Input) return pin;
@@ -33,8 +23,8 @@ PinPtr FirstInputPin(const FilterPtr& filter) {
 bool FindStoredDecoders(CaptureHost& host, TTVCard_Analog& card) {
   card.VideoDecoderFilter.reset();
   card.AudioDecoderFilter.reset();
-  const QString videoName = ReadName(host, keys::VideoDecoder);
-  const QString audioName = ReadName(host, keys::AudioDecoder);
+  const QString videoName = host.DeviceSettings().videoDecoder;
+  const QString audioName = host.DeviceSettings().audioDecoder;
   const QString videoKey = videoName.trimmed().toUpper();
   const QString audioKey = audioName.trimmed().toUpper();
   WriteLog(QStringLiteral("Inf - Searching filters..."));

@@ -19,7 +19,6 @@ namespace vantora {
 namespace {
 
 using capture_detail::kVideoWindowName;
-using capture_detail::SourcePath;
 
 // Filters a previous build may have left unconnected (a render that failed
 // half way); the rebuild starts without them.
@@ -34,18 +33,17 @@ void LogResult(bool ok, const char* success, const char* failure) {
 // been given the country again and tuned.
 void ReinitAtiSound(CaptureHost& host, TTVCard_Analog& card) {
   if (!card.FamilyAti550 || !card.Tuner) return;
-  ConfigStore& store = host.Store();
+  const CaptureDeviceSettings& settings = host.DeviceSettings();
   try {
-    const int country = store.ReadInteger(QString(keys::Country), 0);
-    if (country != 0) {
-      card.TunerCountryCode = country;
-      card.Tuner->put_CountryCode(country);
+    if (settings.country.Stored()) {
+      card.TunerCountryCode = settings.country.stored;
+      card.Tuner->put_CountryCode(settings.country.stored);
     }
-    if (!store.ReadBoolean(SourcePath(host, keys::ReInitSound), false)) return;
+    if (!settings.reInitSound) return;
     long code = 0;
     card.Tuner->get_CountryCode(code);
     card.TunerCountryCode = static_cast<int>(code);
-    const int msi = store.ReadInteger(QString(keys::MsiDriverCountry), 0);
+    const int msi = settings.country.msiDriverCountry;
     if (msi != 0) card.TunerCountryCode = msi;
     card.Tuner->put_CountryCode(card.TunerCountryCode);
     card.Tuner->put_Channel(5, -1, -1);
@@ -295,7 +293,6 @@ void RebuildMpegHardwareGraph(CaptureHost& host, TTVCard_Analog& card) {
   WriteLog(QStringLiteral("Inf - Rebuilding MPEG Hardware Graph."));
   if (!card.Graph || !card.GraphBuilder) return;
   Graph& graph = *card.Graph;
-  ConfigStore& store = host.Store();
   // Steps 2 and 3.
   ReinitAtiSound(host, card);
   TearDown(host, card);
@@ -319,21 +316,13 @@ void RebuildMpegHardwareGraph(CaptureHost& host, TTVCard_Analog& card) {
     return;
   }
   // Step 6.
-  bool forcePreview = false;
-  try {
-    forcePreview = store.ReadBoolean(SourcePath(host, keys::ForcePreview), false);
-  } catch (const std::exception&) {
-  }
-  if ((card.PreviewPin || card.CapturePin) && forcePreview) {
+  if ((card.PreviewPin || card.CapturePin) && host.DeviceSettings().forcePreview) {
     WriteLog(QStringLiteral("Inf - Capture Device has preview/capture video pin."));
     addWindow();
     return;
   }
   // Step 7.
-  try {
-    store.WriteBoolean(SourcePath(host, keys::ForcePreview), false);
-  } catch (const std::exception&) {
-  }
+  host.CorrectDeviceSettings(DeviceCorrection::LivePreviewOff);
   // Step 8.
   if (FindStoredDecoders(host, card)) {
     if (card.VideoDecoderFilter) graph.AddFilter(card.VideoDecoderFilter, QStringLiteral("MPEG Video Decoder"));

@@ -21,20 +21,19 @@ namespace vantora {
 namespace {
 
 using capture_detail::kVideoWindowName;
-using capture_detail::SourcePath;
 
 struct ImageSetting {
-  keys::Key key;
+  ImageLevel level;
   ProcAmpProperty property;
 };
 
 // In the order ApplyImageSettings walks them.
 constexpr std::array<ImageSetting, 5> kImageSettings{{
-    {keys::Brightness, ProcAmpProperty::Brightness},
-    {keys::Contrast, ProcAmpProperty::Contrast},
-    {keys::Saturation, ProcAmpProperty::Saturation},
-    {keys::Hue, ProcAmpProperty::Hue},
-    {keys::Sharpness, ProcAmpProperty::Sharpness},
+    {ImageLevel::Brightness, ProcAmpProperty::Brightness},
+    {ImageLevel::Contrast, ProcAmpProperty::Contrast},
+    {ImageLevel::Saturation, ProcAmpProperty::Saturation},
+    {ImageLevel::Hue, ProcAmpProperty::Hue},
+    {ImageLevel::Sharpness, ProcAmpProperty::Sharpness},
 }};
 
 }  // namespace
@@ -86,7 +85,7 @@ void ApplyImageSettings(CaptureHost& host, TTVCard_Analog& card) {
       GetProcAmpRange(card.VideoProcAmp.get(), setting.property, minimum, maximum, stepping, defaultValue);
       const int defaultSlider =
           DeviceOffsetToSlider(static_cast<int>(defaultValue - minimum), static_cast<int>(maximum - minimum));
-      const int stored = host.Store().ReadInteger(SourcePath(host, setting.key), defaultSlider);
+      const int stored = host.DeviceSettings().imageLevels[static_cast<std::size_t>(setting.level)].value_or(defaultSlider);
       SetProcAmpFromSlider(std::abs(stored), card.VideoProcAmp.get(), setting.property, maximum, minimum);
     }
     WriteLog(QStringLiteral("Inf - ImageSettings loaded."));
@@ -135,7 +134,7 @@ void NEW_Graph_Settings(CaptureHost& host, TTVCard_Analog& card) {
     return;
   }
   // Step 3: fixed character positions of "640x480".
-  QString resolution = host.Store().ReadString(SourcePath(host, keys::ResolutionS), QStringLiteral("640x480"));
+  QString resolution = host.DeviceSettings().resolutionS;
   if (resolution.isEmpty()) resolution = QStringLiteral("640x480");
   const QString widthText = resolution.mid(0, 3);
   const QString heightText = resolution.mid(4, 3);
@@ -212,7 +211,7 @@ void RestartTVPreview(CaptureHost& host, TTVCard_Analog& card) {
   Graph& graph = *card.Graph;
   bool mpeg = false;
   try {
-    mpeg = card.HasMpegEncoder && !host.Store().ReadBoolean(SourcePath(host, keys::ForcePreview), false);
+    mpeg = card.HasMpegEncoder && !host.DeviceSettings().forcePreview;
   } catch (const std::exception&) {
   }
   if (mpeg) {

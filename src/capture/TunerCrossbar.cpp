@@ -11,7 +11,6 @@
 namespace vantora {
 namespace {
 
-using capture_detail::SourcePath;
 namespace slot = crossbar_slot;
 
 int& Slot(TTVCard_Analog& card, int index) { return card.CrossbarPins[static_cast<std::size_t>(index)]; }
@@ -60,9 +59,8 @@ void ReadAudioPins(TTVCard_Analog& card, vantora::Crossbar& crossbar, const Filt
 
 // Step 11: the video pins of the first crossbar.
 void ReadVideoPins(CaptureHost& host, TTVCard_Analog& card) {
-  ConfigStore& store = host.Store();
-  const int wantedComposite = store.ReadInteger(SourcePath(host, keys::CrossbarComposite), 0);
-  const int wantedSVideo = store.ReadInteger(SourcePath(host, keys::CrossbarSvideo), 0);
+  const int wantedComposite = host.DeviceSettings().crossbarComposite;
+  const int wantedSVideo = host.DeviceSettings().crossbarSvideo;
   int composites = 0, sVideos = 0;
   long outputs = 0, inputs = 0;
   if (Failed(card.Crossbar->get_PinCounts(outputs, inputs))) return;
@@ -114,13 +112,12 @@ void ReadVideoPins(CaptureHost& host, TTVCard_Analog& card) {
 }  // namespace
 
 void SetVideoStandard(CaptureHost& host, TTVCard_Analog& card) {
-  ConfigStore& store = host.Store();
+  const CaptureDeviceSettings& settings = host.DeviceSettings();
   try {
     card.VideoDecoder.reset();
     if (card.CaptureFilter) card.VideoDecoder = card.CaptureFilter->Query<AnalogVideoDecoder>();
-    int index = CountryToStandardIndex(store.ReadInteger(QString(keys::Country), 1));
-    if (store.ReadBoolean(SourcePath(host, keys::ForceTVStandard), false))
-      index = store.ReadInteger(SourcePath(host, keys::MpegTVStandard), 0) != 0 ? 0 : 3;
+    int index = CountryToStandardIndex(settings.country.Code());
+    if (settings.forceTVStandard) index = settings.mpegTVStandard != 0 ? 0 : 3;
     WriteLog(QStringLiteral("Inf - Setting Video Standard : ") + QString::number(index));
     if (card.VideoDecoder && index < VideoStandardCount)
       card.VideoDecoder->put_TVFormat(static_cast<long>(VideoStandardValue(index)));
@@ -131,7 +128,7 @@ void SetVideoStandard(CaptureHost& host, TTVCard_Analog& card) {
 }
 
 void SetupTunerAndCrossbar(CaptureHost& host, TTVCard_Analog& card) {
-  ConfigStore& store = host.Store();
+  const CaptureDeviceSettings& settings = host.DeviceSettings();
   CaptureGraphBuilder* builder = card.GraphBuilder.get();
   // Step 1: tuner.
   bool haveTuner = false;
@@ -151,21 +148,20 @@ void SetupTunerAndCrossbar(CaptureHost& host, TTVCard_Analog& card) {
   if (haveTuner) {
     // Step 2.
     try {
-      const int country = store.ReadInteger(QString(keys::Country), 0);
-      if (country != 0) {
-        card.TunerCountryCode = country;
-        card.Tuner->put_CountryCode(country);
+      if (settings.country.Stored()) {
+        card.TunerCountryCode = settings.country.stored;
+        card.Tuner->put_CountryCode(settings.country.stored);
       }
     } catch (const std::exception&) {
       WriteLog(QStringLiteral("Err - TVTuner Interface."));
     }
     // Step 3.
     try {
-      if (store.ReadBoolean(SourcePath(host, keys::ReInitSound), false) && !card.FamilyAti550) {
+      if (settings.reInitSound && !card.FamilyAti550) {
         long current = 0;
         card.Tuner->get_CountryCode(current);
         card.TunerCountryCode = static_cast<int>(current);
-        const int msi = store.ReadInteger(QString(keys::MsiDriverCountry), 0);
+        const int msi = settings.country.msiDriverCountry;
         if (msi != 0) card.TunerCountryCode = msi;
         card.Tuner->put_CountryCode(card.TunerCountryCode);
         card.Tuner->put_Channel(5, -1, -1);
@@ -175,8 +171,8 @@ void SetupTunerAndCrossbar(CaptureHost& host, TTVCard_Analog& card) {
     }
     // Step 4.
     try {
-      if (store.ReadBoolean(SourcePath(host, keys::MsiDriverBug), false)) {
-        const int msi = store.ReadInteger(QString(keys::MsiDriverCountry), 0);
+      if (settings.msiDriverBug) {
+        const int msi = settings.country.msiDriverCountry;
         if (msi != 0) {
           card.TunerCountryCode = msi;
         } else {
@@ -248,14 +244,14 @@ void SetupTunerAndCrossbar(CaptureHost& host, TTVCard_Analog& card) {
     ReadVideoPins(host, card);
     // Step 12: video route on the first crossbar.
     const int out = Slot(card, slot::VideoDecoderOut);
-    switch (store.ReadInteger(SourcePath(host, keys::VideoInput), 0)) {
+    switch (settings.videoInput) {
       case 0: card.Crossbar->Route(out, Slot(card, slot::SelectedVideoIn)); break;
       case 1: card.Crossbar->Route(out, Slot(card, slot::CompositeIn)); break;
       case 2: card.Crossbar->Route(out, Slot(card, slot::SVideoIn)); break;
       default: break;
     }
     // Step 13: audio route on the crossbar that carries the sound.
-    const int sound = store.ReadInteger(SourcePath(host, keys::ChannelSoundInput), 0);
+    const int sound = settings.channelSoundInput;
     if (sound == 0) Slot(card, slot::SelectedAudioIn) = Slot(card, slot::AudioTunerIn);
     else if (sound >= 1 && sound <= 3) Slot(card, slot::SelectedAudioIn) = Slot(card, slot::AudioLineIn1 + sound - 1);
     vantora::Crossbar& audioCrossbar = card.Crossbar2 ? *card.Crossbar2 : *card.Crossbar;
@@ -266,11 +262,11 @@ void SetupTunerAndCrossbar(CaptureHost& host, TTVCard_Analog& card) {
 }
 
 void SetChannel(CaptureHost& host, TTVCard_Analog& card) {
-  ConfigStore& store = host.Store();
+  const CaptureDeviceSettings& settings = host.DeviceSettings();
   try {
-    const int channel = store.ReadInteger(SourcePath(host, keys::ChannelNo), 5);
-    const int country = store.ReadInteger(QString(keys::Country), 1);
-    const int input = store.ReadInteger(SourcePath(host, keys::TVInput), 0);
+    const int channel = settings.channelNo;
+    const int country = settings.country.Code();
+    const int input = settings.tvInput;
     if (!card.Tuner || channel <= 0) return;
     card.Tuner->put_CountryCode(country);
     if (input == 0) card.Tuner->put_InputType(0, TunerInputType::Cable);

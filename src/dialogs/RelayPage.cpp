@@ -8,7 +8,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "broadcast/RelaySettings.h"
+#include "settings/RelaySettingsStore.h"
 #include "dialogs/DialogWidgets.h"
 
 namespace vantora {

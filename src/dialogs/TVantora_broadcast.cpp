@@ -28,7 +28,7 @@
 #include "common/UserPrompts.h"
 #include "common/Log.h"
 #include "config/ConfigStore.h"
-#include "presets/BroadcastSettingsStore.h"
+#include "settings/BroadcastSettingsStore.h"
 #include "presets/BroadcastSummary.h"
 #include "dialogs/DialogPlacement.h"
 #include "dialogs/LinkLabel.h"

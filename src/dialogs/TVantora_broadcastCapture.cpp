@@ -30,6 +30,7 @@
 #include "dialogs/FilterPropertyPage.h"
 #include "dialogs/TVantora_broadcast.h"
 #include "presets/WizardCards.h"
+#include "settings/CaptureDeviceSettings.h"
 #include "platform/graph/DeviceList.h"
 #include "platform/graph/FilterRegistry.h"
 #include "platform/graph/Graph.h"
@@ -177,7 +178,7 @@ void TVantora_broadcast::ShowCaptureMode() {
     CountryList->clear();
     for (const CountryName& c : vantora::CountryList()) CountryList->addItem(QString::fromLatin1(c.name), c.code);
   }
-  const int country = inifile.ReadInteger(QString(keys::Country), 1);
+  const int country = ReadCountry(inifile).Code();
   int countryIndex = -1;
   for (int i = 0; i < CountryList->count(); ++i) {
     const bool usa = country == 1 && CountryList->itemText(i) == QLatin1String("USA");
@@ -208,7 +209,7 @@ void TVantora_broadcast::ShowCaptureMode() {
     const int row = card.isEmpty() ? -1 : CardTypeList->findText(card, Qt::MatchExactly);
     if (row >= 0) Select(CardTypeList, row);
     // Like a click, only when the box turns on.
-    const bool live = inifile.ReadBoolean(prefix + keys::ForcePreview, false);
+    const bool live = ReadCaptureDeviceSettings(inifile, SourceNumber).forcePreview;
     const bool turnsOn = live && !LivePreviewCheck->isChecked();
     Check(LivePreviewCheck, live);
     if (turnsOn) DeviceListClicked();
@@ -429,11 +430,11 @@ void TVantora_broadcast::SaveCaptureSettings() {
   inifile.WriteBoolean(prefix + keys::PutChannelScan, AltFrequencyCheck->isChecked());
   inifile.WriteInteger(prefix + keys::ChannelNo, ChannelEdit->value());
   inifile.WriteInteger(prefix + keys::TVInput, TVInputList->currentIndex());
-  inifile.WriteInteger(QString(keys::Country), SelectedCountryCode());
+  WriteCountry(inifile, SelectedCountryCode());
   if (!TVCard.HasMpegEncoder) return;
   if (const TCardType* card = FindCardModel(CardTypeList->currentText()))
     inifile.WriteInteger(prefix + keys::MPEGType, card->code);
-  inifile.WriteBoolean(prefix + keys::ForcePreview, LivePreviewCheck->isChecked());
+  WriteLivePreview(inifile, SourceNumber, LivePreviewCheck->isChecked());
   inifile.WriteString(prefix + keys::VideoDecoder, VideoDecoderList->currentText());
   inifile.WriteString(prefix + keys::AudioDecoder, AudioDecoderList->currentText());
 }

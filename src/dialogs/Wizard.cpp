@@ -24,6 +24,7 @@
 #include "config/LanguageFile.h"
 #include "presets/PortProposal.h"
 #include "presets/WizardCards.h"
+#include "settings/Country.h"
 #include "dialogs/WizardTranslation.h"
 
 namespace vantora {
@@ -77,7 +78,7 @@ void TVantora_Wizard::FormShow() {
 void TVantora_Wizard::FillCountryList() {
   ComboBox10->clear();
   for (const CountryName& country : CountryList()) ComboBox10->addItem(QString::fromLatin1(country.name), country.code);
-  const int code = inifile.ReadInteger(keys::Country, 1);
+  const int code = ReadCountry(inifile).Code();
   int selected = ComboBox10->findText(QStringLiteral("USA"));
   if (code != 1) {
     // The last name with the code; an unknown code keeps the default.

@@ -11,6 +11,7 @@
 #include "config/ConfigStore.h"
 #include "config/Keys.h"
 #include "presets/StreamingPresets.h"
+#include "settings/CaptureDeviceSettings.h"
 #include "dialogs/Wizard.h"
 
 namespace vantora {
@@ -31,7 +32,7 @@ void TVantora_Wizard::WriteConfiguration() {
   inifile.WriteString(Key(keys::BroadcastTitle), Edit2->text());
   inifile.WriteInteger(Key(keys::BroadcastPort), SpinEdit1->value());
   inifile.WriteString(Key(keys::BroadcastFolderPath), DirectoryEdit1->text());
-  inifile.WriteInteger(keys::Country, ComboBox10->currentData().toInt());
+  WriteCountry(inifile, ComboBox10->currentData().toInt());
   // A session load creates sources 1 to the count: reconfiguring a lower
   // source must not drop the higher ones.
   inifile.WriteInteger(keys::MediaSourceCount, std::max(inifile.ReadInteger(keys::MediaSourceCount, 0), SourceNumber));
@@ -70,7 +71,7 @@ void TVantora_Wizard::WriteSourceDefaults() {
   if (!choices_.encoder) return;
 
   const bool live = CheckBox1->isChecked();
-  inifile.WriteBoolean(Key(keys::ForcePreview), live);
+  WriteLivePreview(inifile, SourceNumber, live);
   inifile.WriteBoolean(Key(keys::AudioClock), true);
   inifile.WriteBoolean(Key(keys::RecAudioClock), true);
   if (choices_.audio88x) {

@@ -1,8 +1,8 @@
 #include "presets/StreamingPresets.h"
 
 #include "common/Countries.h"
-#include "config/ConfigStore.h"
-#include "config/Keys.h"
+#include "settings/BroadcastSettingsStore.h"
+#include "settings/Country.h"
 
 namespace vantora {
 namespace {
@@ -24,8 +24,6 @@ constexpr StreamingPreset kPresets[] = {
     {"Broadband (2000 Kbps)", 8, "720x576", 1872, 128, 100, "128 kbps, 44 kHz, stereo CBR", false},
     {"Broadband (3000 Kbps)", 8, "720x576", 2872, 128, 100, "128 kbps, 44 kHz, stereo CBR", false},
 };
-
-constexpr int kDefaultCountry = 49;
 
 }  // namespace
 
@@ -69,25 +67,11 @@ broadcast_settings PresetRecord(int presetIndex) {
 }
 
 std::uint8_t CountryVideoFormat(const ConfigStore& store) {
-  return IsNtscCountry(store.ReadInteger(keys::Country, kDefaultCountry)) ? vfNTSC : vfPAL;
+  return IsNtscCountry(ReadCountry(store).PresetCode()) ? vfNTSC : vfPAL;
 }
 
 void WritePresetValues(ConfigStore& store, int sourceNumber, int presetIndex) {
-  const broadcast_settings r = PresetRecord(presetIndex);
-  const auto key = [sourceNumber](keys::Key value) { return keys::BroadcastKey(sourceNumber, value); };
-  store.SetAutoFlush(false);
-  store.WriteInteger(key(keys::StreamType), r.StreamType);
-  store.WriteInteger(key(keys::TVEncode), r.TVEncode);
-  store.WriteInteger(key(keys::VideoFrameSize), r.VideoFrameSize);
-  store.WriteString(key(keys::VideoFrameSizeTXT), r.VideoFrameSizeTXT);
-  store.WriteInteger(key(keys::VideoBitrate), r.EncoderParams.VideoBitrate);
-  store.WriteInteger(key(keys::AudioBitrate), r.EncoderParams.AudioBitrate);
-  store.WriteString(key(keys::VideoCodecName), r.VideoCodecName);
-  store.WriteString(key(keys::AudioCodecName), r.AudioCodecName);
-  store.WriteString(key(keys::AudioCodecFormat), r.AudioCodecFormat);
-  store.WriteInteger(key(keys::Quality), static_cast<int>(r.EncoderParams.Quality));
-  store.WriteFloat(key(keys::FrameRate), r.EncoderParams.FrameRate);
-  store.SetAutoFlush(true);
+  WriteStreamValues(store, sourceNumber, PresetRecord(presetIndex));
 }
 
 }  // namespace vantora

@@ -11,6 +11,7 @@
 #include "config/Keys.h"
 #include "platform/Result.h"
 #include "platform/WriterInGraph.h"
+#include "settings/MediaFile.h"
 #include "platform/graph/ControlInterfaces.h"
 #include "platform/graph/FilterRegistry.h"
 #include "platform/graph/MediaFileStreams.h"
@@ -39,9 +40,9 @@ struct StepFailed : std::runtime_error {
 TMediaFile_Source::TMediaFile_Source() = default;
 TMediaFile_Source::~TMediaFile_Source() = default;
 
-MediaFileSource::MediaFileSource(ConfigStore& store, QString keyPrefix, MediaFileView& view)
-    : store_(store), keyPrefix_(std::move(keyPrefix)), view_(view) {
-  record_.MediaFileName = store_.ReadString(keyPrefix_ + keys::MediaSourceFile, QString());
+MediaFileSource::MediaFileSource(ConfigStore& store, int sourceNumber, MediaFileView& view)
+    : store_(store), sourceNumber_(sourceNumber), view_(view) {
+  record_.MediaFileName = ReadMediaFile(store_, sourceNumber_);
 }
 
 MediaFileSource::~MediaFileSource() = default;
@@ -160,7 +161,7 @@ void MediaFileSource::ChangeFile(const QString& path) {
   ClearMediaFileGraph();
   record_.MediaFileName = path;
   try {
-    store_.WriteString(keyPrefix_ + keys::MediaSourceFile, path);
+    WriteMediaFile(store_, sourceNumber_, path);
   } catch (const ConfigStoreError&) {
     // The new file plays even when it cannot be stored.
     Play1Click();
@@ -187,7 +188,7 @@ void MediaFileSource::ClearMediaFileGraph() {
     record_.FileGraph.reset();
     record_.BroadcastSettings = broadcast_settings{};
     view_.ShowPlaybackItems(false);
-    record_.MediaFileName = store_.ReadString(keyPrefix_ + keys::MediaSourceFile, QString());
+    record_.MediaFileName = ReadMediaFile(store_, sourceNumber_);
     view_.MediaFileGraphCleared();
   }
   WriteLog(QStringLiteral("Inf - Done."));

@@ -57,7 +57,7 @@ class MediaFileView {
 // two tees in front of the renderers.
 class MediaFileSource {
  public:
-  MediaFileSource(ConfigStore& store, QString keyPrefix, MediaFileView& view);
+  MediaFileSource(ConfigStore& store, int sourceNumber, MediaFileView& view);
   ~MediaFileSource();
 
   TMediaFile_Source& Record() { return record_; }
@@ -94,7 +94,7 @@ class MediaFileSource {
                  const FilterPtr& renderer, const QString& rendererLabel);
 
   ConfigStore& store_;
-  QString keyPrefix_;
+  const int sourceNumber_;
   MediaFileView& view_;
   TMediaFile_Source record_;
 };

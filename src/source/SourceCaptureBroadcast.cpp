@@ -9,8 +9,6 @@
 #include "capture/MpegHardwareGraph.h"
 #include "capture/PreviewFormat.h"
 #include "common/Log.h"
-#include "config/ConfigStore.h"
-#include "config/Keys.h"
 #include "platform/graph/DeviceList.h"
 #include "platform/graph/FilterRegistry.h"
 #include "platform/graph/Graph.h"
@@ -39,15 +37,14 @@ bool SoundReachesTee(const TTVCard_Analog& record) {
 // listed may still be plugged in (every start binds it anew, so a retry can
 // help); one that is listed but could not be joined, or the device's own
 // sound missing, stays so.
-std::optional<BroadcastFailure> MissingSound(const ConfigStore& store, const QString& prefix,
-                                             const TTVCard_Analog& record, bool includeVirtual) {
+std::optional<BroadcastFailure> MissingSound(const CaptureDeviceSettings& device, const TTVCard_Analog& record) {
   if (record.BroadcastSettings.StreamType == stVideoOnly || SoundReachesTee(record)) return std::nullopt;
-  if (store.ReadBoolean(prefix + keys::AudioPinRendering, false))
+  if (device.audioPinRendering)
     return BroadcastFailure{BroadcastFailure::Step::Join, kCaptureFailed, false,
                             QStringLiteral("its capture device gives no sound")};
-  const bool cardDevice = store.ReadBoolean(prefix + keys::StreamRenderAudio, false);
-  const int index = store.ReadInteger(prefix + (cardDevice ? keys::StreamRendering : keys::AudioCapture), 0);
-  const DeviceList list(cardDevice ? DeviceCategory::KsAudio : DeviceCategory::AudioInput, includeVirtual);
+  const bool cardDevice = device.streamRenderAudio;
+  const int index = cardDevice ? device.streamRendering : device.audioCapture;
+  const DeviceList list(cardDevice ? DeviceCategory::KsAudio : DeviceCategory::AudioInput, device.virtualDevices);
   if (index >= list.Count())
     return BroadcastFailure{BroadcastFailure::Step::Join, kCaptureFailed, true,
                             QStringLiteral("its sound input %1 is not connected").arg(index)};
@@ -79,29 +76,26 @@ std::optional<BroadcastFailure> SourceCore::StartCaptureBroadcast() {
   // preview comes back before they go in again.
   if (record.VideoTee || record.AudioTee) capture_->RestartTVPreview();
   record.BroadcastPrepared = true;
-  try {
-    record.BroadcastSettings = ReadBroadcastSettings(store_, keyPrefix_);
-    if (!previewShown_) record.BroadcastSettings.DisablePreview = true;
-  } catch (const ConfigStoreError& e) {
-    WriteLog(QStringLiteral("Err - Failed broadcast start; Error: ") + QString::fromUtf8(e.what()));
+  if (const auto unreadable = LoadSettings()) {
+    WriteLog(QStringLiteral("Err - Failed broadcast start; Error: ") + *unreadable);
     record.BroadcastPrepared = false;
     return Fail({BroadcastFailure::Step::Settings, kCaptureFailed, false,
-                 QStringLiteral("its broadcast settings cannot be read (%1)").arg(QString::fromUtf8(e.what()))});
+                 QStringLiteral("its broadcast settings cannot be read (%1)").arg(*unreadable)});
   }
-  PrepareASFWriter(record.AsfWriter, record.BroadcastSettings, store_, keyPrefix_, sourceNumber_, &prompts_);
+  record.BroadcastSettings = settings_.broadcast;
+  PrepareASFWriter(record.AsfWriter, record.BroadcastSettings, settings_.relay, settings_.fileNaming.mode, sourceNumber_,
+                   &prompts_);
   if (!record.AsfWriter) {
     WriteLog(QStringLiteral("Err - Failed broadcast start."));
     record.BroadcastPrepared = false;
     return Fail({BroadcastFailure::Step::Writer, kCaptureFailed, false});
   }
   CaptureBroadcastBranch();
-  const bool throughTees = !record.HasMpegEncoder || store_.ReadBoolean(keyPrefix_ + keys::ForcePreview, false);
+  const bool throughTees = !record.HasMpegEncoder || settings_.device.forcePreview;
   // Without sound the join fails or the writer would wait for it: the
   // start fails with the reason, whether or not it may pass.
   if (throughTees) {
-    CaptureHost& host = *this;
-    if (std::optional<BroadcastFailure> missing =
-            MissingSound(store_, keyPrefix_, record, capture_detail::IncludeVirtualDevices(host))) {
+    if (std::optional<BroadcastFailure> missing = MissingSound(settings_.device, record)) {
       WriteLog(QStringLiteral("Err - Failed broadcast start: ") + missing->reason + u'.');
       missing->message += QStringLiteral(" Reason: ") + missing->reason + u'.';
       const BroadcastFailure failure = Fail(*missing);
@@ -138,7 +132,7 @@ void SourceCore::CaptureBroadcastBranch() {
   if (streamType != stAudioOnly) CreateFilterByClsid(clsid::InfTee, record.VideoTee);
   if (streamType != stVideoOnly) CreateFilterByClsid(clsid::InfTee, record.AudioTee);
   CaptureHost& host = *this;
-  if (!record.HasMpegEncoder || store_.ReadBoolean(keyPrefix_ + keys::ForcePreview, false)) {
+  if (!record.HasMpegEncoder || settings_.device.forcePreview) {
     capture_->TVInsertInfTeeforBroadcast();
     LogGraphListing(host, record, QStringLiteral("Inf - Graph :"), QStringLiteral("Err - Graph Listing."));
   } else {

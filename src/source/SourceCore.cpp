@@ -6,7 +6,6 @@
 
 #include "broadcast/BroadcastPipeline.h"
 #include "broadcast/PortFailureText.h"
-#include "broadcast/RelaySettings.h"
 #include "broadcast/WriterSetup.h"
 #include "common/Log.h"
 #include "common/UserPrompts.h"
@@ -108,15 +107,33 @@ Graph* SourceCore::CurrentGraph() const {
   return capture_ ? capture_->Record().Graph.get() : nullptr;
 }
 
+std::optional<QString> SourceCore::LoadSettings() {
+  try {
+    ReadSourceSettings(store_, sourceNumber_, settings_);
+  } catch (const ConfigStoreError& e) {
+    return QString::fromUtf8(e.what());
+  }
+  if (!previewShown_) settings_.broadcast.DisablePreview = true;
+  return std::nullopt;
+}
+
+void SourceCore::CorrectDeviceSettings(DeviceCorrection correction) {
+  ApplyDeviceCorrection(settings_.device, correction);
+  WriteDeviceCorrection(store_, sourceNumber_, correction);
+}
+
 void SourceCore::Init() {
   SetCaptionSuffix(QString());
+  // A start reads them again and fails with the reason.
+  if (const auto unreadable = LoadSettings())
+    WriteLog(QStringLiteral("Err - Media Source %1: ").arg(sourceNumber_) + *unreadable);
   muted_ = store_.ReadBoolean(keyPrefix_ + keys::SoundMute, false);
   volumePosition_ = store_.ReadInteger(keyPrefix_ + keys::Soundlevel, 70);
   state_ = bsNone;
   SetBroadcastingMode(false);
   if (kind_ == SourceKind::MediaFile) {
     MediaFileView& view = *this;
-    mediaFile_ = std::make_unique<MediaFileSource>(store_, keyPrefix_, view);
+    mediaFile_ = std::make_unique<MediaFileSource>(store_, sourceNumber_, view);
     fileVolumeLevel_ = VolumeLevelForPosition(volumePosition_);
     PlayFile();
     return;
@@ -244,16 +261,14 @@ std::optional<BroadcastFailure> SourceCore::StartMediaFileBroadcast() {
     return std::nullopt;
   }
   mediaFile_->ClearMediaFileGraph();
-  try {
-    record.BroadcastSettings = ReadBroadcastSettings(store_, keyPrefix_);
-    if (!previewShown_) record.BroadcastSettings.DisablePreview = true;
-  } catch (const ConfigStoreError& e) {
-    // A stored value that does not convert fails the start, not the program.
-    WriteLog(QStringLiteral("Err - Failed broadcast start; Error: ") + QString::fromUtf8(e.what()));
+  // A stored value that does not convert fails the start, not the program.
+  if (const auto unreadable = LoadSettings()) {
+    WriteLog(QStringLiteral("Err - Failed broadcast start; Error: ") + *unreadable);
     const BroadcastFailure failure = Fail({BroadcastFailure::Step::Settings, kMediaFileFailed, false});
     PlayFile();
     return failure;
   }
+  record.BroadcastSettings = settings_.broadcast;
   if (const auto unusable = mediaFile_->FitStreamType(record.BroadcastSettings.StreamType)) {
     const QString message = kMediaFileFailed + QStringLiteral(" Reason: ") + *unusable + u'.';
     const BroadcastFailure failure = Fail({BroadcastFailure::Step::Settings, message, false, *unusable});
@@ -261,7 +276,8 @@ std::optional<BroadcastFailure> SourceCore::StartMediaFileBroadcast() {
     return failure;
   }
   mediaFile_->CreateGraphMediaFile();
-  PrepareASFWriter(record.AsfWriter, record.BroadcastSettings, store_, keyPrefix_, sourceNumber_, &prompts_);
+  PrepareASFWriter(record.AsfWriter, record.BroadcastSettings, settings_.relay, settings_.fileNaming.mode, sourceNumber_,
+                   &prompts_);
   if (!record.AsfWriter) {
     WriteLog(QStringLiteral("Err - Failed broadcast start."));
     return Fail({BroadcastFailure::Step::Writer, kMediaFileFailed, false});
@@ -346,6 +362,7 @@ void SourceCore::ReinitTVCard() {
     return;
   WriteLog(QStringLiteral("Inf - ReinitTVCard..."));
   if (!CurrentGraph()) return;
+  settings_.device = ReadCaptureDeviceSettings(store_, sourceNumber_);
   captureVolumeLevel_ = VolumeLevelForPosition(volumePosition_);
   if (state_ == bsOn && capture_) {
     if (!RebuildCaptureUnderWriter()) StopForHalt();
@@ -447,6 +464,8 @@ void SourceCore::RejoinMediaFile(std::unique_ptr<TASFWriter> writer, const broad
 
 void SourceCore::RebuildCaptureGraph() {
   ClearTVCardGraph();
+  // A device chosen since, or one plugged in since, is found.
+  settings_.device = ReadCaptureDeviceSettings(store_, sourceNumber_);
   CaptureHost& host = *this;
   if (!capture_) capture_ = std::make_unique<CaptureSource>(host);
   capture_->CreateGraphAnalog();
@@ -497,6 +516,7 @@ void SourceCore::ChangeFile(const QString& path) {
   }
   try {
     mediaFile_->ChangeFile(path);
+    settings_.mediaFile = path;
   } catch (const ConfigStoreError& e) {
     // The file plays; only remembering it for the next start failed.
     WriteLog(QStringLiteral("Err - Settings write failed: ") + QString::fromUtf8(e.what()));

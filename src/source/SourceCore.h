@@ -11,6 +11,7 @@
 
 #include "capture/CaptureHost.h"
 #include "platform/wm/StreamClientInfo.h"
+#include "settings/SourceSettings.h"
 #include "source/BroadcastFailure.h"
 #include "source/MediaFileSource.h"
 
@@ -42,9 +43,12 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   ~SourceCore() override;
 
   int SourceNumber() const override { return sourceNumber_; }
-  QString KeyPrefix() const override { return keyPrefix_; }
+  QString KeyPrefix() const { return keyPrefix_; }
   SourceKind Kind() const { return kind_; }
-  ConfigStore& Store() override { return store_; }
+  ConfigStore& Store() { return store_; }
+  // The source's settings as loaded at Init and again at every broadcast
+  // start: what the running broadcast serves with.
+  const SourceSettings& Settings() const { return settings_; }
 
   // Reads the source's settings and starts its preview or playback.
   void Init();
@@ -147,6 +151,8 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   void MediaFileComplete() override;
 
   // CaptureHost
+  const CaptureDeviceSettings& DeviceSettings() const override { return settings_.device; }
+  void CorrectDeviceSettings(DeviceCorrection correction) override;
   void ShowMessage(const QString& text) override;
   void CaptureDeviceLost(const QString& deviceName) override;
   void CaptureDeviceReturned(const QString& deviceName) override;
@@ -178,12 +184,16 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   // it again; false (the graph rebuilt plain) when no writer was serving.
   bool RebuildCaptureUnderWriter();
   void CaptureBroadcastBranch();
+  // Reads the source's settings again; the reason when a stored value does
+  // not convert (the parts before it are read).
+  std::optional<QString> LoadSettings();
 
   ConfigStore& store_;
   UserPrompts& prompts_;
   const int sourceNumber_;
   const QString keyPrefix_;
   const SourceKind kind_;
+  SourceSettings settings_;
   std::unique_ptr<MediaFileSource> mediaFile_;
   std::unique_ptr<CaptureSource> capture_;
   std::shared_ptr<VideoRenderer> renderer_;

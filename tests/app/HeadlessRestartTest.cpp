@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "HeadlessCopy.h"
-#include "broadcast/RelaySettings.h"
+#include "settings/RelaySettingsStore.h"
 #include "config/Keys.h"
 #include "config/RegistryConfigStore.h"
 #include "config/SessionFile.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "broadcast/BroadcastPipeline.h"
+#include "settings/BroadcastSettingsStore.h"
 #include "config/Keys.h"
 #include "config/RegistryConfigStore.h"
 
@@ -28,19 +28,19 @@ class BroadcastSettingsRead : public ::testing::Test {
 TEST_F(BroadcastSettingsRead, FrameRateWrittenWithACommaReadsAsANumber) {
   for (const char* text : {"12,5", "12.5", " 12.5 "}) {
     StoreRate(QString::fromLatin1(text));
-    EXPECT_DOUBLE_EQ(ReadBroadcastSettings(*store_, keys::SourceKey(1)).EncoderParams.FrameRate, 12.5) << text;
+    EXPECT_DOUBLE_EQ(ReadBroadcastSettings(*store_, 1).EncoderParams.FrameRate, 12.5) << text;
   }
 }
 
 TEST_F(BroadcastSettingsRead, UnreadableValuesFailTheStartButTheDialogShowsDefaults) {
   StoreRate(QStringLiteral("fast"));
   store_->WriteString(keys::BroadcastKey(1, keys::VideoFrameSizeTXT), QStringLiteral("big"));
-  EXPECT_THROW(ReadBroadcastSettings(*store_, keys::SourceKey(1)), ConfigStoreError);
-  const broadcast_settings shown = ReadBroadcastSettings(*store_, keys::SourceKey(1), DialogReading());
+  EXPECT_THROW(ReadBroadcastSettings(*store_, 1), ConfigStoreError);
+  const broadcast_settings shown = ReadBroadcastSettings(*store_, 1, DialogReading());
   EXPECT_DOUBLE_EQ(shown.EncoderParams.FrameRate, 25.0);
   EXPECT_EQ(shown.EncoderParams.Width, 0);
   EXPECT_EQ(shown.BroadcastFolder, QStringLiteral("C:\\"));
-  EXPECT_EQ(ReadBroadcastSettings(*store_, keys::SourceKey(2)).BroadcastFolder, QStringLiteral("C:\\Temp"));
+  EXPECT_EQ(ReadBroadcastSettings(*store_, 2).BroadcastFolder, QStringLiteral("C:\\Temp"));
 }
 
 }  // namespace

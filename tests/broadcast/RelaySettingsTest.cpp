@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "broadcast/RelaySettings.h"
+#include "settings/RelaySettingsStore.h"
 #include "config/Keys.h"
 #include "config/RegistryConfigStore.h"
 

@@ -26,8 +26,12 @@ class FakeCaptureHost : public CaptureHost {
   explicit FakeCaptureHost(ConfigStore& store, int sourceNumber = 1) : store_(store), number_(sourceNumber) {}
 
   int SourceNumber() const override { return number_; }
-  QString KeyPrefix() const override { return keys::SourceKey(number_); }
-  ConfigStore& Store() override { return store_; }
+  // The settings as stored now, so a test changes them in the store.
+  const CaptureDeviceSettings& DeviceSettings() const override {
+    settings_ = ReadCaptureDeviceSettings(store_, number_);
+    return settings_;
+  }
+  void CorrectDeviceSettings(DeviceCorrection correction) override { WriteDeviceCorrection(store_, number_, correction); }
   std::shared_ptr<VideoRenderer> AttachVideoWindow() override {
     renderer = VideoRenderer::Create();
     ++attached;
@@ -53,6 +57,7 @@ class FakeCaptureHost : public CaptureHost {
  private:
   ConfigStore& store_;
   int number_;
+  mutable CaptureDeviceSettings settings_;
 };
 
 class CaptureTest : public ::testing::Test {

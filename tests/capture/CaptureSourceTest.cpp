@@ -11,6 +11,7 @@
 
 #include "CaptureFixture.h"
 #include "broadcast/BroadcastPipeline.h"
+#include "settings/SourceSettings.h"
 #include "capture/CaptureGraph.h"
 #include "platform/graph/GraphUtils.h"
 #include "capture/PreviewFormat.h"
@@ -291,8 +292,10 @@ TEST_P(SoundRoute, ReachesThePreviewAndTheBroadcast) {
   store_->WriteBoolean(keys::BroadcastKey(1, keys::SaveBrodcast), true);
   store_->WriteInteger(keys::BroadcastKey(1, keys::BrodcastPort), 0);
   card.BroadcastPrepared = true;
-  card.BroadcastSettings = ReadBroadcastSettings(*store_, keys::SourceKey(1));
-  PrepareASFWriter(card.AsfWriter, card.BroadcastSettings, *store_, keys::SourceKey(1), 1, nullptr);
+  SourceSettings settings;
+  ReadSourceSettings(*store_, 1, settings);
+  card.BroadcastSettings = settings.broadcast;
+  PrepareASFWriter(card.AsfWriter, card.BroadcastSettings, settings.relay, settings.fileNaming.mode, 1, nullptr);
   ASSERT_TRUE(card.AsfWriter);
   CreateFilterByClsid(clsid::InfTee, card.VideoTee);
   CreateFilterByClsid(clsid::InfTee, card.AudioTee);
@@ -383,8 +386,10 @@ TEST_F(CaptureTest, DeviceLostWhileBroadcasting) {
   store_->WriteString(keys::BroadcastKey(1, keys::BroadcastFolder), dir_.filePath(QStringLiteral("out")));
   store_->WriteInteger(keys::BroadcastKey(1, keys::BrodcastPort), 0);
   card.BroadcastPrepared = true;
-  card.BroadcastSettings = ReadBroadcastSettings(*store_, keys::SourceKey(1));
-  PrepareASFWriter(card.AsfWriter, card.BroadcastSettings, *store_, keys::SourceKey(1), 1, nullptr);
+  SourceSettings settings;
+  ReadSourceSettings(*store_, 1, settings);
+  card.BroadcastSettings = settings.broadcast;
+  PrepareASFWriter(card.AsfWriter, card.BroadcastSettings, settings.relay, settings.fileNaming.mode, 1, nullptr);
   CreateFilterByClsid(clsid::InfTee, card.VideoTee);
   CreateFilterByClsid(clsid::InfTee, card.AudioTee);
   source_->TVInsertInfTeeforBroadcast();

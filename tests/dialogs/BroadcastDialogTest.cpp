@@ -21,7 +21,7 @@
 
 #include <memory>
 
-#include "broadcast/RelaySettings.h"
+#include "settings/RelaySettingsStore.h"
 #include "common/BroadcastFolder.h"
 #include "common/Log.h"
 #include "common/ProgramFolder.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "config/Keys.h"
-#include "presets/BroadcastSettingsStore.h"
+#include "settings/BroadcastSettingsStore.h"
 #include "dialogs/RecordingStore.h"
 
 namespace vantora {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "CoreFixture.h"
-#include "broadcast/RelaySettings.h"
+#include "settings/RelaySettingsStore.h"
 #include "config/Keys.h"
 #include "support/FreePort.h"
 #include "support/IcecastServer.h"

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <optional>
+
+#include "settings/Country.h"
+
+namespace vantora {
+
+class ConfigStore;
+
+// What a capture-device source keeps about its device: the device choice
+// ("\TV_Tuner_Settings"), the sound routing and image levels ("\Settings"),
+// the tuner ("\ChannelSettings") and the hardware encoder
+// ("\MPEG_Hardware"), with the program-wide values the capture routines
+// follow. Each field's default is the one written next to it.
+struct CaptureDeviceSettings {
+  // "\TV_Tuner_Settings".
+  QString videoDeviceName;  // "\VideoCapture\DeviceName"
+  QString videoDeviceId;    // "\VideoCapture\DeviceID"
+  int audioCapture = 0;     // index among the sound inputs
+  QString audioCaptureName;
+  int streamRendering = 0;  // index among the card's own sound devices
+
+  // "\Settings".
+  QString deviceName;  // the card model's name
+  bool renderAudio = false;
+  bool streamRenderAudio = false;
+  bool audioPinRendering = false;
+  bool audioClock = false;
+  bool renderAudioClock = false;
+  bool reInitSound = false;
+  bool msiDriverBug = false;
+  int crossbarComposite = 0;
+  int crossbarSvideo = 0;
+  QString resolutionS = QStringLiteral("640x480");
+  // Brightness, Contrast, Saturation, Hue, Sharpness as slider positions;
+  // nothing stored leaves the device's own level.
+  std::array<std::optional<int>, 5> imageLevels;
+
+  // "\ChannelSettings".
+  int videoInput = 0;
+  int channelSoundInput = 0;
+  int channelNo = 5;
+  int tvInput = 0;
+
+  // "\MPEG_Hardware".
+  bool mpegDisabled = false;
+  int mpegType = 0;
+  bool forcePreview = false;  // "\Force_Preview": the LIVE preview on an encoder card
+  bool forceTVStandard = false;
+  int mpegTVStandard = 0;
+  QString videoDecoder;
+  QString audioDecoder;
+
+  // Program-wide, at the root.
+  CountrySetting country;
+  bool virtualDevices = true;    // "VirtualDevices": the built-in devices are listed
+  bool displaySettings = false;  // "DisplaySettings": graphs are shown to the graph editor
+};
+
+// The order of CaptureDeviceSettings::imageLevels.
+enum class ImageLevel { Brightness, Contrast, Saturation, Hue, Sharpness };
+
+CaptureDeviceSettings ReadCaptureDeviceSettings(const ConfigStore& store, int sourceNumber);
+// The LIVE preview choice of the wizard and the capture settings dialog.
+void WriteLivePreview(ConfigStore& store, int sourceNumber, bool on);
+
+// What the capture routines store back when the device cannot do what the
+// settings ask: the LIVE preview switched off, a sound device index below 0
+// reset to the first device.
+enum class DeviceCorrection { LivePreviewOff, AudioCaptureFirst, StreamRenderingFirst };
+void ApplyDeviceCorrection(CaptureDeviceSettings& settings, DeviceCorrection correction);
+void WriteDeviceCorrection(ConfigStore& store, int sourceNumber, DeviceCorrection correction);
+
+}  // namespace vantora

@@ -1,0 +1,17 @@
+#include "settings/SourceSettings.h"
+
+#include "settings/BroadcastSettingsStore.h"
+#include "settings/MediaFile.h"
+#include "settings/RelaySettingsStore.h"
+
+namespace vantora {
+
+void ReadSourceSettings(const ConfigStore& store, int sourceNumber, SourceSettings& into) {
+  into.device = ReadCaptureDeviceSettings(store, sourceNumber);
+  into.relay = ReadRelaySettings(store, sourceNumber);
+  into.fileNaming = ReadFileNaming(store, sourceNumber);
+  into.mediaFile = ReadMediaFile(store, sourceNumber);
+  into.broadcast = ReadBroadcastSettings(store, sourceNumber);
+}
+
+}  // namespace vantora
