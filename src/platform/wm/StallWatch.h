@@ -13,7 +13,6 @@ class StallWatch {
   void Reset(std::uint64_t encoded, std::uint64_t muxed);
   // `hasOutput`: something is there to deliver to.
   void Tick(std::uint64_t encoded, std::uint64_t muxed, bool hasOutput);
-  bool Reported() const { return reported_; }
 
  private:
   std::uint64_t lastEncoded_ = 0;  // at the muxer's last output

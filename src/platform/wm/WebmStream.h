@@ -48,7 +48,6 @@ class WebmStream {
   // The branch joins for the first subscriber; a branch that cannot join
   // fails the subscription (an empty one).
   HRESULT Subscribe(WebmFanOut::Subscriber subscriber, Subscription& subscription);
-  bool Running() const { return branch_.Joined(); }
 
  private:
   void Unsubscribe(WebmFanOut::Id id);
