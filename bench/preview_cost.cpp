@@ -85,13 +85,12 @@ int main(int argc, char** argv) {
   vantora::ConsolePrompts prompts;
   vantora::FrameServices services;
   services.prompts = &prompts;
+  vantora::SourceCore core(store, prompts, 1, vantora::SourceKind::MediaFile);
   QWidget parent;
-  auto* frame = new vantora::TVantora_video(store, services, &parent);
-  frame->SourceNumber = 1;
-  frame->KeyPrefix = vantora::keys::SourceKey(1);
-  frame->SourceType = vantora::MediaSourceFrame::MediaFile;
+  auto* frame = new vantora::TVantora_video(store, services, core, &parent);
   parent.show();
-  frame->InitMediaSource();
+  core.Init();
+  frame->SourceStarted();
   RunFor(kSettleMs);
 
   std::printf("640x480 25 fps file, %d windows of %d s, %% of one core\n", kWindows, kWindowSeconds);
@@ -106,7 +105,7 @@ int main(int argc, char** argv) {
     ratios.push_back(frameShare / referenceShare);
     std::printf("%-8d %12.1f %14.1f %8.2f\n", w, 100.0 * referenceShare, 100.0 * frameShare, ratios.back());
   }
-  frame->ClearMediaFileGraph();
+  core.ClearMediaFileGraph();
   reference.kill();
   reference.waitForFinished();
   std::sort(ratios.begin(), ratios.end());

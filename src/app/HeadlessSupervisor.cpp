@@ -1,67 +1,53 @@
 #include "app/HeadlessSupervisor.h"
 
-#include <QFileInfo>
 #include <QHostInfo>
 
 #include <algorithm>
 
-#include "settings/ClientLimit.h"
-#include "settings/RelaySettingsStore.h"
 #include "common/Log.h"
-#include "config/ConfigStore.h"
-#include "config/Keys.h"
-#include "source/SourceCore.h"
 
 namespace vantora {
 namespace {
 
-constexpr int kTickMs = 1000;
 constexpr int kFirstRetrySeconds = 2;
 constexpr int kLongestRetrySeconds = 60;
 
+bool HasNetworkOutput(const SupervisedSource& source) { return source.Port() > 0 && source.ClientLimit() > 0; }
+
 }  // namespace
 
-HeadlessSupervisor::HeadlessSupervisor(ConfigStore& store, HeadlessSources& sources, Say say)
-    : store_(store), sources_(sources), say_(std::move(say)) {
-  timer_.setInterval(kTickMs);
-  connect(&timer_, &QTimer::timeout, this, &HeadlessSupervisor::Tick);
-}
+HeadlessSupervisor::HeadlessSupervisor(Sources sources, SupervisorClock& clock, Say say)
+    : sources_(std::move(sources)), clock_(clock), say_(std::move(say)) {}
 
 bool HeadlessSupervisor::StartAll() {
-  for (auto& [n, core] : sources_) Start(n);
+  for (const auto& [n, source] : sources_) Start(n);
   if (!Alive()) return false;
-  timer_.start();
+  clock_.StartTicking([this] { Tick(); });
   return true;
 }
 
-void HeadlessSupervisor::Stop() { timer_.stop(); }
+void HeadlessSupervisor::Stop() { clock_.StopTicking(); }
 
 bool HeadlessSupervisor::Alive() const {
   return std::any_of(watch_.begin(), watch_.end(), [](const auto& w) { return !w.second.givenUp; });
 }
 
-bool HeadlessSupervisor::FileIsGone(int n) const {
-  SourceCore& core = *sources_.at(n);
-  if (core.Kind() != SourceKind::MediaFile) return false;
-  return !QFileInfo::exists(store_.ReadString(keys::SourceKey(n) + keys::MediaSourceFile, QString()));
-}
-
 bool HeadlessSupervisor::Start(int n) {
   Watch& w = watch_[n];
-  SourceCore& core = *sources_.at(n);
-  const std::optional<BroadcastFailure> failure = core.StartBroadcast();
-  if (!failure && core.IsBroadcasting()) {
+  SupervisedSource& source = *sources_.at(n);
+  const std::optional<BroadcastFailure> failure = source.StartBroadcast();
+  if (!failure && source.IsBroadcasting()) {
     if (w.retryDelaySeconds) say_(QStringLiteral("Media Source %1 broadcasts again.").arg(n));
     w.retryDelaySeconds = 0;
     if (!w.announced) PrintAddresses(n);
     w.announced = true;
     return true;
   }
-  const bool gone = FileIsGone(n);
+  const bool gone = source.FileIsGone();
   if (failure && failure->retryCanHelp && !gone) {
     w.retryDelaySeconds =
         w.retryDelaySeconds ? std::min(2 * w.retryDelaySeconds, kLongestRetrySeconds) : kFirstRetrySeconds;
-    w.waiting.start();
+    w.waitingSinceMs = clock_.NowMs();
     const QString why = failure->reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(failure->reason);
     say_(QStringLiteral("Media Source %1 cannot broadcast now%2; trying again in %3 s.")
              .arg(QString::number(n), why, QString::number(w.retryDelaySeconds)));
@@ -80,30 +66,28 @@ bool HeadlessSupervisor::Start(int n) {
 void HeadlessSupervisor::Tick() {
   for (auto& [n, w] : watch_) {
     if (w.givenUp) continue;
-    SourceCore& core = *sources_.at(n);
     if (w.retryDelaySeconds) {
-      if (w.waiting.elapsed() >= w.retryDelaySeconds * 1000LL) Start(n);
+      if (clock_.NowMs() - w.waitingSinceMs >= w.retryDelaySeconds * 1000LL) Start(n);
       continue;
     }
     // A media file that has played to its end starts again.
-    if (!core.IsBroadcasting()) {
+    if (!sources_.at(n)->IsBroadcasting()) {
       Start(n);
       continue;
     }
-    LogClients(n, core);
+    LogClients(n);
   }
   if (!Alive()) {
-    timer_.stop();
+    clock_.StopTicking();
     emit nothingLeft();
   }
 }
 
-void HeadlessSupervisor::LogClients(int n, SourceCore& core) {
-  const int port = store_.ReadInteger(keys::BroadcastKey(n, keys::BrodcastPort), 80);
-  const int limit = std::clamp(store_.ReadInteger(keys::BroadcastKey(n, keys::MaxClients), 5), 0, kMaxClientLimit);
+void HeadlessSupervisor::LogClients(int n) {
+  SupervisedSource& source = *sources_.at(n);
   // Without a network output there is nothing to count.
-  if (port <= 0 || limit == 0) return;
-  const int clients = core.ConnectionCount();
+  if (!HasNetworkOutput(source)) return;
+  const int clients = source.ConnectionCount();
   Watch& w = watch_[n];
   if (clients == w.clients) return;
   w.clients = clients;
@@ -116,20 +100,18 @@ void HeadlessSupervisor::LogClients(int n, SourceCore& core) {
 // The addresses common players take; Windows Media Player's own scheme is
 // named once per run.
 void HeadlessSupervisor::PrintAddresses(int n) {
-  const int port = store_.ReadInteger(keys::BroadcastKey(n, keys::BrodcastPort), 80);
-  const int limit = ClientLimitOf(store_.ReadInteger(keys::BroadcastKey(n, keys::MaxClients), 5), n);
-  if (port <= 0 || limit == 0) {
+  const SupervisedSource& source = *sources_.at(n);
+  if (!HasNetworkOutput(source)) {
     say_(QStringLiteral("Media Source %1 is broadcasting: no network output").arg(n));
     return;
   }
+  const int port = source.Port();
   const QString host = QHostInfo::localHostName();
   say_(QStringLiteral("Media Source %1 is broadcasting: http://127.0.0.1:%2/").arg(n).arg(port));
   say_(QStringLiteral("  players: http://%1:%2/ or mmsh://%1:%2/").arg(host).arg(port));
   if (!schemeNoted_) say_(QStringLiteral("  (Windows Media Player also accepts mms://%1:%2/)").arg(host).arg(port));
   schemeNoted_ = true;
-  const RelaySettings relay = ReadRelaySettings(store_, n);
-  if (relay.enabled)
-    say_(QStringLiteral("  relayed to Icecast: http://%1:%2%3").arg(relay.server).arg(relay.port).arg(relay.mount));
+  if (const std::optional<QString> relay = source.RelayAddress()) say_(QStringLiteral("  relayed to Icecast: ") + *relay);
 }
 
 }  // namespace vantora

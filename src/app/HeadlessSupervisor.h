@@ -1,19 +1,14 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 
 #include <functional>
 #include <map>
-#include <memory>
+
+#include "app/SupervisedSource.h"
+#include "app/SupervisorClock.h"
 
 namespace vantora {
-
-class ConfigStore;
-class SourceCore;
-
-using HeadlessSources = std::map<int, std::unique_ptr<SourceCore>>;
 
 // Keeps the sources of a run without a window broadcasting, as a service
 // must: prints each source's addresses when it starts, logs its client count
@@ -28,8 +23,10 @@ class HeadlessSupervisor : public QObject {
 
  public:
   using Say = std::function<void(const QString&)>;
+  // The sources by number; they outlive the supervisor's watch (Stop).
+  using Sources = std::map<int, SupervisedSource*>;
 
-  HeadlessSupervisor(ConfigStore& store, HeadlessSources& sources, Say say);
+  HeadlessSupervisor(Sources sources, SupervisorClock& clock, Say say);
 
   // Starts every source; false when none is broadcasting or waiting to try
   // again.
@@ -43,7 +40,7 @@ class HeadlessSupervisor : public QObject {
   struct Watch {
     bool givenUp = false;
     int retryDelaySeconds = 0;  // 0 while not waiting
-    QElapsedTimer waiting;
+    qint64 waitingSinceMs = 0;
     int clients = 0;
     bool announced = false;  // its addresses were printed
   };
@@ -52,15 +49,13 @@ class HeadlessSupervisor : public QObject {
   bool Start(int n);
   void Tick();
   bool Alive() const;
-  bool FileIsGone(int n) const;
   void PrintAddresses(int n);
-  void LogClients(int n, SourceCore& core);
+  void LogClients(int n);
 
-  ConfigStore& store_;
-  HeadlessSources& sources_;
+  Sources sources_;
+  SupervisorClock& clock_;
   Say say_;
   std::map<int, Watch> watch_;
-  QTimer timer_;
   bool schemeNoted_ = false;
 };
 

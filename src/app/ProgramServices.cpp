@@ -8,6 +8,7 @@
 #include "config/Keys.h"
 #include "dialogs/TVantora_broadcast.h"
 #include "dialogs/Wizard.h"
+#include "session/SessionSource.h"
 #include "source/TVantora_video.h"
 
 namespace vantora {
@@ -58,9 +59,9 @@ MainWindowServices MakeProgramServices(UserPrompts& prompts) {
     return RunWizard(parent, store, sourceNumber, skipWelcome,
                      SystemWizardServices(prompts, openUrl, store.ReadBoolean(keys::VirtualDevices, true)));
   };
-  services.createFrame = [frameServices = MakeFrameServices(prompts)](QWidget* parent,
-                                                                      ConfigStore& store) -> MediaSourceFrame* {
-    return new TVantora_video(store, frameServices, parent);
+  services.createFrame = [frameServices = MakeFrameServices(prompts)](QWidget* parent, ConfigStore& store,
+                                                                      SessionSource& source) -> MediaSourceFrame* {
+    return new TVantora_video(store, frameServices, *source.Core(), parent);
   };
   return services;
 }

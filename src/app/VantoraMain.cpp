@@ -25,7 +25,6 @@
 #include "components/Nuvisk_AppSettings.h"
 #include "components/Nuvisk_DataSave.h"
 #include "config/RegistryConfigStore.h"
-#include "config/SessionFile.h"
 #include "source/MediaSourceFrame.h"
 
 namespace vantora {
@@ -42,6 +41,11 @@ QString WithSessionExtension(const QString& path) {
   return QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".vsn") : path;
 }
 
+SourceFactory SourceFactoryOf(const MainWindowServices& services, ConfigStore& store) {
+  if (!services.createSource) return CoreSourceFactory(store, *services.prompts, true);
+  return [create = services.createSource, &store](int n, SourceKind kind) { return create(store, n, kind); };
+}
+
 int FrameLeft(int n, int frameWidth) {
   if (n == 1) return 4;
   if (n == 2) return frameWidth + 7;
@@ -55,6 +59,7 @@ TVantora_Main::TVantora_Main(std::unique_ptr<ConfigStore> store, MainWindowServi
     : QMainWindow(parent),
       inifile(std::move(store)),
       services_(std::move(services)),
+      session_(*inifile, SourceFactoryOf(services_, *inifile)),
       startSilent_(startSilent),
       skinStore1_(ProgramFolder() + QStringLiteral("skins")),
       skinData1_(*this, skinStore1_) {
@@ -81,8 +86,11 @@ TVantora_Main::TVantora_Main(std::unique_ptr<ConfigStore> store, MainWindowServi
   BuildMenus();
   BuildStatusBar();
 
-  session_inifile.SetAutoFlush(false);
-  session_inifile.SetReadOnly(true);
+  connect(&session_, &SourceSession::sourceCreated, this, &TVantora_Main::PlaceFrame);
+  connect(&session_, &SourceSession::sourceAdded, this, [this](int n) {
+    if (MediaSourceFrame* frame = MediaSource(n)) frame->SourceStarted();
+  });
+  connect(&session_, &SourceSession::sourceRemoving, this, &TVantora_Main::RemoveFrame);
 
   CreateTray();
   FormCreate();
@@ -100,7 +108,10 @@ TVantora_Main::TVantora_Main(std::unique_ptr<ConfigStore> store, MainWindowServi
   Timer1->start();
 }
 
-TVantora_Main::~TVantora_Main() = default;
+TVantora_Main::~TVantora_Main() {
+  // Frames watch their sources: they go first.
+  for (int n = 1; n <= keys::MaxMediaSources; ++n) RemoveFrame(n);
+}
 
 void TVantora_Main::CreateWindowState() {
   // Created before its store so that it goes first when the window is
@@ -218,8 +229,8 @@ void TVantora_Main::ShowConnections() {
         [this] {
           std::vector<SourceViewers> sources;
           for (int n = 1; n <= keys::MaxMediaSources; ++n)
-            if (mediaSources_[n])
-              sources.push_back({n, mediaSources_[n]->SourceClients(), mediaSources_[n]->SourceRelayState()});
+            if (SessionSource* source = session_.Source(n))
+              sources.push_back({n, source->Clients(), source->RelayStateText()});
           return sources;
         },
         this);
@@ -242,47 +253,41 @@ MediaSourceFrame* TVantora_Main::MediaSource(int n) const {
   return n >= 1 && n <= keys::MaxMediaSources ? mediaSources_[n] : nullptr;
 }
 
-void TVantora_Main::LoadMediaSource(int n) {
-  if (n > keys::MaxMediaSources || n < 1 || !services_.createFrame) return;
-  WriteLog(QString(31, QLatin1Char('-')));
-  WriteLog(QStringLiteral("Inf - Loading Media Source: ") + QString::number(n));
-  MediaSourceFrame* frame = services_.createFrame(scrollContent_, *inifile);
+void TVantora_Main::LoadMediaSource(int n) { session_.Add(n); }
+
+void TVantora_Main::PlaceFrame(int n) {
+  SessionSource* source = session_.Source(n);
+  if (!source || !services_.createFrame) return;
+  MediaSourceFrame* frame = services_.createFrame(scrollContent_, *inifile, *source);
   mediaSources_[n] = frame;
   frame->SourceNumber = n;
   frame->KeyPrefix = keys::SourceKey(n);
+  frame->SourceType =
+      source->Kind() == SourceKind::MediaFile ? MediaSourceFrame::MediaFile : MediaSourceFrame::CaptureDevice;
   frame->setParent(scrollContent_);
   frame->move(FrameLeft(n, frame->width()), kFrameTop);
   frame->setObjectName(QStringLiteral("Vantora_video") + QString::number(n));
-  // Queued: a frame asking to be reconfigured is deleted by the handler, so
-  // the handler must not run inside the frame's own call.
-  connect(frame, &MediaSourceFrame::OnCommand, this, &TVantora_Main::CommandReceived, Qt::QueuedConnection);
-  const int type = inifile->ReadInteger(frame->KeyPrefix + keys::MediaSourceType, 0);
-  if (type == MediaSourceFrame::MediaFile) frame->SourceType = MediaSourceFrame::MediaFile;
+  connect(frame, &MediaSourceFrame::refreshRequested, this, &TVantora_Main::RefreshRequested);
+  // Queued: reconfiguring deletes the frame, so it must not happen inside
+  // the frame's own call.
+  connect(frame, &MediaSourceFrame::reconfigureRequested, this, &TVantora_Main::ReconfigureRequested,
+          Qt::QueuedConnection);
   frame->show();
-  frame->InitMediaSource();
-  WriteLog(QStringLiteral("Inf - Media Source loaded."));
 }
 
-void TVantora_Main::DeleteMediaSource(int n) {
+void TVantora_Main::RemoveFrame(int n) {
   MediaSourceFrame* frame = MediaSource(n);
-  if (!frame) return;
-  WriteLog(QStringLiteral("Inf - DeleteMediaSource: ") + QString::number(n));
-  if (frame->SourceType == MediaSourceFrame::MediaFile) frame->ClearMediaFileGraph();
-  else frame->ClearTVCardGraph();
   mediaSources_[n] = nullptr;
   delete frame;
-  WriteLog(QStringLiteral("Inf - DeleteMediaSource Done."));
 }
+
+void TVantora_Main::DeleteMediaSource(int n) { session_.Remove(n); }
 
 void TVantora_Main::LoadAllMediaSources() {
   const int count = inifile->ReadInteger(keys::MediaSourceCount, 0);
   if (count > 0) {
-    NextSourceNumber = 1;
-    for (int i = 0; i < count; ++i) {
-      addNewSource1_->setEnabled(true);
-      LoadMediaSource(NextSourceNumber);
-      ++NextSourceNumber;
-    }
+    addNewSource1_->setEnabled(true);
+    session_.LoadAll();
   }
   NextSourceNumber = count + 1;
   RefreshSkin();
@@ -316,31 +321,16 @@ void TVantora_Main::ReconfigureMediaSource(int n) {
   RefreshSkin();
 }
 
-void TVantora_Main::CommandReceived(MediaSourceFrame* sender, const QString& command) {
-  if (!sender || std::find(mediaSources_.begin(), mediaSources_.end(), sender) == mediaSources_.end()) return;
-  const QString upper = command.toUpper();
-  WriteLog(QStringLiteral("Inf - CommandReceived: ") + upper);
-  if (upper == QLatin1String("CLOSE")) {
-    sender->hide();
-  } else if (upper == QLatin1String("REFRESH")) {
-    RefreshSkin();
-  } else if (upper.contains(QLatin1String("RECONFIGURE"))) {
-    const QString rest = upper.mid(11);
-    bool ok = false;
-    const int n = rest.toInt(&ok, 10);
-    if (!ok) {
-      services_.prompts->ShowError(QStringLiteral("'%1' is not a valid integer value").arg(rest));
-      return;
-    }
-    ReconfigureMediaSource(n);
-  }
+void TVantora_Main::RefreshRequested() {
+  WriteLog(QStringLiteral("Inf - CommandReceived: REFRESH"));
+  RefreshSkin();
 }
 
-int TVantora_Main::BroadcastingSourceCount() const {
-  int count = 0;
-  for (int n = 1; n <= keys::MaxMediaSources; ++n)
-    if (mediaSources_[n] && mediaSources_[n]->BroadcastFlows()) ++count;
-  return count;
+void TVantora_Main::ReconfigureRequested(int n) {
+  WriteLog(QStringLiteral("Inf - CommandReceived: RECONFIGURE") + QString::number(n));
+  // A request that arrives after its source went is dropped.
+  if (!session_.Source(n)) return;
+  ReconfigureMediaSource(n);
 }
 
 void TVantora_Main::RefreshSkin() { skinData1_.RefreshSkin(); }
@@ -376,15 +366,7 @@ void TVantora_Main::Keldor_AppSettings1SysMinimize() {
   inifile->WriteBoolean(keys::MinimizeMessage, true);
 }
 
-void TVantora_Main::Stopallmediasources1Click() {
-  for (int n = 1; n <= keys::MaxMediaSources; ++n) {
-    try {
-      if (mediaSources_[n]) mediaSources_[n]->HaltBroadcast();
-    } catch (...) {
-      // One failing source must not keep the other broadcasting.
-    }
-  }
-}
+void TVantora_Main::Stopallmediasources1Click() { session_.StopAll(); }
 
 void TVantora_Main::Timer1Timer() {
   // Three independent steps: a failing one leaves the others updated. This
@@ -395,19 +377,13 @@ void TVantora_Main::Timer1Timer() {
   } catch (...) {
   }
   try {
-    const int broadcasting = BroadcastingSourceCount();
+    const int broadcasting = session_.BroadcastingCount();
     statusPanels_[2]->setText(broadcasting == 1 ? QStringLiteral(" Broadcasting from 1 media source")
                                                 : QStringLiteral(" Broadcasting from %1 media sources").arg(broadcasting));
   } catch (...) {
   }
   try {
-    int connections = 0;
-    for (int n = 1; n <= keys::MaxMediaSources; ++n) {
-      try {
-        if (mediaSources_[n]) connections += mediaSources_[n]->SourceConnectionCount();
-      } catch (...) {
-      }
-    }
+    const int connections = session_.ConnectionCount();
     statusPanels_[1]->setText(QStringLiteral("Number of Connections: %1").arg(connections));
     coolTrayIcon1_->ShowViewerCount(connections);
   } catch (...) {
@@ -433,12 +409,7 @@ std::optional<QString> TVantora_Main::ChooseSaveFile(const QString& initial) {
 }
 
 void TVantora_Main::ExportSessionTo(const QString& path) {
-  try {
-    ExportSession(*inifile, session_inifile, path);
-  } catch (const ConfigStoreError& e) {
-    WriteLog(QStringLiteral("Err - Saving session failed: ") + QString::fromUtf8(e.what()));
-    services_.prompts->ShowError(QString::fromUtf8(e.what()));
-  }
+  if (const std::optional<QString> error = session_.ExportFile(path)) services_.prompts->ShowError(*error);
 }
 
 void TVantora_Main::Savesession1Click() {
@@ -475,14 +446,12 @@ void TVantora_Main::Load1Click() {
 }
 
 bool TVantora_Main::OpenSession(const QString& path) {
-  int count = 0;
-  try {
-    count = ImportSession(*inifile, session_inifile, path);
-  } catch (const ConfigStoreError& e) {
+  const SourceSession::FileImport read = session_.ImportFile(path);
+  const int count = read.sourceCount;
+  if (read.error) {
     // The store still holds the previous session; its sources are gone, so
     // sources can be added again.
-    WriteLog(QStringLiteral("Err - Loading session failed: ") + QString::fromUtf8(e.what()));
-    services_.prompts->ShowError(QString::fromUtf8(e.what()));
+    services_.prompts->ShowError(*read.error);
     NextSourceNumber = 1;
     addNewSource1_->setEnabled(true);
     return false;
@@ -505,16 +474,7 @@ void TVantora_Main::FormCloseQuery() {
     Savesession1Click();
 }
 
-void TVantora_Main::FormClose() {
-  DeleteMediaSource(1);
-  DeleteMediaSource(2);
-  try {
-    inifile->DeleteSubTree(keys::Session);
-  } catch (...) {
-    // The next run starts without sources either way.
-  }
-  WriteLog(QStringLiteral("--- Keldor Vantora is closing now ---"));
-}
+void TVantora_Main::FormClose() { session_.TearDown(); }
 
 void TVantora_Main::EndSession(bool askToSave) {
   if (ended_) return;

@@ -12,7 +12,7 @@
 #include "common/CpuLoad.h"
 #include "config/ConfigStore.h"
 #include "config/Keys.h"
-#include "config/XmlFileConfigStore.h"
+#include "session/SourceSession.h"
 
 class QAction;
 class QEvent;
@@ -53,13 +53,14 @@ class TVantora_Main : public QMainWindow {
   QAction* AddNewSourceAction() const { return addNewSource1_; }
   QString StatusPanelText(int panel) const;
 
+  SourceSession& Session() { return session_; }
+
   void LoadMediaSource(int n);
   void DeleteMediaSource(int n);
   void LoadAllMediaSources();
   bool RunWizard(int n, bool skipWelcome);
   void ReconfigureMediaSource(int n);
-  void CommandReceived(MediaSourceFrame* sender, const QString& command);
-  int BroadcastingSourceCount() const;
+  int BroadcastingSourceCount() const { return session_.BroadcastingCount(); }
   void RefreshSkin();
 
   SkinEngine& SkinData1() { return skinData1_; }
@@ -112,10 +113,16 @@ class TVantora_Main : public QMainWindow {
   void FormClose();
   void ExportSessionTo(const QString& path);
   std::optional<QString> ChooseSaveFile(const QString& initial);
+  // The session's signals: a frame for each source, gone before its source.
+  void PlaceFrame(int n);
+  void RemoveFrame(int n);
+  // What a frame asks of the window.
+  void RefreshRequested();
+  void ReconfigureRequested(int n);
 
   std::unique_ptr<ConfigStore> inifile;
-  XmlFileConfigStore session_inifile;
   MainWindowServices services_;
+  SourceSession session_;
   bool startSilent_ = false;
   bool ended_ = false;
   QString helpFile_;

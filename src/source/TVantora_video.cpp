@@ -30,18 +30,17 @@ void PopUpBelow(QMenu* menu, QWidget* button, const QPoint& offset) { menu->popu
 
 }  // namespace
 
-TVantora_video::TVantora_video(ConfigStore& store, FrameServices services, QWidget* parent)
-    : MediaSourceFrame(parent), inifile(store), services_(std::move(services)) {
+TVantora_video::TVantora_video(ConfigStore& store, FrameServices services, SourceCore& core, QWidget* parent)
+    : MediaSourceFrame(parent), inifile(store), services_(std::move(services)), core_(core) {
   setFixedSize(209, 226);
   setFrameShape(QFrame::StyledPanel);
   BuildControls();
   BuildMenus();
+  ShowKind();
+  ConnectCore();
 }
 
-TVantora_video::~TVantora_video() {
-  // The graphs go before the widgets that show them.
-  core_.reset();
-}
+TVantora_video::~TVantora_video() = default;
 
 void TVantora_video::BuildControls() {
   Panel2 = new QFrame(this);
@@ -79,7 +78,7 @@ void TVantora_video::BuildControls() {
   TrackBar1->setTracking(false);
   TrackBar1->hide();
   connect(TrackBar1, &QSlider::valueChanged, this, [this](int value) {
-    if (!positionUpdating_ && core_) core_->SeekTo(value);
+    if (!positionUpdating_) core_.SeekTo(value);
   });
 
   BitBtn2 = MakeButton(this, {11, 190, 35, 30}, QStringLiteral("Capture Device Settings"), Glyph::CaptureDevice);
@@ -134,7 +133,7 @@ void TVantora_video::BuildMenus() {
   broadcast->addSeparator();
   broadcast->addAction(QStringLiteral("Settings"), this, &TVantora_video::BitBtn1Click);
   copyAddressItem_ = PopupMenu1->addAction(QStringLiteral("Copy stream address"), this, [this] {
-    if (core_) QGuiApplication::clipboard()->setText(core_->StreamUrl());
+    QGuiApplication::clipboard()->setText(core_.StreamUrl());
   });
   copyAddressItem_->setEnabled(false);
   PopupMenu1->addSeparator();
@@ -147,10 +146,10 @@ void TVantora_video::BuildMenus() {
   QMenu* fileMenus[2] = {mediaSourceMenu_, PopupMenu2};
   for (int i = 0; i < 2; ++i) {
     playItems_[i] = fileMenus[i]->addAction(QStringLiteral("Play media file"), this, [this] {
-      if (core_) core_->Play();
+      core_.Play();
     });
     stopPlaybackItems_[i] = fileMenus[i]->addAction(QStringLiteral("Stop playback"), this, [this] {
-      if (core_) core_->StopPlayback();
+      core_.StopPlayback();
     });
     fileMenus[i]->addAction(QStringLiteral("Change media file..."), this, &TVantora_video::Changesourcefile1Click);
   }
@@ -173,11 +172,8 @@ void TVantora_video::BuildMenus() {
 
 QString TVantora_video::Caption() const { return Label3->text(); }
 
-void TVantora_video::InitMediaSource() {
-  const bool file = SourceType == MediaFile;
-  core_ = std::make_unique<SourceCore>(inifile, *services_.prompts, SourceNumber,
-                                       file ? vantora::SourceKind::MediaFile : vantora::SourceKind::CaptureDevice);
-  ConnectCore();
+void TVantora_video::ShowKind() {
+  const bool file = core_.Kind() == vantora::SourceKind::MediaFile;
   VideoWindow1->SetFullScreenOnTop(inifile.ReadBoolean(keys::AlwaysOnTop, false));
   TrackBar1->setVisible(file);
   BitBtn2->setVisible(!file);
@@ -189,18 +185,20 @@ void TVantora_video::InitMediaSource() {
     Label1->clear();
   } else {
     Label1->setText(QStringLiteral("Source: ") +
-                    inifile.ReadString(KeyPrefix + keys::DeviceName,
-                                       QStringLiteral("Capture Device ") + QString::number(SourceNumber)));
+                    inifile.ReadString(core_.KeyPrefix() + keys::DeviceName,
+                                       QStringLiteral("Capture Device ") + QString::number(core_.SourceNumber())));
     Label1->show();
   }
-  core_->Init();
-  ShowMuted(core_->Muted());
+}
+
+void TVantora_video::SourceStarted() {
+  ShowMuted(core_.Muted());
   const QSignalBlocker block(TrackBar2);
-  TrackBar2->setValue(core_->VolumePosition());
+  TrackBar2->setValue(core_.VolumePosition());
 }
 
 void TVantora_video::ConnectCore() {
-  SourceCore* core = core_.get();
+  SourceCore* core = &core_;
   connect(core, &SourceCore::captionChanged, this, [this](const QString& caption) {
     Label3->setText(caption);
     Label3->adjustSize();
@@ -211,7 +209,7 @@ void TVantora_video::ConnectCore() {
   connect(core, &SourceCore::positionChanged, this, &TVantora_video::ShowPosition);
   connect(core, &SourceCore::relayStateChanged, this, &TVantora_video::ShowStreamAddress);
   connect(core, &SourceCore::positionReset, this, [this] { ShowPosition(0, TrackBar1->toolTip()); });
-  connect(core, &SourceCore::rendererChanged, this, [this] { VideoWindow1->Show(core_->Renderer()); });
+  connect(core, &SourceCore::rendererChanged, this, [this] { VideoWindow1->Show(core_.Renderer()); });
 }
 
 void TVantora_video::ShowPlaybackItems(bool playing) {
@@ -237,7 +235,7 @@ void TVantora_video::RestartPanelTimer() {
 
 void TVantora_video::TrackBar2Change() {
   RestartPanelTimer();
-  if (core_) core_->SetVolumePosition(TrackBar2->value());
+  core_.SetVolumePosition(TrackBar2->value());
 }
 
 void TVantora_video::BitBtn4Click() {
@@ -257,13 +255,13 @@ void TVantora_video::ShowMuted(bool muted) {
 void TVantora_video::UnMuteButClick() {
   ShowMuted(true);
   RestartPanelTimer();
-  if (core_) core_->SetMuted(true);
+  core_.SetMuted(true);
 }
 
 void TVantora_video::MuteButClick() {
   ShowMuted(false);
   RestartPanelTimer();
-  if (core_) core_->SetMuted(false);
+  core_.SetMuted(false);
 }
 
 void TVantora_video::ToggleFullScreen() { VideoWindow1->SetFullScreen(!VideoWindow1->FullScreen()); }
@@ -272,11 +270,7 @@ void TVantora_video::RestoreFullScreenOnTop() {
   VideoWindow1->SetFullScreenOnTop(inifile.ReadBoolean(keys::AlwaysOnTop, false));
 }
 
-void TVantora_video::SendCommand(const QString& command) { emit OnCommand(this, command); }
-
-void TVantora_video::reconfiguremediasourceClick() {
-  SendCommand(QStringLiteral("RECONFIGURE") + QString::number(SourceNumber));
-}
+void TVantora_video::reconfiguremediasourceClick() { emit reconfigureRequested(core_.SourceNumber()); }
 
 void TVantora_video::SetBroadcastingButtons(bool broadcasting) {
   start_brod->setVisible(!broadcasting);
@@ -285,85 +279,58 @@ void TVantora_video::SetBroadcastingButtons(bool broadcasting) {
   stopItem_->setEnabled(broadcasting);
 }
 
-bool TVantora_video::StopBroadcastButtonShown() const { return !stop_brod->isHidden(); }
-
-bool TVantora_video::IsBroadcasting() const {
-  return start_brod->isHidden() && !stop_brod->isHidden() && State() != bsNone;
-}
-
-bool TVantora_video::BroadcastFlows() const { return core_ && core_->Broadcasting(); }
-
-int TVantora_video::SourceConnectionCount() { return core_ ? core_->ConnectionCount() : 0; }
-
 void TVantora_video::start_brodClick() {
-  if (!core_) return;
-  core_->StartBroadcast();
+  core_.StartBroadcast();
   ShowStreamAddress();
 }
 
 void TVantora_video::ShowStreamAddress() {
-  const QString url = core_ ? core_->StreamUrl() : QString();
-  const QString relay = core_ && !url.isEmpty() ? core_->RelayStateText() : QString();
+  const QString url = core_.StreamUrl();
+  const QString relay = url.isEmpty() ? QString() : core_.RelayStateText();
   const QString hint = relay.isEmpty() ? url : url + QLatin1Char('\n') + relay;
   setToolTip(hint);
   VideoWindow1->setToolTip(hint);
   copyAddressItem_->setEnabled(!url.isEmpty());
 }
 
-QString TVantora_video::SourceRelayState() const { return core_ ? core_->RelayStateText() : QString(); }
+void TVantora_video::Pausebroadcast1Click() { core_.PauseBroadcast(); }
 
-std::vector<wm::StreamClientInfo> TVantora_video::SourceClients() const {
-  return core_ ? core_->Clients() : std::vector<wm::StreamClientInfo>{};
-}
-
-void TVantora_video::Pausebroadcast1Click() {
-  if (core_) core_->PauseBroadcast();
-}
-
-void TVantora_video::Stopbroadcast1Click() {
-  if (core_) core_->StopBroadcast();
-}
-
-void TVantora_video::HaltBroadcast() {
-  if (core_) core_->HaltBroadcast();
-}
+void TVantora_video::Stopbroadcast1Click() { core_.StopBroadcast(); }
 
 void TVantora_video::BitBtn1Click() {
   VideoWindow1->SetFullScreenOnTop(false);
   if (services_.runBroadcastSettings) {
-    // The main window re-applies the skin before the dialog shows.
-    SendCommand(QStringLiteral("REFRESH"));
-    const bool saved = services_.runBroadcastSettings(this, inifile, SourceNumber);
+    emit refreshRequested();
+    const bool saved = services_.runBroadcastSettings(this, inifile, core_.SourceNumber());
     if (saved && IsBroadcasting() &&
         services_.prompts->Confirm(QStringLiteral("Do you want to apply the new broadcasting settings ?\r"
                                                   "Note: The current broadcast will be stopped.")))
-      core_->RestartBroadcast();
+      core_.RestartBroadcast();
   }
   RestoreFullScreenOnTop();
 }
 
 void TVantora_video::BitBtn2Click() {
-  if (SourceType == MediaFile) {
+  if (core_.Kind() == vantora::SourceKind::MediaFile) {
     if (!IsBroadcasting()) PopUpBelow(PopupMenu2, BitBtn2, {1, 28});
     return;
   }
   VideoWindow1->SetFullScreenOnTop(false);
-  if (services_.runCaptureSettings && core_ && core_->Capture()) {
-    // The main window re-applies the skin before the dialog shows.
-    SendCommand(QStringLiteral("REFRESH"));
+  if (services_.runCaptureSettings && core_.Capture()) {
+    emit refreshRequested();
     int position = TrackBar2->value();
-    const bool changed = services_.runCaptureSettings(this, inifile, SourceNumber,
-                                                      CopyCaptureRecord(core_->Capture()->Record()), position);
+    const bool changed = services_.runCaptureSettings(this, inifile, core_.SourceNumber(),
+                                                      CopyCaptureRecord(core_.Capture()->Record()), position);
     SetVolumePosition(position);
-    if (changed) core_->ReinitTVCard();
+    if (changed) core_.ReinitTVCard();
   }
   RestoreFullScreenOnTop();
 }
 
 void TVantora_video::Changesourcefile1Click() {
   VideoWindow1->SetFullScreenOnTop(false);
-  if (services_.chooseMediaFile && core_)
-    if (const std::optional<QString> path = services_.chooseMediaFile(this)) core_->ChangeFile(*path);
+  if (services_.chooseMediaFile)
+    if (const std::optional<QString> path = services_.chooseMediaFile(this)) core_.ChangeFile(*path);
   RestoreFullScreenOnTop();
 }
 
@@ -377,21 +344,13 @@ void TVantora_video::SetControlsEnabled(bool enabled) {
 }
 
 void TVantora_video::StopMediasource1Click() {
-  if (core_) core_->Disable();
+  core_.Disable();
   SetControlsEnabled(false);
 }
 
 void TVantora_video::Startmediasource1Click() {
-  if (core_) core_->Enable();
+  core_.Enable();
   SetControlsEnabled(true);
-}
-
-void TVantora_video::ClearMediaFileGraph() {
-  if (core_) core_->ClearMediaFileGraph();
-}
-
-void TVantora_video::ClearTVCardGraph() {
-  if (core_) core_->ClearTVCardGraph();
 }
 
 }  // namespace vantora

@@ -3,7 +3,7 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
+#include <optional>
 
 #include "capture/CaptureRecordCopy.h"
 #include "source/MediaSourceFrame.h"
@@ -46,25 +46,19 @@ class TVantora_video final : public MediaSourceFrame {
   Q_OBJECT
 
  public:
-  TVantora_video(ConfigStore& store, FrameServices services, QWidget* parent = nullptr);
+  // Shows `core`, which must outlive the frame; set it up before the core
+  // starts (SourceCore::Init), then call SourceStarted.
+  TVantora_video(ConfigStore& store, FrameServices services, SourceCore& core, QWidget* parent = nullptr);
   ~TVantora_video() override;
 
-  void InitMediaSource() override;
-  void HaltBroadcast() override;
-  int SourceConnectionCount() override;
-  void ClearTVCardGraph() override;
-  void ClearMediaFileGraph() override;
-  bool StopBroadcastButtonShown() const override;
+  void SourceStarted() override;
   void StartBroadcast() override { start_brodClick(); }
-  bool IsBroadcasting() const override;
-  bool BroadcastFlows() const override;
-  std::vector<wm::StreamClientInfo> SourceClients() const override;
-  QString SourceRelayState() const override;
+  bool IsBroadcasting() const override { return core_.IsBroadcasting(); }
 
-  BroadcastState State() const { return core_ ? core_->State() : bsNone; }
+  BroadcastState State() const { return core_.State(); }
   QString Caption() const;
-  bool Muted() const { return core_ && core_->Muted(); }
-  SourceCore* Core() const { return core_.get(); }
+  bool Muted() const { return core_.Muted(); }
+  SourceCore* Core() const { return &core_; }
   VideoWindow& Video() { return *VideoWindow1; }
 
   // Handlers of the frame's controls.
@@ -83,7 +77,6 @@ class TVantora_video final : public MediaSourceFrame {
   void reconfiguremediasourceClick();
   void Changesourcefile1Click();
   void ToggleFullScreen();
-  void SendCommand(const QString& command);
 
   // The controls tests and the main window look at.
   QToolButton* StartButton() const { return start_brod; }
@@ -95,6 +88,7 @@ class TVantora_video final : public MediaSourceFrame {
  private:
   void BuildControls();
   void BuildMenus();
+  void ShowKind();
   void ConnectCore();
   void ShowPlaybackItems(bool playing);
   void ShowPosition(int seekBarPosition, const QString& hint);
@@ -109,7 +103,7 @@ class TVantora_video final : public MediaSourceFrame {
 
   ConfigStore& inifile;
   FrameServices services_;
-  std::unique_ptr<SourceCore> core_;
+  SourceCore& core_;
   bool positionUpdating_ = false;
 
   QWidget* Panel2 = nullptr;

@@ -38,8 +38,10 @@ TEST(FrameGlyphContrast, EveryGlyphStandsOutFromItsButtonInEverySkin) {
   QTemporaryDir dir;
   RegistryConfigStore store(dir.filePath(QStringLiteral("registry.sqlite")));
   test::ScriptedPrompts prompts;
+  // Never started: the frame's buttons are all this test looks at.
+  SourceCore core(store, prompts, 1, SourceKind::CaptureDevice);
   QWidget window;
-  auto* frame = new TVantora_video(store, FrameServices{&prompts, {}, {}, {}}, &window);
+  auto* frame = new TVantora_video(store, FrameServices{&prompts, {}, {}, {}}, core, &window);
   const SkinStore skins(QStringLiteral(VANTORA_SKINS_DIR));
   SkinEngine engine(window, skins);
   window.show();

@@ -7,47 +7,38 @@
 
 #include <deque>
 #include <functional>
-#include <stdexcept>
 
 #include "app/VantoraMain.h"
 #include "common/Log.h"
 #include "common/ProgramFolder.h"
 #include "config/RegistryConfigStore.h"
+#include "session/RecordingSource.h"
 #include "source/MediaSourceFrame.h"
 #include "support/ScriptedPrompts.h"
 
 namespace vantora::test {
 
-// A frame that records what the main window asks of it.
+// A frame over a recording source.
 class RecordingFrame final : public MediaSourceFrame {
  public:
-  explicit RecordingFrame(QWidget* parent) : MediaSourceFrame(parent) { setFixedSize(209, 226); }
+  RecordingFrame(QWidget* parent, RecordingSource& source) : MediaSourceFrame(parent), source(source) {
+    setFixedSize(209, 226);
+  }
   // Runs while the frame is still whole: by `destroyed()` its members are gone.
   ~RecordingFrame() override {
     if (beforeDestruction) beforeDestruction(*this);
   }
 
   std::function<void(const RecordingFrame&)> beforeDestruction;
+  RecordingSource& source;
+  int starts = 0;
 
-  int inits = 0, halts = 0, tvClears = 0, fileClears = 0;
-  bool broadcasting = false;
-  int connections = 0;
-  bool countFails = false;
+  void SourceStarted() override { ++starts; }
+  void StartBroadcast() override { source.broadcasting = true; }
+  bool IsBroadcasting() const override { return source.broadcasting; }
 
-  void InitMediaSource() override { ++inits; }
-  void HaltBroadcast() override { ++halts; }
-  int SourceConnectionCount() override {
-    if (countFails) throw std::runtime_error("graph is being rebuilt");
-    return connections;
-  }
-  void ClearTVCardGraph() override { ++tvClears; }
-  void ClearMediaFileGraph() override { ++fileClears; }
-  bool StopBroadcastButtonShown() const override { return broadcasting; }
-  bool BroadcastFlows() const override { return broadcasting; }
-  void StartBroadcast() override { broadcasting = true; }
-  bool IsBroadcasting() const override { return broadcasting; }
-
-  void Send(const QString& command) { emit OnCommand(this, command); }
+  void RequestReconfigure(int n) { emit reconfigureRequested(n); }
+  void RequestRefresh() { emit refreshRequested(); }
 };
 
 class MainWindowTest : public ::testing::Test {
@@ -62,8 +53,9 @@ class MainWindowTest : public ::testing::Test {
     SetProgramFolder(dir_.path());
     MainWindowServices services;
     services.prompts = &prompts_;
-    services.createFrame = [this](QWidget* parent, ConfigStore&) {
-      auto* frame = new RecordingFrame(parent);
+    services.createSource = [](ConfigStore&, int, SourceKind kind) { return std::make_unique<RecordingSource>(kind); };
+    services.createFrame = [this](QWidget* parent, ConfigStore&, SessionSource& source) {
+      auto* frame = new RecordingFrame(parent, static_cast<RecordingSource&>(source));
       frames_.append(frame);
       return frame;
     };
@@ -94,6 +86,7 @@ class MainWindowTest : public ::testing::Test {
   }
 
   RecordingFrame* Frame(int n) const { return static_cast<RecordingFrame*>(window_->MediaSource(n)); }
+  RecordingSource* Source(int n) const { return static_cast<RecordingSource*>(window_->Session().Source(n)); }
   QByteArray Log() const {
     QFile f(LogFilePath());
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -21,7 +21,8 @@ TEST_F(MainWindowTest, AddingTwoSourcesPlacesThemSideBySideAndDisablesAdding) {
   EXPECT_EQ(Frame(1)->objectName(), "Vantora_video1");
   EXPECT_EQ(Frame(2)->KeyPrefix, "Session\\MediaSource2");
   EXPECT_EQ(Frame(2)->SourceType, MediaSourceFrame::MediaFile);
-  EXPECT_EQ(Frame(1)->inits, 1);
+  EXPECT_EQ(Source(1)->inits, 1);
+  EXPECT_EQ(Frame(1)->starts, 1);
   EXPECT_FALSE(window_->AddNewSourceAction()->isEnabled());
   EXPECT_EQ(window_->NextSourceNumber, 3);
   ASSERT_EQ(wizardCalls_.size(), 2u);
@@ -51,13 +52,13 @@ TEST_F(MainWindowTest, UnknownSourceTypeCountsAsCaptureDevice) {
   EXPECT_EQ(window_->MediaSource(3), nullptr);
 }
 
-TEST_F(MainWindowTest, ReconfigureCommandInLowerCaseRebuildsThatSource) {
+TEST_F(MainWindowTest, ReconfigureRequestRebuildsThatSource) {
   window_->Addnewsource1Click();
   window_->Addnewsource1Click();
   store_->WriteString(QStringLiteral("Session\\MediaSource2\\Settings\\DeviceName"), QStringLiteral("old"));
   RecordingFrame* old = Frame(2);
   prompts_.confirmAnswers = {true};
-  old->Send(QStringLiteral("reconfigure2"));
+  old->RequestReconfigure(2);
   ASSERT_TRUE(WaitFor([&] { return wizardCalls_.size() == 3; }));
   EXPECT_TRUE(Log().contains(": Inf - CommandReceived: RECONFIGURE2\r\n"));
   EXPECT_EQ(wizardCalls_.back().source, 2);
@@ -87,28 +88,25 @@ TEST_F(MainWindowTest, ReconfigureAnsweredNoOrCancelled) {
   EXPECT_TRUE(window_->AddNewSourceAction()->isEnabled());
 }
 
-TEST_F(MainWindowTest, CommandTable) {
+TEST_F(MainWindowTest, RefreshIsLoggedAndAGoneFramesReconfigureIsDropped) {
   window_->Addnewsource1Click();
   RecordingFrame* frame = Frame(1);
-  frame->Send(QStringLiteral("Refresh"));
-  frame->Send(QStringLiteral("reconfigureX"));
-  ASSERT_TRUE(WaitFor([&] { return !prompts_.errors.isEmpty(); }));
-  EXPECT_EQ(prompts_.errors, QStringList{QStringLiteral("'X' is not a valid integer value")});
+  frame->RequestRefresh();
   EXPECT_TRUE(prompts_.confirmations.isEmpty()) << "nothing else happens";
   EXPECT_TRUE(Log().contains(": Inf - CommandReceived: REFRESH\r\n"));
 
-  frame->Send(QStringLiteral("close"));
-  ASSERT_TRUE(WaitFor([&] { return frame->isHidden(); }));
-
-  RecordingFrame stranger(nullptr);
-  window_->CommandReceived(&stranger, QStringLiteral("RECONFIGURE1"));
-  EXPECT_TRUE(prompts_.confirmations.isEmpty()) << "a sender that is no source frame is ignored";
+  // Queued, and its frame goes before it is delivered.
+  frame->RequestReconfigure(1);
+  window_->DeleteMediaSource(1);
+  ASSERT_TRUE(WaitFor([&] { return Log().contains(": Inf - CommandReceived: RECONFIGURE1\r\n"); }));
+  EXPECT_TRUE(prompts_.confirmations.isEmpty());
+  EXPECT_EQ(wizardCalls_.size(), 1u);
 }
 
 TEST_F(MainWindowTest, StopAllHaltsLoadedSourcesAndSkipsEmptySlots) {
   window_->Addnewsource1Click();
   window_->Stopallmediasources1Click();
-  EXPECT_EQ(Frame(1)->halts, 1);
+  EXPECT_EQ(Source(1)->halts, 1);
 }
 
 TEST_F(MainWindowTest, StatusLineSumsConnectionsAndCountsBroadcasts) {
@@ -118,9 +116,9 @@ TEST_F(MainWindowTest, StatusLineSumsConnectionsAndCountsBroadcasts) {
   EXPECT_EQ(window_->StatusPanelText(2), " Broadcasting from 0 media sources");
 
   window_->Addnewsource1Click();
-  Frame(1)->broadcasting = true;
-  Frame(1)->connections = 3;
-  Frame(2)->countFails = true;
+  Source(1)->broadcasting = true;
+  Source(1)->connections = 3;
+  Source(2)->countFails = true;
   window_->Timer1Timer();
   window_->Timer1Timer();
   EXPECT_EQ(window_->StatusPanelText(1), "Number of Connections: 3");
@@ -158,8 +156,8 @@ TEST_F(MainWindowTest, ClosingTearsDownSourcesAndDeletesTheSession) {
   RecordingFrame* file = Frame(1);
   RecordingFrame* capture = Frame(2);
   int fileClears = -1, tvClears = -1;
-  file->beforeDestruction = [&](const RecordingFrame& f) { fileClears = f.fileClears; };
-  capture->beforeDestruction = [&](const RecordingFrame& f) { tvClears = f.tvClears; };
+  file->beforeDestruction = [&](const RecordingFrame& f) { fileClears = f.source.fileClears; };
+  capture->beforeDestruction = [&](const RecordingFrame& f) { tvClears = f.source.tvClears; };
   prompts_.confirmAnswers = {false};
   window_->close();
   EXPECT_EQ(fileClears, 1);

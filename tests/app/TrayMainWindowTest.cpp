@@ -20,6 +20,7 @@
 #include "components/Nuvisk_AppSettings.h"
 #include "config/Keys.h"
 #include "config/RegistryConfigStore.h"
+#include "session/RecordingSource.h"
 #include "source/MediaSourceFrame.h"
 #include "support/ScriptedPrompts.h"
 #include "support/WaitFor.h"
@@ -38,13 +39,7 @@ class StripFrame final : public MediaSourceFrame {
     strip->setProperty("skinTag", 999);
   }
   QFrame* strip = nullptr;
-  void InitMediaSource() override {}
-  void HaltBroadcast() override {}
-  int SourceConnectionCount() override { return 0; }
-  void ClearTVCardGraph() override {}
-  void ClearMediaFileGraph() override {}
-  bool StopBroadcastButtonShown() const override { return false; }
-  bool BroadcastFlows() const override { return false; }
+  void SourceStarted() override {}
   void StartBroadcast() override {}
   bool IsBroadcasting() const override { return false; }
 };
@@ -72,7 +67,8 @@ class TrayMainWindowTest : public ::testing::Test {
     window_.reset();
     MainWindowServices services;
     services.prompts = &prompts_;
-    services.createFrame = [](QWidget* parent, ConfigStore&) { return new StripFrame(parent); };
+    services.createSource = [](ConfigStore&, int, SourceKind kind) { return std::make_unique<test::RecordingSource>(kind); };
+    services.createFrame = [](QWidget* parent, ConfigStore&, SessionSource&) { return new StripFrame(parent); };
     services.runWizard = [this](QWidget*, ConfigStore&, int n, bool) {
       store_.WriteInteger(keys::MediaSourceCount, n);
       return true;

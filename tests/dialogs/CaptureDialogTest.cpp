@@ -351,13 +351,12 @@ TEST(CaptureDialogFrameTest, DeviceChangeRecreatesTheGraph) {
     position = dialog.SoundPosition;
     return dialog.Changed();
   };
+  SourceCore core(store, prompts, 1, SourceKind::CaptureDevice);
   QWidget parent;
-  auto* frame = new TVantora_video(store, services, &parent);
+  auto* frame = new TVantora_video(store, services, core, &parent);
   parent.show();
-  frame->SourceNumber = 1;
-  frame->KeyPrefix = prefix;
-  frame->SourceType = MediaSourceFrame::CaptureDevice;
-  frame->InitMediaSource();
+  core.Init();
+  frame->SourceStarted();
   ASSERT_TRUE(WaitFor([&] { return frame->Core()->Renderer() && frame->Core()->Renderer()->FrameCount() > 0; },
                       seconds(20)));
   frame->BitBtn2Click();
@@ -370,7 +369,7 @@ TEST(CaptureDialogFrameTest, DeviceChangeRecreatesTheGraph) {
   ASSERT_TRUE(WaitFor([&] { return frame->Core()->Renderer() && frame->Core()->Renderer()->FrameCount() > 2; },
                       seconds(20)))
       << "a new preview";
-  frame->ClearTVCardGraph();
+  core.ClearTVCardGraph();
   SetLogEnabled(false);
 }
 

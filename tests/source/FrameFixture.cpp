@@ -16,8 +16,9 @@ void FrameTest::SetUp() {
 }
 
 void FrameTest::TearDown() {
-  if (frame_) frame_->ClearMediaFileGraph();
+  if (frame_) frame_->Core()->ClearMediaFileGraph();
   parent_.reset();
+  cores_.clear();
   SetLogEnabled(false);
 }
 
@@ -27,14 +28,13 @@ TVantora_video& FrameTest::CreateFrame(const QString& file, int sourceNumber) {
   FrameServices services;
   services.prompts = &prompts_;
   services.chooseMediaFile = chooseMediaFile_;
-  frame_ = new TVantora_video(*store_, services, parent_.get());
-  frame_->SourceNumber = sourceNumber;
-  frame_->KeyPrefix = keys::SourceKey(sourceNumber);
-  frame_->SourceType = MediaSourceFrame::MediaFile;
-  QObject::connect(frame_, &MediaSourceFrame::OnCommand,
-                   [this](MediaSourceFrame*, const QString& command) { commands_.append(command); });
+  cores_.push_back(std::make_unique<SourceCore>(*store_, prompts_, sourceNumber, SourceKind::MediaFile));
+  SourceCore& core = *cores_.back();
+  frame_ = new TVantora_video(*store_, services, core, parent_.get());
+  QObject::connect(frame_, &MediaSourceFrame::reconfigureRequested, [this](int n) { reconfigureRequests_.append(n); });
   frame_->show();
-  frame_->InitMediaSource();
+  core.Init();
+  frame_->SourceStarted();
   return *frame_;
 }
 

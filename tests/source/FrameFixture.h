@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "MediaFixtures.h"
 #include "config/Keys.h"
@@ -30,9 +31,11 @@ class FrameTest : public ::testing::Test {
   QTemporaryDir dir_;
   std::unique_ptr<RegistryConfigStore> store_;
   ScriptedPrompts prompts_;
+  // The frames' cores outlive the frames.
+  std::vector<std::unique_ptr<SourceCore>> cores_;
   std::unique_ptr<QWidget> parent_;
   TVantora_video* frame_ = nullptr;
-  QStringList commands_;
+  QList<int> reconfigureRequests_;
   // The frame's file chooser; unset: none.
   std::function<std::optional<QString>(QWidget*)> chooseMediaFile_;
 };

@@ -52,7 +52,7 @@ TEST_F(FrameTest, BroadcastWithPreviewGoesOnDecodingAfterEveryEndOfItsFile) {
                 figures.frames[1], figures.frames[2], figures.distinct[0], figures.distinct[1], figures.distinct[2]);
     ExpectEveryPassDecodes(figures, c.kind);
     EXPECT_TRUE(frame.IsBroadcasting());
-    frame.ClearMediaFileGraph();
+    frame.Core()->ClearMediaFileGraph();
     delete frame_;
     frame_ = nullptr;
   }

@@ -75,7 +75,7 @@ TEST_F(FrameTest, PlaysTheFileKindsTheChooserOffers) {
     if (kind.video) {
       EXPECT_TRUE(WaitFor([&] { return frame.Video().PicturesShown() > 3; }));
     }
-    frame.ClearMediaFileGraph();
+    frame.Core()->ClearMediaFileGraph();
     delete frame_;
     frame_ = nullptr;
   }
@@ -141,7 +141,7 @@ TEST_F(FrameTest, PreviewConvertsOnlyWhatTheWindowShows) {
   ASSERT_TRUE(other.Video().FullScreen());
   EXPECT_TRUE(convertsNothing()) << "covered by another source's full screen";
   other.ToggleFullScreen();
-  other.ClearMediaFileGraph();
+  other.Core()->ClearMediaFileGraph();
   frame.ToggleFullScreen();
   EXPECT_TRUE(WaitFor([&] { return fitsTheWindow(frame.Video()); })) << "its own full screen";
   frame.ToggleFullScreen();
@@ -235,8 +235,8 @@ TEST_F(FrameTest, DisableStopsTheGraphAndEnableRunsItAgain) {
 TEST_F(FrameTest, CommandsAndClearing) {
   TVantora_video& frame = CreateFrame(MakeVideoFile(dir_.path()), 2);
   frame.reconfiguremediasourceClick();
-  EXPECT_EQ(commands_, QStringList{QStringLiteral("RECONFIGURE2")});
-  frame.ClearMediaFileGraph();
+  EXPECT_EQ(reconfigureRequests_, QList<int>{2});
+  frame.Core()->ClearMediaFileGraph();
   EXPECT_EQ(frame.Caption(), "Media Source 2");
   EXPECT_EQ(GraphOf(frame), nullptr);
   EXPECT_EQ(frame.SeekBar()->value(), 0);
