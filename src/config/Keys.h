@@ -3,8 +3,8 @@
 // The catalog of stored values: every path the system reads or writes, with
 // the system's own spellings ("BrodcastPort", "SaveBrodcast",
 // "BroadCastSettings") that stored configurations and session files rely on.
-// Defaults are not kept here: each reader passes its own, and some readers
-// pass different defaults on purpose.
+// Defaults are not kept here: settings/ holds the typed records that read
+// and write these values, each default declared once there.
 
 #include <QLatin1StringView>
 #include <QString>

@@ -27,6 +27,7 @@ class QToolButton;
 namespace vantora {
 
 class ConfigStore;
+struct CaptureDeviceSettings;
 class RelayPage;
 class UserPrompts;
 
@@ -71,7 +72,7 @@ class TVantora_broadcast : public QDialog {
   void HelpLinkClick();
 
   // Capture-device mode.
-  void LoadImageSettings();
+  void LoadImageSettings(const CaptureDeviceSettings& device);
   void FillVideoDecoders();
   void FillAudioDecoders();
   void DefaultSettingsClick();
@@ -104,7 +105,7 @@ class TVantora_broadcast : public QDialog {
   void BuildTvCardPage(QWidget* page);
   void ConnectCaptureControls();
   void ShowCaptureMode();
-  void LoadCaptureLists();
+  void LoadCaptureLists(CaptureDeviceSettings& device);
   void SaveCaptureSettings();
   void ApplyCaptureSettings();
   void RestoreCaptureDevice();

@@ -109,12 +109,8 @@ void TVantora_broadcast::ConnectCaptureControls() {
 void TVantora_broadcast::ShowCaptureMode() {
   loading_ = true;
   opened_ = CaptureDeviceState::Read(TVCard);
-  const QString prefix = keys::SourceKey(SourceNumber);
-  bool includeVirtual = true;
-  try {
-    includeVirtual = inifile.ReadBoolean(QString(keys::VirtualDevices), true);
-  } catch (const std::exception&) {
-  }
+  CaptureDeviceSettings device = ReadCaptureDeviceSettings(inifile, SourceNumber);
+  const bool includeVirtual = device.virtualDevices;
   // Step 1.
   for (int page = 0; page < PageControl->count(); ++page)
     PageControl->setTabVisible(page, page >= kCaptureDevicePage && page <= kTvCardPage);
@@ -126,8 +122,7 @@ void TVantora_broadcast::ShowCaptureMode() {
     const DeviceList video(DeviceCategory::VideoInput, includeVirtual);
     Fill(VideoCaptureList, DeviceNames(video));
     Select(VideoCaptureList,
-           FindCaptureDeviceIndex(inifile.ReadString(prefix + keys::VideoCaptureDeviceName, QString()),
-                                  inifile.ReadString(prefix + keys::VideoCaptureDeviceID, QString()), includeVirtual));
+           FindCaptureDeviceIndex(device.videoDeviceName, device.videoDeviceId, includeVirtual));
   } catch (const std::exception&) {
     WriteLog(QStringLiteral("Err - CaptureDevice Combo6 failed."));
   }
@@ -150,22 +145,21 @@ void TVantora_broadcast::ShowCaptureMode() {
   try {
     const DeviceList encoders(TVCard.FamilyAti550 ? DeviceCategory::KsMultiplexer : DeviceCategory::KsEncoder,
                               includeVirtual);
-    int index = inifile.ReadInteger(prefix + keys::MpegEncoder, 0);
-    if (index < 0) {
-      inifile.WriteInteger(prefix + keys::MpegEncoder, 0);
-      index = 0;
+    if (device.mpegEncoder < 0) {
+      WriteDeviceCorrection(inifile, SourceNumber, DeviceCorrection::MpegEncoderFirst);
+      ApplyDeviceCorrection(device, DeviceCorrection::MpegEncoderFirst);
     }
-    EncoderEdit->setText(encoders.FriendlyName(index));
+    EncoderEdit->setText(encoders.FriendlyName(device.mpegEncoder));
     if (EncoderEdit->text().trimmed().isEmpty())
       for (QWidget* w : std::initializer_list<QWidget*>{EncoderEdit, EncoderSettingsButton, EncoderLabel})
         w->setEnabled(false);
   } catch (const std::exception&) {
   }
-  LoadCaptureLists();
+  LoadCaptureLists(device);
   // Step 9.
-  Select(ResolutionList, inifile.ReadInteger(prefix + keys::Resolution, 16));
+  Select(ResolutionList, device.resolution);
   // Step 10.
-  LoadImageSettings();
+  LoadImageSettings(device);
   // Step 11.
   {
     const QSignalBlocker quiet(SoundSlider);
@@ -178,7 +172,7 @@ void TVantora_broadcast::ShowCaptureMode() {
     CountryList->clear();
     for (const CountryName& c : vantora::CountryList()) CountryList->addItem(QString::fromLatin1(c.name), c.code);
   }
-  const int country = ReadCountry(inifile).Code();
+  const int country = device.country.Code();
   int countryIndex = -1;
   for (int i = 0; i < CountryList->count(); ++i) {
     const bool usa = country == 1 && CountryList->itemText(i) == QLatin1String("USA");
@@ -189,27 +183,26 @@ void TVantora_broadcast::ShowCaptureMode() {
   // Step 13: the channel box's change rule tunes the stored channel; the
   // stored inputs and standard only stand in for what the device cannot say
   // (the graph sets the standard from the country, not from this value).
-  Select(VideoInputList, opened_.VideoInputIndex(TVCard).value_or(inifile.ReadInteger(prefix + keys::VideoInput, 0)));
-  Select(SoundInputList,
-         opened_.SoundInputIndex(TVCard).value_or(inifile.ReadInteger(prefix + keys::ChannelSoundInput, 0)));
-  Select(VideoStandardList, opened_.VideoStandardIndex().value_or(inifile.ReadInteger(prefix + keys::VideoStandard, 3)));
-  Check(AltFrequencyCheck, inifile.ReadBoolean(prefix + keys::PutChannelScan, false));
-  ChannelEdit->setValue(inifile.ReadInteger(prefix + keys::ChannelNo, 5));
-  Select(TVInputList, inifile.ReadInteger(prefix + keys::TVInput, 0));
+  Select(VideoInputList, opened_.VideoInputIndex(TVCard).value_or(device.videoInput));
+  Select(SoundInputList, opened_.SoundInputIndex(TVCard).value_or(device.channelSoundInput));
+  Select(VideoStandardList, opened_.VideoStandardIndex().value_or(device.videoStandard));
+  Check(AltFrequencyCheck, device.putChannelScan);
+  ChannelEdit->setValue(device.channelNo);
+  Select(TVInputList, device.tvInput);
   // Step 14.
   if (TVCard.HasMpegEncoder) {
     FillVideoDecoders();
     FillAudioDecoders();
-    for (auto [list, key] : {std::pair{VideoDecoderList, keys::VideoDecoder}, std::pair{AudioDecoderList, keys::AudioDecoder}}) {
+    for (auto [list, name] : {std::pair{VideoDecoderList, device.videoDecoder}, std::pair{AudioDecoderList, device.audioDecoder}}) {
       Select(list, 0);
-      const int stored = list->findText(inifile.ReadString(prefix + key, QString()), Qt::MatchExactly);
+      const int stored = list->findText(name, Qt::MatchExactly);
       if (stored >= 0) Select(list, stored);
     }
-    const QString card = CardModelName(inifile.ReadInteger(prefix + keys::MPEGType, 0));
+    const QString card = CardModelName(device.mpegType);
     const int row = card.isEmpty() ? -1 : CardTypeList->findText(card, Qt::MatchExactly);
     if (row >= 0) Select(CardTypeList, row);
     // Like a click, only when the box turns on.
-    const bool live = ReadCaptureDeviceSettings(inifile, SourceNumber).forcePreview;
+    const bool live = device.forcePreview;
     const bool turnsOn = live && !LivePreviewCheck->isChecked();
     Check(LivePreviewCheck, live);
     if (turnsOn) DeviceListClicked();
@@ -218,18 +211,16 @@ void TVantora_broadcast::ShowCaptureMode() {
 }
 
 // Steps 6 to 8.
-void TVantora_broadcast::LoadCaptureLists() {
-  const QString prefix = keys::SourceKey(SourceNumber);
-  const bool includeVirtual = inifile.ReadBoolean(QString(keys::VirtualDevices), true);
+void TVantora_broadcast::LoadCaptureLists(CaptureDeviceSettings& device) {
+  const bool includeVirtual = device.virtualDevices;
   try {
     const DeviceList render(DeviceCategory::KsAudio, includeVirtual);
     Fill(AudioRenderList, DeviceNames(render));
-    int index = inifile.ReadInteger(prefix + keys::StreamRendering, 0);
-    if (index < 0) {
-      inifile.WriteInteger(prefix + keys::StreamRendering, 0);
-      index = 0;
+    if (device.streamRendering < 0) {
+      WriteDeviceCorrection(inifile, SourceNumber, DeviceCorrection::StreamRenderingFirst);
+      ApplyDeviceCorrection(device, DeviceCorrection::StreamRenderingFirst);
     }
-    Select(AudioRenderList, index);
+    Select(AudioRenderList, device.streamRendering);
   } catch (const std::exception&) {
     WriteLog(QStringLiteral("Err - AudioRenderDevice failed."));
   }
@@ -237,29 +228,27 @@ void TVantora_broadcast::LoadCaptureLists() {
     const DeviceList capture(DeviceCategory::AudioInput, includeVirtual);
     Fill(AudioCaptureList, DeviceNames(capture));
     Select(AudioCaptureList, 0);
-    const QString stored = inifile.ReadString(prefix + keys::AudioCaptureName, QString());
     for (int i = 0; i < AudioCaptureList->count(); ++i)
-      if (AudioCaptureList->itemText(i) == stored) Select(AudioCaptureList, i);
+      if (AudioCaptureList->itemText(i) == device.audioCaptureName) Select(AudioCaptureList, i);
     if (AudioCaptureList->currentIndex() < 0) Select(AudioCaptureList, 0);
     if (AudioCaptureList->count() == 0) WriteLog(QStringLiteral("Err - No sound device or input"));
   } catch (const std::exception&) {
     WriteLog(QStringLiteral("Err - No sound device or input"));
   }
-  const std::pair<QCheckBox*, keys::Key> boxes[] = {{PciAudioCheck, keys::AudioPinRendering},
-                                                     {CaptureSourceAudioCheck, keys::RenderAudio},
-                                                     {RenderDeviceAudioCheck, keys::StreamRenderAudio}};
-  for (const auto& [box, key] : boxes) {
-    Check(box, inifile.ReadBoolean(prefix + key, false));
+  const std::pair<QCheckBox*, bool> boxes[] = {{PciAudioCheck, device.audioPinRendering},
+                                                {CaptureSourceAudioCheck, device.renderAudio},
+                                                {RenderDeviceAudioCheck, device.streamRenderAudio}};
+  for (const auto& [box, on] : boxes) {
+    Check(box, on);
     AudioBoxClicked(box);
   }
 }
 
-void TVantora_broadcast::LoadImageSettings() {
+void TVantora_broadcast::LoadImageSettings(const CaptureDeviceSettings& device) {
   if (!TVCard.VideoProcAmp) {
     PageControl->setTabVisible(kImageSoundPage, false);
     return;
   }
-  const QString prefix = keys::SourceKey(SourceNumber);
   for (std::size_t k = 0; k < 5; ++k) {
     long minimum = 0, maximum = 0, step = 0, defaultValue = 0, flags = 0;
     if (Failed(TVCard.VideoProcAmp->GetRange(kImageProperties[k], minimum, maximum, step, defaultValue, flags)))
@@ -268,7 +257,7 @@ void TVantora_broadcast::LoadImageSettings() {
     imageMaximum_[k] = maximum;
     imageDefault_[k] = DeviceOffsetToSlider(static_cast<int>(defaultValue - minimum), static_cast<int>(maximum - minimum));
     const QSignalBlocker quiet(ImageSliders[k]);
-    ImageSliders[k]->setValue(255 - inifile.ReadInteger(prefix + kImageKeys[k], imageDefault_[k]));
+    ImageSliders[k]->setValue(255 - device.imageLevels[k].value_or(imageDefault_[k]));
   }
   for (int k = 0; k < 5; ++k) ImageSliderChanged(k);
 }

@@ -38,16 +38,20 @@ CaptureDeviceSettings ReadCaptureDeviceSettings(const ConfigStore& store, int so
   readInt(keys::CrossbarComposite, s.crossbarComposite);
   readInt(keys::CrossbarSvideo, s.crossbarSvideo);
   readText(keys::ResolutionS, s.resolutionS);
+  readInt(keys::Resolution, s.resolution);
   for (std::size_t i = 0; i < kImageLevelKeys.size(); ++i) {
     const int level = store.ReadInteger(key + kImageLevelKeys[i], kNotStored);
     if (level != kNotStored) s.imageLevels[i] = level;
   }
   readInt(keys::VideoInput, s.videoInput);
   readInt(keys::ChannelSoundInput, s.channelSoundInput);
+  readInt(keys::VideoStandard, s.videoStandard);
+  readBool(keys::PutChannelScan, s.putChannelScan);
   readInt(keys::ChannelNo, s.channelNo);
   readInt(keys::TVInput, s.tvInput);
   readBool(keys::MpegDisabled, s.mpegDisabled);
   readInt(keys::MPEGType, s.mpegType);
+  readInt(keys::MpegEncoder, s.mpegEncoder);
   readBool(keys::ForcePreview, s.forcePreview);
   readBool(keys::ForceTVStandard, s.forceTVStandard);
   readInt(keys::MpegTVStandard, s.mpegTVStandard);
@@ -68,6 +72,7 @@ void ApplyDeviceCorrection(CaptureDeviceSettings& settings, DeviceCorrection cor
     case DeviceCorrection::LivePreviewOff: settings.forcePreview = false; break;
     case DeviceCorrection::AudioCaptureFirst: settings.audioCapture = 0; break;
     case DeviceCorrection::StreamRenderingFirst: settings.streamRendering = 0; break;
+    case DeviceCorrection::MpegEncoderFirst: settings.mpegEncoder = 0; break;
   }
 }
 
@@ -77,6 +82,7 @@ void WriteDeviceCorrection(ConfigStore& store, int sourceNumber, DeviceCorrectio
     case DeviceCorrection::LivePreviewOff: store.WriteBoolean(key + keys::ForcePreview, false); break;
     case DeviceCorrection::AudioCaptureFirst: store.WriteInteger(key + keys::AudioCapture, 0); break;
     case DeviceCorrection::StreamRenderingFirst: store.WriteInteger(key + keys::StreamRendering, 0); break;
+    case DeviceCorrection::MpegEncoderFirst: store.WriteInteger(key + keys::MpegEncoder, 0); break;
   }
 }
 

@@ -36,6 +36,7 @@ struct CaptureDeviceSettings {
   int crossbarComposite = 0;
   int crossbarSvideo = 0;
   QString resolutionS = QStringLiteral("640x480");
+  int resolution = 16;  // the same size as its position in the dialog's list
   // Brightness, Contrast, Saturation, Hue, Sharpness as slider positions;
   // nothing stored leaves the device's own level.
   std::array<std::optional<int>, 5> imageLevels;
@@ -43,12 +44,15 @@ struct CaptureDeviceSettings {
   // "\ChannelSettings".
   int videoInput = 0;
   int channelSoundInput = 0;
+  int videoStandard = 3;  // the dialog's choice; the graph follows the country
+  bool putChannelScan = false;
   int channelNo = 5;
   int tvInput = 0;
 
   // "\MPEG_Hardware".
   bool mpegDisabled = false;
   int mpegType = 0;
+  int mpegEncoder = 0;  // index among the hardware encoders
   bool forcePreview = false;  // "\Force_Preview": the LIVE preview on an encoder card
   bool forceTVStandard = false;
   int mpegTVStandard = 0;
@@ -69,9 +73,9 @@ CaptureDeviceSettings ReadCaptureDeviceSettings(const ConfigStore& store, int so
 void WriteLivePreview(ConfigStore& store, int sourceNumber, bool on);
 
 // What the capture routines store back when the device cannot do what the
-// settings ask: the LIVE preview switched off, a sound device index below 0
-// reset to the first device.
-enum class DeviceCorrection { LivePreviewOff, AudioCaptureFirst, StreamRenderingFirst };
+// settings ask: the LIVE preview switched off, a device index below 0 reset
+// to the first device.
+enum class DeviceCorrection { LivePreviewOff, AudioCaptureFirst, StreamRenderingFirst, MpegEncoderFirst };
 void ApplyDeviceCorrection(CaptureDeviceSettings& settings, DeviceCorrection correction);
 void WriteDeviceCorrection(ConfigStore& store, int sourceNumber, DeviceCorrection correction);
 

@@ -43,6 +43,7 @@ TEST_F(SourceSettingsTest, NothingStoredGivesEachDefault) {
   const SourceSettings s = Read(2);
   const Expectation table[] = {
       {"channel 5", [](const SourceSettings& s) { return s.device.channelNo == 5; }},
+      {"resolution row 16, standard row 3", [](const SourceSettings& s) { return s.device.resolution == 16 && s.device.videoStandard == 3; }},
       {"preview 640x480", [](const SourceSettings& s) { return s.device.resolutionS == QStringLiteral("640x480"); }},
       {"no LIVE preview", [](const SourceSettings& s) { return !s.device.forcePreview; }},
       {"device's own image levels", [](const SourceSettings& s) { return !s.device.imageLevels[0] && !s.device.imageLevels[4]; }},
@@ -101,6 +102,10 @@ TEST_F(SourceSettingsTest, ValuesStoredUnderTheSystemsSpellingsAreRead) {
       {Kind::Number, "Session\\MediaSource2\\ChannelSettings\\VideoInput", 2, nullptr, [](const SourceSettings& s) { return s.device.videoInput == 2; }},
       {Kind::Number, "Session\\MediaSource2\\ChannelSettings\\SoundInput", 1, nullptr, [](const SourceSettings& s) { return s.device.channelSoundInput == 1; }},
       {Kind::Number, "Session\\MediaSource2\\ChannelSettings\\ChannelNo", 33, nullptr, [](const SourceSettings& s) { return s.device.channelNo == 33; }},
+      {Kind::Number, "Session\\MediaSource2\\Settings\\Resolution", 4, nullptr, [](const SourceSettings& s) { return s.device.resolution == 4; }},
+      {Kind::Number, "Session\\MediaSource2\\ChannelSettings\\VideoStandard", 0, nullptr, [](const SourceSettings& s) { return s.device.videoStandard == 0; }},
+      {Kind::Boolean, "Session\\MediaSource2\\Settings\\PutChannelScan", 1, nullptr, [](const SourceSettings& s) { return s.device.putChannelScan; }},
+      {Kind::Number, "Session\\MediaSource2\\MPEG_Hardware\\MPEG_ENCODER", 2, nullptr, [](const SourceSettings& s) { return s.device.mpegEncoder == 2; }},
       {Kind::Number, "Session\\MediaSource2\\ChannelSettings\\TVInput", 1, nullptr, [](const SourceSettings& s) { return s.device.tvInput == 1; }},
       {Kind::Boolean, "Session\\MediaSource2\\MPEG_Hardware\\Disabled", 1, nullptr, [](const SourceSettings& s) { return s.device.mpegDisabled; }},
       {Kind::Number, "Session\\MediaSource2\\MPEG_Hardware\\MPEGType", 13, nullptr, [](const SourceSettings& s) { return s.device.mpegType == 13; }},
@@ -141,11 +146,13 @@ TEST_F(SourceSettingsTest, ACorrectionStoresItsOwnValueAndNothingElse) {
       {DeviceCorrection::LivePreviewOff, "Session\\MediaSource1\\MPEG_Hardware\\Force_Preview"},
       {DeviceCorrection::AudioCaptureFirst, "Session\\MediaSource1\\TV_Tuner_Settings\\Audio_Capture"},
       {DeviceCorrection::StreamRenderingFirst, "Session\\MediaSource1\\TV_Tuner_Settings\\StreamRendering"},
+      {DeviceCorrection::MpegEncoderFirst, "Session\\MediaSource1\\MPEG_Hardware\\MPEG_ENCODER"},
   };
   for (const auto& c : table) {
     WriteLivePreview(*store_, 1, true);
     store_->WriteInteger(QStringLiteral("Session\\MediaSource1\\TV_Tuner_Settings\\Audio_Capture"), -1);
     store_->WriteInteger(QStringLiteral("Session\\MediaSource1\\TV_Tuner_Settings\\StreamRendering"), -1);
+    store_->WriteInteger(QStringLiteral("Session\\MediaSource1\\MPEG_Hardware\\MPEG_ENCODER"), -1);
     CaptureDeviceSettings before = ReadCaptureDeviceSettings(*store_, 1);
     const QStringList values = store_->ListValues(QStringLiteral("Session"));
 
@@ -157,6 +164,7 @@ TEST_F(SourceSettingsTest, ACorrectionStoresItsOwnValueAndNothingElse) {
     EXPECT_EQ(after.forcePreview, before.forcePreview) << c.path;
     EXPECT_EQ(after.audioCapture, before.audioCapture) << c.path;
     EXPECT_EQ(after.streamRendering, before.streamRendering) << c.path;
+    EXPECT_EQ(after.mpegEncoder, before.mpegEncoder) << c.path;
   }
 }
 
