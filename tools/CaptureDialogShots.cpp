@@ -12,7 +12,6 @@
 #include <cstdio>
 
 #include "app/ConsolePrompts.h"
-#include "capture/CaptureHost.h"
 #include "capture/CaptureRecordCopy.h"
 #include "capture/CaptureSource.h"
 #include "config/Keys.h"
@@ -20,23 +19,9 @@
 #include "dialogs/TVantora_broadcast.h"
 #include "platform/MediaPlatform.h"
 #include "platform/graph/VideoRenderer.h"
+#include "ShotHost.h"
 
 namespace {
-
-class ShotHost : public vantora::CaptureHost {
- public:
-  explicit ShotHost(vantora::ConfigStore& store) : store_(store) {}
-  int SourceNumber() const override { return 1; }
-  QString KeyPrefix() const override { return vantora::keys::SourceKey(1); }
-  vantora::ConfigStore& Store() override { return store_; }
-  std::shared_ptr<vantora::VideoRenderer> AttachVideoWindow() override { return vantora::VideoRenderer::Create(); }
-  void DetachVideoWindow() override {}
-  void ApplyVolume() override {}
-  void SetCaptionSuffix(const QString&) override {}
-
- private:
-  vantora::ConfigStore& store_;
-};
 
 void Settle() {
   for (int i = 0; i < 30; ++i) {

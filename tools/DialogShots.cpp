@@ -24,7 +24,6 @@
 #include "app/ConsolePrompts.h"
 #include "app/SkinEngine.h"
 #include "app/SkinStore.h"
-#include "capture/CaptureHost.h"
 #include "capture/CaptureRecordCopy.h"
 #include "capture/CaptureSource.h"
 #include "common/ProgramFolder.h"
@@ -36,23 +35,9 @@
 #include "dialogs/WizardServices.h"
 #include "platform/MediaPlatform.h"
 #include "platform/graph/VideoRenderer.h"
+#include "ShotHost.h"
 
 namespace {
-
-class ShotHost : public vantora::CaptureHost {
- public:
-  explicit ShotHost(vantora::ConfigStore& store) : store_(store) {}
-  int SourceNumber() const override { return 1; }
-  QString KeyPrefix() const override { return vantora::keys::SourceKey(1); }
-  vantora::ConfigStore& Store() override { return store_; }
-  std::shared_ptr<vantora::VideoRenderer> AttachVideoWindow() override { return vantora::VideoRenderer::Create(); }
-  void DetachVideoWindow() override {}
-  void ApplyVolume() override {}
-  void SetCaptionSuffix(const QString&) override {}
-
- private:
-  vantora::ConfigStore& store_;
-};
 
 void Settle(int rounds = 20) {
   for (int i = 0; i < rounds; ++i) {

@@ -369,25 +369,16 @@ void TVantora_Main::Keldor_AppSettings1SysMinimize() {
 void TVantora_Main::Stopallmediasources1Click() { session_.StopAll(); }
 
 void TVantora_Main::Timer1Timer() {
-  // Three independent steps: a failing one leaves the others updated. This
-  // also runs while modal dialogs are open and slots are being rebuilt.
-  try {
-    if (const std::optional<int> load = cpuLoad_.Sample())
-      statusPanels_[0]->setText(QStringLiteral("CPU Usage: %1%").arg(*load));
-  } catch (...) {
-  }
-  try {
-    const int broadcasting = session_.BroadcastingCount();
-    statusPanels_[2]->setText(broadcasting == 1 ? QStringLiteral(" Broadcasting from 1 media source")
-                                                : QStringLiteral(" Broadcasting from %1 media sources").arg(broadcasting));
-  } catch (...) {
-  }
-  try {
-    const int connections = session_.ConnectionCount();
-    statusPanels_[1]->setText(QStringLiteral("Number of Connections: %1").arg(connections));
-    coolTrayIcon1_->ShowViewerCount(connections);
-  } catch (...) {
-  }
+  // Runs while modal dialogs are open and slots are being rebuilt; none of
+  // these reads throws.
+  if (const std::optional<int> load = cpuLoad_.Sample())
+    statusPanels_[0]->setText(QStringLiteral("CPU Usage: %1%").arg(*load));
+  const int broadcasting = session_.BroadcastingCount();
+  statusPanels_[2]->setText(broadcasting == 1 ? QStringLiteral(" Broadcasting from 1 media source")
+                                              : QStringLiteral(" Broadcasting from %1 media sources").arg(broadcasting));
+  const int connections = session_.ConnectionCount();
+  statusPanels_[1]->setText(QStringLiteral("Number of Connections: %1").arg(connections));
+  coolTrayIcon1_->ShowViewerCount(connections);
 }
 
 void TVantora_Main::KeldorVantoraHelp1Click() {

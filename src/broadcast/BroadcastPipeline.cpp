@@ -78,9 +78,9 @@ void PrepareASFWriter(std::unique_ptr<TASFWriter>& writer, const broadcast_setti
                                  : std::nullopt);
 }
 
-HRESULT ConnectASFWriter(BroadcastJoin& join) {
+MediaResult ConnectASFWriter(BroadcastJoin& join) {
   const int streamType = join.settings.StreamType;
-  const HRESULT joined = JoinWriterToGraph(join.writer, join.graph, join.writerFilter);
+  const MediaResult joined = JoinWriterToGraph(join.writer, join.graph, join.writerFilter);
   if (Failed(joined)) return joined;
   ConfigureWMProfile(&join.writer, join.settings.EncoderParams);
   if (join.settings.DisablePreview) {
@@ -94,7 +94,7 @@ HRESULT ConnectASFWriter(BroadcastJoin& join) {
     PinPtr free;
     FindUnconnectedPin(&join.graph, QStringLiteral("InfTeeV"), PinDirection::Output, free);
     if (free) {
-      const HRESULT r = join.graph.Render(free);
+      const MediaResult r = join.graph.Render(free);
       if (r != hr::S_OK) {
         WriteLog(QStringLiteral("Err - Failed Rendering : InfTeeV->ASFW ; Error: ") + ErrorText(r));
         return r;
@@ -102,7 +102,7 @@ HRESULT ConnectASFWriter(BroadcastJoin& join) {
     }
   }
   if (streamType != stVideoOnly) {
-    const HRESULT r = join.builder.RenderStream({}, MajorType::Any, join.audioTee, nullptr, join.writerFilter);
+    const MediaResult r = join.builder.RenderStream({}, MajorType::Any, join.audioTee, nullptr, join.writerFilter);
     if (r != hr::S_OK) {
       WriteLog(QStringLiteral("Err - Failed Rendering : InfTeeA->ASFW ; Error: ") + ErrorText(r));
       return r;

@@ -44,6 +44,6 @@ struct BroadcastJoin {
 // Puts the writer into the graph, configures its profile, joins the tees'
 // free outputs to it, adds the header attributes and drops the file output
 // when nothing is saved. 0 is success.
-HRESULT ConnectASFWriter(BroadcastJoin& join);
+MediaResult ConnectASFWriter(BroadcastJoin& join);
 
 }  // namespace vantora

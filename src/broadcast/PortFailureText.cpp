@@ -2,7 +2,7 @@
 
 namespace vantora {
 
-QString PortFailureSentence(HRESULT result, int port) {
+QString PortFailureSentence(MediaResult result, int port) {
   if (result == hr::NS_E_NO_PERMISSION_PORT)
     return QStringLiteral("Port %1 needs administrator rights on this system.").arg(port);
   if (result == hr::NS_E_PORT_IN_USE_HTTP || result == hr::NS_E_PORT_IN_USE)
@@ -10,6 +10,6 @@ QString PortFailureSentence(HRESULT result, int port) {
   return {};
 }
 
-bool PortFailureMayPass(HRESULT result) { return result != hr::NS_E_NO_PERMISSION_PORT; }
+bool PortFailureMayPass(MediaResult result) { return result != hr::NS_E_NO_PERMISSION_PORT; }
 
 }  // namespace vantora

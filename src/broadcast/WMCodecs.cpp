@@ -24,7 +24,7 @@ void LoadWMCodecs(WMStreamType type, QStringList& list) {
   }
   for (int i = 0; i < count; ++i) {
     QString name;
-    const HRESULT r = info.GetCodecName(type, i, name);
+    const MediaResult r = info.GetCodecName(type, i, name);
     if (Failed(r)) {
       WriteLog(QStringLiteral("Err - Failed WMCodecs Load: ") + ErrorText(r));
       continue;
@@ -47,7 +47,7 @@ int GetWMCodecsIndex(WMStreamType type, const QString& name) {
   const QString wanted = Normal(name);
   for (int i = 0; i < count; ++i) {
     QString candidate;
-    const HRESULT r = info.GetCodecName(type, i, candidate);
+    const MediaResult r = info.GetCodecName(type, i, candidate);
     if (Failed(r)) {
       WriteLog(QStringLiteral("Err - Failed GetWMCodecs: ") + ErrorText(r));
       continue;
@@ -74,7 +74,7 @@ void LoadWMCodecsFormat(WMStreamType type, QStringList& list, int codecIndex) {
   }
   for (int i = 0; i < count; ++i) {
     QString description;
-    const HRESULT r = info.GetCodecFormatDesc(type, codecIndex, i, description);
+    const MediaResult r = info.GetCodecFormatDesc(type, codecIndex, i, description);
     if (Failed(r)) {
       WriteLog(QStringLiteral("Err - Failed WMCodecFormats Load: ") + ErrorText(r));
       continue;
@@ -97,7 +97,7 @@ int GetWMCodecsFormatIndex(WMStreamType type, int codecIndex, const QString& des
   const QString wanted = Normal(description);
   for (int i = 0; i < count; ++i) {
     QString candidate;
-    const HRESULT r = info.GetCodecFormatDesc(type, codecIndex, i, candidate);
+    const MediaResult r = info.GetCodecFormatDesc(type, codecIndex, i, candidate);
     if (Failed(r)) {
       WriteLog(QStringLiteral("Err - Failed GetWMCodecFormats Load: ") + ErrorText(r));
       continue;

@@ -54,7 +54,7 @@ void ConfigureWMProfile(TASFWriter* writer, encoder_params params) {
     return;
   }
   WMProfile profile;
-  const HRESULT loaded = writer->GetCurrentProfile(profile);
+  const MediaResult loaded = writer->GetCurrentProfile(profile);
   if (Failed(loaded)) {
     WriteLog(QStringLiteral("Err - Profile load error: ") + ErrorText(loaded));
     return;
@@ -70,7 +70,7 @@ void ConfigureWMProfile(TASFWriter* writer, encoder_params params) {
   WriteLog(QStringLiteral("Inf - Profile loaded"));
 
   WMCodecInfo info;
-  const HRESULT created = WMCreateProfileManager(info);
+  const MediaResult created = WMCreateProfileManager(info);
   if (Failed(created)) {
     WriteLog(QStringLiteral("Err - Profile Manager Create error: ") + ErrorText(created));
     return;
@@ -82,7 +82,7 @@ void ConfigureWMProfile(TASFWriter* writer, encoder_params params) {
     else if (stream.type == WMStreamType::Audio)
       ConfigureAudio(info, params, stream);
   }
-  const HRESULT applied = writer->ConfigureFilterUsingProfile(profile);
+  const MediaResult applied = writer->ConfigureFilterUsingProfile(profile);
   if (Failed(applied)) WriteLog(QStringLiteral("Err - Profile apply error: ") + ErrorText(applied));
 }
 

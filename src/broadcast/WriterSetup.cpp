@@ -44,11 +44,7 @@ void AddHeader(TASFWriter* writer, const QString& name, const QString& value) {
     WriteLog(QStringLiteral("Err - Failed to get IWMHeaderInfo3 interface."));
     return;
   }
-  try {
-    writer->AddAttribute(0, name, value);
-  } catch (...) {
-    WriteLog(QStringLiteral("Err - Failed AddHeader."));
-  }
+  if (Failed(writer->AddAttribute(0, name, value))) WriteLog(QStringLiteral("Err - Failed AddHeader."));
 }
 
 void AddHeadersAndDropFile(TASFWriter& writer, const broadcast_settings& settings) {

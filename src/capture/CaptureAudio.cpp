@@ -25,14 +25,14 @@ FilterPtr BindAudioDevice(CaptureHost& host, DeviceCategory category, int index)
 }
 
 void AddAudioTee(TTVCard_Analog& card) {
-  const HRESULT r = card.Graph->AddFilter(card.AudioTee, QStringLiteral("InfTeeA"));
+  const MediaResult r = card.Graph->AddFilter(card.AudioTee, QStringLiteral("InfTeeA"));
   if (Succeeded(r)) WriteLog(QStringLiteral("Inf - InfTeeA Filter added to the graph."));
   else WriteLog(QStringLiteral("Err - InfTeeA Hr : ") + ErrorText(r));
 }
 
 // The capture filter's own audio: the second audio pin of the PVR 250
 // family, else the first audio output.
-HRESULT RenderAudioPin(TTVCard_Analog& card) {
+MediaResult RenderAudioPin(TTVCard_Analog& card) {
   if (card.HwcAudioPin) return card.Graph->Render(card.HwcAudioPin);
   return card.GraphBuilder->RenderStream({}, MajorType::Audio, card.CaptureFilter, nullptr, nullptr);
 }
@@ -59,7 +59,7 @@ void MainRenderAudio(CaptureHost& host, TTVCard_Analog& card) {
       card.AudioCaptureFilter = SelectAudioDevice(host, DeviceCategory::AudioInput);
       if (card.AudioCaptureFilter) {
         graph.AddFilter(card.AudioCaptureFilter, QStringLiteral("Audio Capture Filter"));
-        const HRESULT r =
+        const MediaResult r =
             card.GraphBuilder->RenderStream({}, MajorType::Audio, card.AudioCaptureFilter, nullptr, nullptr);
         if (Succeeded(r)) WriteLog(QStringLiteral("Inf - Rendering Audio Capture Source."));
         else WriteLog(QStringLiteral("Err - Error Rendering Audio Capture Source: ") + ErrorText(r));
@@ -74,7 +74,7 @@ void MainRenderAudio(CaptureHost& host, TTVCard_Analog& card) {
       card.AudioCaptureFilter = SelectAudioDevice(host, DeviceCategory::KsAudio);
       if (card.AudioCaptureFilter) {
         graph.AddFilter(card.AudioCaptureFilter, QStringLiteral("Audio Rendering Filter"));
-        const HRESULT r =
+        const MediaResult r =
             card.GraphBuilder->RenderStream({}, MajorType::Audio, card.AudioCaptureFilter, nullptr, nullptr);
         if (Succeeded(r)) WriteLog(QStringLiteral("Inf - Rendering Audio Rendering Device."));
         else WriteLog(QStringLiteral("Err - Error Rendering Audio Rendering Device : ") + ErrorText(r));
@@ -86,7 +86,7 @@ void MainRenderAudio(CaptureHost& host, TTVCard_Analog& card) {
   // Step 3: the capture filter's own audio output.
   try {
     if (settings.audioPinRendering) {
-      const HRESULT r = RenderAudioPin(card);
+      const MediaResult r = RenderAudioPin(card);
       if (Succeeded(r)) WriteLog(QStringLiteral("Inf - Rendering audio pin OK"));
       else WriteLog(QStringLiteral("Err - Error Rendering audio pin :") + ErrorText(r));
       graph.SetDefaultSyncSource();
@@ -101,7 +101,7 @@ void SetAudioRendererClock(CaptureHost& host, TTVCard_Analog& card) {
     WriteLog(QStringLiteral("Inf - Start Audio Renderer SyncClock ..."));
     if (!card.DemuxFilter || !card.Graph || !card.GraphBuilder) return;
     std::shared_ptr<AudioRendererControl> sound;
-    const HRESULT found = card.GraphBuilder->FindInterface(SearchDirection::DownstreamOnly, card.DemuxFilter, sound);
+    const MediaResult found = card.GraphBuilder->FindInterface(SearchDirection::DownstreamOnly, card.DemuxFilter, sound);
     if (Failed(found) || !sound) {
       WriteLog(QStringLiteral("Err - Could not find DirectSound Interface : ") +
                ErrorText(Failed(found) ? found : hr::E_NOINTERFACE));
@@ -113,7 +113,7 @@ void SetAudioRendererClock(CaptureHost& host, TTVCard_Analog& card) {
       return;
     }
     const std::shared_ptr<ReferenceClock> clock = renderer->Query<ReferenceClock>();
-    const HRESULT r = clock ? card.Graph->SetSyncSource(clock) : hr::E_NOINTERFACE;
+    const MediaResult r = clock ? card.Graph->SetSyncSource(clock) : hr::E_NOINTERFACE;
     if (Succeeded(r)) WriteLog(QStringLiteral("Inf - Audio Renderer SyncClock OK."));
     else WriteLog(QStringLiteral("Err - Audio Renderer SyncClock : ") + ErrorText(r));
   } catch (const std::exception&) {
@@ -126,7 +126,7 @@ void SetDefaultAudioClock(CaptureHost& host, TTVCard_Analog& card) {
     if (!host.DeviceSettings().renderAudioClock || !host.DeviceSettings().streamRenderAudio) return;
     WriteLog(QStringLiteral("Inf - Start Audio Renderer Device Default SyncClock ..."));
     if (!card.AudioCaptureFilter || !card.Graph) return;
-    const HRESULT r = card.Graph->SetDefaultSyncSource();
+    const MediaResult r = card.Graph->SetDefaultSyncSource();
     if (Succeeded(r)) WriteLog(QStringLiteral("Inf - Audio Renderer Default SyncClock OK."));
     else WriteLog(QStringLiteral("Err - Audio Renderer Default SyncClock : ") + ErrorText(r));
   } catch (const std::exception&) {
@@ -152,7 +152,7 @@ void TVInsertAudioTee(CaptureHost& host, TTVCard_Analog& card) {
       AddAudioTee(card);
       // The tee is in the graph first, so rendering the pin joins it and
       // renders the tee's output on to the default renderer.
-      const HRESULT r = RenderAudioPin(card);
+      const MediaResult r = RenderAudioPin(card);
       if (Succeeded(r)) WriteLog(QStringLiteral("Inf - Rendering audio pin OK"));
       else WriteLog(QStringLiteral("Err - Error Rendering audio pin :") + ErrorText(r));
       graph.SetDefaultSyncSource();
@@ -182,7 +182,7 @@ void TVInsertAudioTee(CaptureHost& host, TTVCard_Analog& card) {
     if (Failed(graph.AddFilter(card.AudioCaptureFilter, QStringLiteral("Audio Capture Filter"))))
       WriteLog(QStringLiteral("Err - Audio_Cap add failed."));
     AddAudioTee(card);
-    const HRESULT r =
+    const MediaResult r =
         card.GraphBuilder->RenderStream({}, MajorType::Audio, card.AudioCaptureFilter, card.AudioTee, nullptr);
     if (Succeeded(r)) WriteLog(QStringLiteral("Inf - Rendering Audio Capture Source."));
     else WriteLog(QStringLiteral("Err - Error Rendering Audio Capture Source: ") + ErrorText(r));

@@ -21,7 +21,7 @@ void TVInsertInfTeeforBroadcast(CaptureHost& host, TTVCard_Analog& card) {
   try {
     // Step 3.
     PinPtr rendererPin;
-    const HRESULT found = FindConnectedPin(&graph, capture_detail::kVideoWindowName, PinDirection::Input, rendererPin);
+    const MediaResult found = FindConnectedPin(&graph, capture_detail::kVideoWindowName, PinDirection::Input, rendererPin);
     const PinPtr upstreamPin = rendererPin ? rendererPin->ConnectedTo() : nullptr;
     WriteLog(QStringLiteral("Inf - GetVideoWindowPin: ") + ErrorText(found));
     // Step 4.
@@ -36,12 +36,12 @@ void TVInsertInfTeeforBroadcast(CaptureHost& host, TTVCard_Analog& card) {
     PinPtr teeIn;
     FindPinByDirection(&graph, QStringLiteral("InfTeeV"), PinDirection::Input, teeIn);
     if (teeIn) {
-      const HRESULT r = graph.Connect(upstreamPin, teeIn);
+      const MediaResult r = graph.Connect(upstreamPin, teeIn);
       if (Succeeded(r)) WriteLog(QStringLiteral("Inf - InfTeeV input pin connected."));
       else WriteLog(QStringLiteral("Err - InfTeeV input connect failed: ") + ErrorText(r));
     }
     // Step 7.
-    const HRESULT rendered = card.GraphBuilder->RenderStream(
+    const MediaResult rendered = card.GraphBuilder->RenderStream(
         {}, MajorType::Any, card.VideoTee, nullptr, graph.FindFilterByName(capture_detail::kVideoWindowName));
     if (Failed(rendered))
       WriteLog(QStringLiteral("Err - Failed Rendering : CaptureF->InfTeeV->VideoWindow1 ; Error: ") +
@@ -52,7 +52,7 @@ void TVInsertInfTeeforBroadcast(CaptureHost& host, TTVCard_Analog& card) {
   // Step 8.
   TVInsertAudioTee(host, card);
   // Step 9.
-  HRESULT joined = hr::E_POINTER;
+  MediaResult joined = hr::E_POINTER;
   if (card.AsfWriter) {
     try {
       BroadcastJoin join{graph,         *card.GraphBuilder, card.BroadcastSettings,

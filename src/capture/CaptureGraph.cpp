@@ -62,7 +62,7 @@ class PinSearch {
               const QString& notFoundLine, const std::function<bool(const QString&)>& keep = nullptr) {
     target.reset();
     PinPtr pin;
-    const HRESULT r = builder_.FindPin(card_.CaptureFilter, PinDirection::Output, category, type, false, index, pin);
+    const MediaResult r = builder_.FindPin(card_.CaptureFilter, PinDirection::Output, category, type, false, index, pin);
     if (Failed(r) || !pin) return false;
     const QString name = pin->Name().left(128);
     if (keep && !keep(name)) {
@@ -225,7 +225,7 @@ void CreateGraphAnalog(CaptureHost& host, TTVCard_Analog& card) {
     card.GraphBuilder = std::make_unique<CaptureGraphBuilder>(graph);
     card.FilterGraph = &graph;
     card.FilterMapper = &graph;
-    const HRESULT added = graph.AddFilter(card.CaptureFilter, capture_detail::kCaptureFilterName);
+    const MediaResult added = graph.AddFilter(card.CaptureFilter, capture_detail::kCaptureFilterName);
     if (Failed(added) && card.CaptureFilter) WriteLog(QStringLiteral("Err - CaptureGraph Init ERROR."));
   } catch (const std::exception&) {
     WriteLog(QStringLiteral("Err - CaptureGraph Init ERROR."));

@@ -68,7 +68,7 @@ FilterPtr FindMpegEncoder(const PinPtr& video656, Graph& graph, bool familyAti55
     const QString name = devices.FriendlyName(i);
     WriteLog(QStringLiteral("Inf - Testing ") + QString::number(i) + QStringLiteral(" : ") + name);
     PinPtr input;
-    HRESULT r = hr::E_FAIL;
+    MediaResult r = hr::E_FAIL;
     try {
       graph.AddFilter(encoder, QStringLiteral("MPEG Encoder"));
     } catch (const std::exception&) {

@@ -131,14 +131,14 @@ Fed FeedThroughEncoder(CaptureHost& host, TTVCard_Analog& card) {
       card.EncoderInPin = InputPin(card.EncoderFilter, 0);
       if (!card.EncoderInPin) WriteLog(QStringLiteral("Err - PIN -> Encoder : ") + ErrorText(hr::VFW_E_NOT_FOUND));
       else WriteLog(QStringLiteral("Inf - PIN -> Encoder OK"));
-      const HRESULT video = graph.Connect(card.SpecialVideoPin, card.EncoderInPin);
+      const MediaResult video = graph.Connect(card.SpecialVideoPin, card.EncoderInPin);
       if (Succeeded(video)) WriteLog(QStringLiteral("Inf - 656 Rendered OK"));
       else WriteLog(QStringLiteral("Err - 656 Rendered error ") + ErrorText(video));
       if (card.SpecialAudioPin) {
         card.EncoderInPin = InputPin(card.EncoderFilter, 1);
         if (!card.EncoderInPin) WriteLog(QStringLiteral("Err - PIN -> Encoder : ") + ErrorText(hr::VFW_E_NOT_FOUND));
         else WriteLog(QStringLiteral("Inf - PIN -> Encoder OK"));
-        const HRESULT audio = graph.Connect(card.SpecialAudioPin, card.EncoderInPin);
+        const MediaResult audio = graph.Connect(card.SpecialAudioPin, card.EncoderInPin);
         if (Succeeded(audio)) WriteLog(QStringLiteral("Inf - I2S Rendered OK"));
         else WriteLog(QStringLiteral("Err - I2S Rendered error ") + ErrorText(audio));
       }
@@ -151,7 +151,7 @@ Fed FeedThroughEncoder(CaptureHost& host, TTVCard_Analog& card) {
     graph.Connect(card.SpecialVideoPin, FreeInputPin(card.EncoderFilter, MajorType::Video));
     if (card.SpecialAudioPin) graph.Connect(card.SpecialAudioPin, FreeInputPin(card.EncoderFilter, MajorType::Audio));
   }
-  const HRESULT r =
+  const MediaResult r =
       card.GraphBuilder->RenderStream({}, MajorType::Stream, card.EncoderFilter, nullptr, card.DemuxFilter);
   if (Failed(r)) {
     WriteLog(QStringLiteral("Err - Failed to renderstream CaptureF->Mpeg2Demuxf: ") + ErrorText(r));
@@ -165,7 +165,7 @@ Fed FeedThroughEncoder(CaptureHost& host, TTVCard_Analog& card) {
 Fed FeedDemultiplexer(CaptureHost& host, TTVCard_Analog& card) {
   if (card.CaptureStreamPin || card.StreamPin) {
     const PinCategory category = card.CaptureStreamPin ? pin_category::Capture : PinCategory{};
-    const HRESULT r =
+    const MediaResult r =
         card.GraphBuilder->RenderStream(category, MajorType::Stream, card.CaptureFilter, nullptr, card.DemuxFilter);
     if (Failed(r)) {
       WriteLog(QStringLiteral("Err - Failed to renderstream CaptureF->Mpeg2Demuxf: ") + ErrorText(r));
@@ -182,7 +182,7 @@ Fed FeedDemultiplexer(CaptureHost& host, TTVCard_Analog& card) {
 bool RenderVideo(TTVCard_Analog& card, const FilterPtr& window) {
   Graph& graph = *card.Graph;
   CaptureGraphBuilder& builder = *card.GraphBuilder;
-  HRESULT r = hr::S_OK;
+  MediaResult r = hr::S_OK;
   if (card.BroadcastPrepared) {
     if (card.VideoTee && Succeeded(graph.AddFilter(card.VideoTee, QStringLiteral("InfTeeV"))))
       WriteLog(QStringLiteral("Inf - InfTeeV Filter added to the graph."));
@@ -211,9 +211,9 @@ bool RenderVideo(TTVCard_Analog& card, const FilterPtr& window) {
 void RenderAudio(CaptureHost& host, TTVCard_Analog& card) {
   Graph& graph = *card.Graph;
   CaptureGraphBuilder& builder = *card.GraphBuilder;
-  HRESULT r = hr::S_OK;
+  MediaResult r = hr::S_OK;
   if (card.BroadcastPrepared) {
-    const HRESULT added = card.AudioTee ? graph.AddFilter(card.AudioTee, QStringLiteral("InfTeeA")) : hr::E_POINTER;
+    const MediaResult added = card.AudioTee ? graph.AddFilter(card.AudioTee, QStringLiteral("InfTeeA")) : hr::E_POINTER;
     if (Succeeded(added)) WriteLog(QStringLiteral("Inf - InfTeeA Filter added to the graph."));
     else WriteLog(QStringLiteral("Err - InfTeeA Hr : ") + ErrorText(added));
     // Without a stored decoder the platform's default decodes on the way
@@ -240,7 +240,7 @@ void RenderAudio(CaptureHost& host, TTVCard_Analog& card) {
 // Step 15.
 void JoinWriterAndList(CaptureHost& host, TTVCard_Analog& card) {
   if (card.BroadcastPrepared) {
-    HRESULT joined = hr::E_POINTER;
+    MediaResult joined = hr::E_POINTER;
     if (card.AsfWriter) {
       try {
         BroadcastJoin join{*card.Graph,         *card.GraphBuilder, card.BroadcastSettings,

@@ -101,7 +101,7 @@ bool SetMediaFormat2(CaptureHost&, StreamConfig* config, int width, int height) 
     if (Failed(config->GetFormat(type))) return false;
     type.width = width;
     type.height = height;
-    const HRESULT r = config->SetFormat(type);
+    const MediaResult r = config->SetFormat(type);
     if (Failed(r)) {
       WriteLog(QStringLiteral("Err - SetMediaFormat2 - Preview Resolution setting to ") + QString::number(width) +
                QStringLiteral("x") + QString::number(height) + QStringLiteral(" failed: ") + ErrorText(r));
@@ -124,7 +124,7 @@ void NEW_Graph_Settings(CaptureHost& host, TTVCard_Analog& card) {
   // Step 2.
   std::shared_ptr<StreamConfig> config;
   try {
-    const HRESULT r = card.GraphBuilder->FindPinInterface(category, MajorType::Video, card.CaptureFilter, config);
+    const MediaResult r = card.GraphBuilder->FindPinInterface(category, MajorType::Video, card.CaptureFilter, config);
     if (Failed(r)) {
       WriteLog(QStringLiteral("Err - StreamconfInterface not found: ") + ErrorText(r));
       config.reset();
@@ -155,7 +155,7 @@ void NEW_Graph_Settings(CaptureHost& host, TTVCard_Analog& card) {
   list.push_back({{}, MajorType::Any, card.Graph->FindFilterByName(kVideoWindowName), false, false,
                   QStringLiteral("VideoWindow")});
   QString failedName;
-  const HRESULT r = RenderFilterList(card.Graph.get(), list, failedName);
+  const MediaResult r = RenderFilterList(card.Graph.get(), list, failedName);
   list.clear();
   // Step 5.
   if (r != hr::S_OK) {

@@ -25,7 +25,7 @@ void ReadAudioPins(TTVCard_Analog& card, vantora::Crossbar& crossbar, const Filt
   bool tunerFound = false;
   for (long i = 0; i < inputs; ++i) {
     long related = 0, type = 0;
-    const HRESULT r = crossbar.get_CrossbarPinInfo(true, i, related, type);
+    const MediaResult r = crossbar.get_CrossbarPinInfo(true, i, related, type);
     if (Failed(r)) {
       WriteLog(QStringLiteral("Err - ") + tag + QStringLiteral(" input error : ") + ErrorText(r));
       continue;
@@ -44,7 +44,7 @@ void ReadAudioPins(TTVCard_Analog& card, vantora::Crossbar& crossbar, const Filt
   bool decoderFound = false;
   for (long i = 0; i < outputs; ++i) {
     long related = 0, type = 0;
-    const HRESULT r = crossbar.get_CrossbarPinInfo(false, i, related, type);
+    const MediaResult r = crossbar.get_CrossbarPinInfo(false, i, related, type);
     if (Failed(r)) {
       WriteLog(QStringLiteral("Err - ") + tag + QStringLiteral(" input error : ") + ErrorText(r));
       continue;
@@ -67,7 +67,7 @@ void ReadVideoPins(CaptureHost& host, TTVCard_Analog& card) {
   WriteLog(QStringLiteral("Inf - Crossbar : ") + (card.CrossbarFilter ? card.CrossbarFilter->Name() : QString()));
   for (long i = 0; i < inputs; ++i) {
     long related = 0, type = 0;
-    const HRESULT r = card.Crossbar->get_CrossbarPinInfo(true, i, related, type);
+    const MediaResult r = card.Crossbar->get_CrossbarPinInfo(true, i, related, type);
     if (Failed(r)) {
       WriteLog(QStringLiteral("Err - Crossbar input error : ") + ErrorText(r));
       continue;
@@ -96,7 +96,7 @@ void ReadVideoPins(CaptureHost& host, TTVCard_Analog& card) {
   }
   for (long i = 0; i < outputs; ++i) {
     long related = 0, type = 0;
-    const HRESULT r = card.Crossbar->get_CrossbarPinInfo(false, i, related, type);
+    const MediaResult r = card.Crossbar->get_CrossbarPinInfo(false, i, related, type);
     if (Failed(r)) {
       WriteLog(QStringLiteral("Err - Crossbar input error : ") + ErrorText(r));
       continue;
@@ -133,7 +133,7 @@ void SetupTunerAndCrossbar(CaptureHost& host, TTVCard_Analog& card) {
   // Step 1: tuner.
   bool haveTuner = false;
   try {
-    HRESULT r = hr::E_POINTER;
+    MediaResult r = hr::E_POINTER;
     if (builder) r = builder->FindInterface(SearchDirection::UpstreamOnly, card.CaptureFilter, card.Tuner);
     if (Failed(r) || !card.Tuner) {
       WriteLog(QStringLiteral("Err - Could not find IID_IAMTVTUNER Interface: ") + ErrorText(Failed(r) ? r : hr::E_NOINTERFACE));
@@ -194,7 +194,7 @@ void SetupTunerAndCrossbar(CaptureHost& host, TTVCard_Analog& card) {
   // Step 6: TV audio.
   WriteLog(QStringLiteral("Inf - TVAudio search."));
   try {
-    HRESULT r = hr::E_POINTER;
+    MediaResult r = hr::E_POINTER;
     if (builder) r = builder->FindInterface(SearchDirection::UpstreamOnly, card.CaptureFilter, card.TVAudio);
     if (Failed(r) || !card.TVAudio) {
       WriteLog(QStringLiteral("Err - Could not find IID_IAMTVAUDIO Interface: ") + ErrorText(Failed(r) ? r : hr::E_NOINTERFACE));
@@ -208,7 +208,7 @@ void SetupTunerAndCrossbar(CaptureHost& host, TTVCard_Analog& card) {
   // Step 7: crossbar.
   WriteLog(QStringLiteral("Inf - Crossbar search."));
   try {
-    HRESULT r = hr::E_POINTER;
+    MediaResult r = hr::E_POINTER;
     if (builder) r = builder->FindInterface(SearchDirection::UpstreamOnly, card.CaptureFilter, card.Crossbar);
     if (Failed(r) || !card.Crossbar) {
       WriteLog(QStringLiteral("Err - Could not find IID_IAMCrossbar Interface: ") + ErrorText(Failed(r) ? r : hr::E_NOINTERFACE));
@@ -225,7 +225,7 @@ void SetupTunerAndCrossbar(CaptureHost& host, TTVCard_Analog& card) {
   if (!card.Crossbar) return;
   // Step 9: a second crossbar upstream of the first.
   try {
-    const HRESULT r = builder->FindInterface(SearchDirection::UpstreamOnly, card.CrossbarFilter, card.Crossbar2);
+    const MediaResult r = builder->FindInterface(SearchDirection::UpstreamOnly, card.CrossbarFilter, card.Crossbar2);
     if (Failed(r) || !card.Crossbar2) {
       WriteLog(QStringLiteral("Err - Could not find IID_IAMCrossbar2 - required for some combo cards"));
       card.Crossbar2.reset();

@@ -41,7 +41,7 @@ struct WizardServices {
   std::function<std::unique_ptr<AudioMixer>()> createMixer;
   // Nothing when the decoders cannot be listed at all.
   std::function<std::optional<QStringList>(DecoderKind)> listDecoders;
-  std::function<HRESULT(int port)> probePort;
+  std::function<MediaResult(int port)> probePort;
   std::function<bool(const QUrl&)> openUrl;
   std::function<std::optional<OsVersionRecord>()> osVersion;
   // Why a chosen file cannot be a media source; nothing when it can.

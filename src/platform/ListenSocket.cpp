@@ -10,7 +10,7 @@
 namespace vantora {
 namespace {
 
-HRESULT BindError(int err) {
+MediaResult BindError(int err) {
   if (err == EADDRINUSE) return hr::NS_E_PORT_IN_USE_HTTP;
   if (err == EACCES || err == EPERM) return hr::NS_E_NO_PERMISSION_PORT;
   return hr::NS_E_NETWORK_RESOURCE_FAILURE;
@@ -32,7 +32,7 @@ int BindOne(int family, const sockaddr* address, socklen_t length) {
 
 }  // namespace
 
-HRESULT OpenListenSocket(int port, int& fd) {
+MediaResult OpenListenSocket(int port, int& fd) {
   sockaddr_in6 v6{};
   v6.sin6_family = AF_INET6;
   v6.sin6_addr = in6addr_any;

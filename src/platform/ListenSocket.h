@@ -10,6 +10,6 @@ namespace vantora {
 // ports as taken. On success `fd` is the bound socket, which the caller
 // closes; else NS_E_PORT_IN_USE_HTTP, NS_E_NO_PERMISSION_PORT or
 // NS_E_NETWORK_RESOURCE_FAILURE and `fd` is -1.
-HRESULT OpenListenSocket(int port, int& fd);
+MediaResult OpenListenSocket(int port, int& fd);
 
 }  // namespace vantora

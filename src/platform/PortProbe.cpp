@@ -6,9 +6,9 @@
 
 namespace vantora {
 
-HRESULT ProbeListenPort(int port) {
+MediaResult ProbeListenPort(int port) {
   int fd = -1;
-  const HRESULT result = OpenListenSocket(port, fd);
+  const MediaResult result = OpenListenSocket(port, fd);
   if (fd >= 0) ::close(fd);
   return result;
 }

@@ -6,7 +6,7 @@ namespace vantora {
 namespace {
 
 struct Entry {
-  HRESULT code;
+  MediaResult code;
   const char* text;
 };
 
@@ -57,10 +57,10 @@ constexpr Entry kTexts[] = {
 
 }  // namespace
 
-QString ErrorText(HRESULT code) {
+QString ErrorText(MediaResult code) {
   for (const Entry& e : kTexts)
     if (e.code == code) return QString::fromLatin1(e.text);
-  return QStringLiteral("Unknown error 0x%1").arg(static_cast<std::uint32_t>(code), 8, 16, QLatin1Char('0'));
+  return QStringLiteral("Unknown error 0x%1").arg(static_cast<std::uint32_t>(code.Code()), 8, 16, QLatin1Char('0'));
 }
 
 }  // namespace vantora

@@ -11,8 +11,8 @@
 
 namespace vantora {
 
-HRESULT JoinWriterToGraph(TASFWriter& writer, Graph& graph, FilterPtr& writerFilter) {
-  const HRESULT joined = wm::WriterBin::Join(writer, GST_BIN(graph.PipelineHandle()));
+MediaResult JoinWriterToGraph(TASFWriter& writer, Graph& graph, FilterPtr& writerFilter) {
+  const MediaResult joined = wm::WriterBin::Join(writer, GST_BIN(graph.PipelineHandle()));
   if (Failed(joined)) return joined;
   // The writer placed its bin into the pipeline; the graph takes it over as
   // a filter whose input pins are the profile's streams, so a stream is
@@ -28,7 +28,7 @@ HRESULT JoinWriterToGraph(TASFWriter& writer, Graph& graph, FilterPtr& writerFil
   // The writer leaves the graph before it goes (LeaveWriterFromGraph).
   writerFilter = MakeElementFilter(wm::WriterBin::Element(writer), QStringLiteral("ASF Writer"), pins,
                                    [&writer](bool graphIsLive) { wm::WriterBin::PrepareRun(writer, graphIsLive); });
-  const HRESULT added = graph.AddFilter(writerFilter, QStringLiteral("ASF Writer"));
+  const MediaResult added = graph.AddFilter(writerFilter, QStringLiteral("ASF Writer"));
   if (Failed(added)) {
     writer.LeaveGraph();
     writerFilter.reset();

@@ -11,7 +11,7 @@ class TASFWriter;
 // Puts the writer into the graph as the filter "ASF Writer", so the tees'
 // free outputs render into its "video" and "audio" input pins, and opens its
 // network sink. A port that cannot be bound fails the join.
-HRESULT JoinWriterToGraph(TASFWriter& writer, Graph& graph, FilterPtr& writerFilter);
+MediaResult JoinWriterToGraph(TASFWriter& writer, Graph& graph, FilterPtr& writerFilter);
 
 // Takes the writer out again before its graph stops: the saved file gets its
 // duration and index and every client connection is closed.

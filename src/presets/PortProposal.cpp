@@ -5,10 +5,10 @@
 namespace vantora {
 
 int ProposeBroadcastPort(int from, int maximum, std::span<const int> taken,
-                         const std::function<HRESULT(int port)>& probe) {
+                         const std::function<MediaResult(int port)>& probe) {
   for (int port = std::max(from, 10); port <= maximum; ++port) {
     if (std::ranges::find(taken, port) != taken.end()) continue;
-    const HRESULT result = probe ? probe(port) : hr::S_OK;
+    const MediaResult result = probe ? probe(port) : hr::S_OK;
     if (result == hr::NS_E_NO_PERMISSION_PORT) {
       if (port < kUnprivilegedBroadcastPort) port = kUnprivilegedBroadcastPort - 1;
       continue;

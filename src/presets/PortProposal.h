@@ -16,6 +16,6 @@ inline constexpr int kUnprivilegedBroadcastPort = 8080;
 // does not report in use. A port that this user may not open moves the
 // search up to 8080. `from` itself when nothing fits.
 int ProposeBroadcastPort(int from, int maximum, std::span<const int> taken,
-                         const std::function<HRESULT(int port)>& probe);
+                         const std::function<MediaResult(int port)>& probe);
 
 }  // namespace vantora

@@ -57,7 +57,7 @@ bool MediaFileSource::IsAudioOnlyFile(const QString& fileName) {
 
 std::optional<QString> MediaFileSource::FileProblem(const QString& fileName) {
   MediaFileStreams streams;
-  const HRESULT examined = ExamineMediaFile(fileName, streams);
+  const MediaResult examined = ExamineMediaFile(fileName, streams);
   if (examined == hr::ERROR_FILE_NOT_FOUND || examined == hr::VFW_E_UNKNOWN_FILE_TYPE ||
       examined == hr::VFW_E_UNSUPPORTED_STREAM)
     return ErrorText(examined);
@@ -70,7 +70,7 @@ std::optional<QString> MediaFileSource::FitStreamType(std::uint8_t& streamType) 
   const QString& file = record_.MediaFileName;
   if (IsAudioOnlyFile(file)) streamType = stAudioOnly;
   MediaFileStreams streams;
-  const HRESULT examined = ExamineMediaFile(file, streams);
+  const MediaResult examined = ExamineMediaFile(file, streams);
   std::optional<QString> reason;
   if (examined == hr::ERROR_FILE_NOT_FOUND)
     reason = QStringLiteral("the file %1 does not exist").arg(file);
@@ -129,7 +129,7 @@ void MediaFileSource::Play1Click() {
       graph.SetLooping(true);
       if (IsAudioOnlyFile(record_.MediaFileName)) view_.DetachVideoWindow();
       else graph.AddFilter(view_.AttachVideoWindow(), kVideoWindow);
-      const HRESULT rendered = graph.RenderFile(record_.MediaFileName);
+      const MediaResult rendered = graph.RenderFile(record_.MediaFileName);
       if (Succeeded(rendered)) WriteLog(QStringLiteral("Inf - MediaFile rendered OK."));
       else WriteLog(QStringLiteral("Err - Failed MediaFile render: ") + ErrorText(rendered));
       view_.ApplyVolume();
@@ -242,7 +242,7 @@ void MediaFileSource::CreateGraphMediaFile() {
     if (streamType != stVideoOnly) CreateFilterByClsid(clsid::InfTee, record_.AudioTee);
 
     FilterPtr source;
-    const HRESULT added = graph.AddSourceFilter(record_.MediaFileName, QStringLiteral("Media File"), source);
+    const MediaResult added = graph.AddSourceFilter(record_.MediaFileName, QStringLiteral("Media File"), source);
     record_.SourceFilter = source;
     // A broadcast is a channel: at the end of the file it starts over with
     // its time running on, so players and the saved file see one stream.
@@ -260,26 +260,26 @@ void MediaFileSource::CreateGraphMediaFile() {
 
     bool videoFailed = false;
     if (streamType != stAudioOnly) {
-      const HRESULT r = record_.GraphBuilder->RenderStream({}, MajorType::Any, source, nullptr, renderer);
+      const MediaResult r = record_.GraphBuilder->RenderStream({}, MajorType::Any, source, nullptr, renderer);
       videoFailed = Failed(r);
       if (videoFailed) WriteLog(QStringLiteral("Err - Failed Rendering video: ") + ErrorText(r));
       else WriteLog(QStringLiteral("Inf - Rendering video OK."));
     }
 
     if (streamType == stVideoAndAudio) {
-      const HRESULT r = record_.GraphBuilder->RenderStream({}, MajorType::Audio, source, nullptr, nullptr);
+      const MediaResult r = record_.GraphBuilder->RenderStream({}, MajorType::Audio, source, nullptr, nullptr);
       if (Failed(r)) WriteLog(QStringLiteral("Err - Failed Rendering audio: ") + ErrorText(r));
       else WriteLog(QStringLiteral("Inf - Rendering audio OK."));
       if (Failed(r) && videoFailed) {
         PinPtr first;
         FindPinByDirection(&graph, QStringLiteral("Media File"), PinDirection::Output, first);
-        const HRESULT second = first ? graph.Render(first) : hr::E_POINTER;
+        const MediaResult second = first ? graph.Render(first) : hr::E_POINTER;
         WriteLog(QStringLiteral("Inf - Rendering audio 2nd attempt: ") + ErrorText(second));
       }
     } else if (streamType == stAudioOnly) {
       PinPtr first;
       FindPinByDirection(&graph, QStringLiteral("Media File"), PinDirection::Output, first);
-      const HRESULT r = first ? graph.Render(first) : hr::E_POINTER;
+      const MediaResult r = first ? graph.Render(first) : hr::E_POINTER;
       if (Failed(r)) WriteLog(QStringLiteral("Err - Failed Rendering audio: ") + ErrorText(r));
       else WriteLog(QStringLiteral("Inf - Rendering audio OK."));
     }
@@ -307,11 +307,11 @@ void MediaFileSource::SpliceTee(const PinPtr& upstreamPin, const PinPtr& rendere
   PinPtr teeIn;
   FindPinByDirection(&graph, teeName, PinDirection::Input, teeIn);
   if (teeIn) {
-    const HRESULT r = graph.Connect(upstreamPin, teeIn);
+    const MediaResult r = graph.Connect(upstreamPin, teeIn);
     if (Succeeded(r)) WriteLog(QStringLiteral("Inf - %1 input pin connected.").arg(teeName));
     else WriteLog(QStringLiteral("Err - %1 input connect failed: ").arg(teeName) + ErrorText(r));
   }
-  const HRESULT r = record_.GraphBuilder->RenderStream({}, MajorType::Any, tee, nullptr, renderer);
+  const MediaResult r = record_.GraphBuilder->RenderStream({}, MajorType::Any, tee, nullptr, renderer);
   if (Failed(r))
     WriteLog(QStringLiteral("Err - Failed Rendering : CaptureF->%1->%2 ; Error: ").arg(teeName, rendererLabel) +
              ErrorText(r));
@@ -321,7 +321,7 @@ void MediaFileSource::AddVideoTee() {
   Graph& graph = *record_.FileGraph;
   try {
     PinPtr rendererPin;
-    const HRESULT found = FindConnectedPin(&graph, kVideoWindow, PinDirection::Input, rendererPin);
+    const MediaResult found = FindConnectedPin(&graph, kVideoWindow, PinDirection::Input, rendererPin);
     const PinPtr upstreamPin = rendererPin ? rendererPin->ConnectedTo() : nullptr;
     WriteLog(QStringLiteral("Hr : ") + ErrorText(upstreamPin ? hr::S_OK : found));
     if (!rendererPin) throw StepFailed();
@@ -336,7 +336,7 @@ void MediaFileSource::AddAudioTee() {
   Graph& graph = *record_.FileGraph;
   try {
     std::shared_ptr<AudioRendererControl> sound;
-    const HRESULT found =
+    const MediaResult found =
         record_.GraphBuilder->FindInterface(SearchDirection::DownstreamOnly, record_.SourceFilter, sound);
     if (Failed(found) || !sound) {
       WriteLog(QStringLiteral("Err - Could not find DirectSound Interface : ") + ErrorText(found));
@@ -349,7 +349,7 @@ void MediaFileSource::AddAudioTee() {
     }
     const QString rendererName = record_.AudioRenderer->Name().left(128);
     PinPtr rendererPin;
-    const HRESULT pinFound = FindConnectedPin(&graph, rendererName, PinDirection::Input, rendererPin);
+    const MediaResult pinFound = FindConnectedPin(&graph, rendererName, PinDirection::Input, rendererPin);
     if (!rendererPin) throw StepFailed();
     const PinPtr upstreamPin = rendererPin->ConnectedTo();
     WriteLog(QStringLiteral("Inf - Pin connection result: ") + ErrorText(pinFound));

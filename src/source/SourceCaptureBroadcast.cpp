@@ -104,7 +104,7 @@ std::optional<BroadcastFailure> SourceCore::StartCaptureBroadcast() {
     }
   }
   if (record.BroadcastPrepared) {
-    const HRESULT ran = record.Graph->Run();
+    const MediaResult ran = record.Graph->Run();
     if (Failed(ran)) {
       WriteLog(QStringLiteral("Err - Failed broadcast start; Error: ") + ErrorText(ran));
       record.BroadcastPrepared = false;

@@ -237,7 +237,7 @@ BroadcastShown SourceCore::Shown() const {
 }
 
 BroadcastFailure SourceCore::JoinFailure(const QString& message, const TASFWriter* writer) {
-  const HRESULT portResult = writer ? writer->NetworkSinkResult() : hr::S_OK;
+  const MediaResult portResult = writer ? writer->NetworkSinkResult() : hr::S_OK;
   const QString reason = PortFailureSentence(portResult, writer ? writer->Port() : 0);
   // Only a port held by another program may come free; a writer that could
   // not be built or joined stays so.
@@ -285,7 +285,7 @@ std::optional<BroadcastFailure> SourceCore::StartMediaFileBroadcast() {
   BroadcastJoin join{*record.FileGraph,     *record.GraphBuilder, record.BroadcastSettings,
                      record.VideoTee,       record.AudioTee,      *record.AsfWriter,
                      record.AsfWriterFilter, [this] { DetachVideoWindow(); }};
-  const HRESULT r = ConnectASFWriter(join);
+  const MediaResult r = ConnectASFWriter(join);
   if (r != hr::S_OK) {
     WriteLog(QStringLiteral("Err - Failed broadcast start; Error: ") + ErrorText(r));
     WriteLog(QStringLiteral("Err - ConnectASFWriter Failed."));
@@ -530,11 +530,8 @@ void SourceCore::SeekTo(int seekBarPosition) {
 }
 
 int SourceCore::ConnectionCount() {
-  try {
-    if (mediaFile_ && mediaFile_->Record().AsfWriter) return GetConnectionCount(mediaFile_->Record().AsfWriter.get());
-    if (capture_ && capture_->Record().AsfWriter) return GetConnectionCount(capture_->Record().AsfWriter.get());
-  } catch (...) {
-  }
+  if (mediaFile_ && mediaFile_->Record().AsfWriter) return GetConnectionCount(mediaFile_->Record().AsfWriter.get());
+  if (capture_ && capture_->Record().AsfWriter) return GetConnectionCount(capture_->Record().AsfWriter.get());
   return 0;
 }
 

@@ -37,7 +37,7 @@ class RendererClock : public ClockSource {
 
 }  // namespace
 
-HRESULT ClockSource::GetTime(qint64& time) {
+MediaResult ClockSource::GetTime(qint64& time) {
   gst::ClockRef clock = Clock();
   if (!clock) return hr::E_FAIL;
   time = static_cast<qint64>(gst_clock_get_time(clock.get()) / 100);

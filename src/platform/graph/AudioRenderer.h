@@ -11,7 +11,7 @@ namespace vantora::detail {
 class ClockSource : public ReferenceClock {
  public:
   virtual gst::ClockRef Clock() = 0;
-  HRESULT GetTime(qint64& time) override;
+  MediaResult GetTime(qint64& time) override;
 };
 
 // The default audio renderer: conversion, a volume stage and the system's

@@ -14,7 +14,7 @@ bool Matches(const Pin& pin, PinDirection direction, const PinCategory& category
 
 }  // namespace
 
-HRESULT CaptureGraphBuilder::FindPin(const FilterPtr& filter, PinDirection direction, const PinCategory& category,
+MediaResult CaptureGraphBuilder::FindPin(const FilterPtr& filter, PinDirection direction, const PinCategory& category,
                                      MajorType type, bool unconnectedOnly, int index, PinPtr& pin) const {
   pin.reset();
   if (!filter) return hr::E_POINTER;
@@ -83,8 +83,8 @@ std::vector<FilterPtr> CaptureGraphBuilder::SearchOrder(SearchDirection directio
   return order;
 }
 
-HRESULT CaptureGraphBuilder::ConnectToFilter(const PinPtr& out, const FilterPtr& filter) {
-  HRESULT result = hr::VFW_E_CANNOT_CONNECT;
+MediaResult CaptureGraphBuilder::ConnectToFilter(const PinPtr& out, const FilterPtr& filter) {
+  MediaResult result = hr::VFW_E_CANNOT_CONNECT;
   for (const PinPtr& in : std::vector<PinPtr>(filter->Pins())) {
     if (in->Direction() != PinDirection::Input || in->IsConnected()) continue;
     result = graph_.Connect(out, in);
@@ -93,13 +93,13 @@ HRESULT CaptureGraphBuilder::ConnectToFilter(const PinPtr& out, const FilterPtr&
   return result;
 }
 
-HRESULT CaptureGraphBuilder::RenderFromPin(const PinPtr& out, const FilterPtr& intermediate, const FilterPtr& sink) {
+MediaResult CaptureGraphBuilder::RenderFromPin(const PinPtr& out, const FilterPtr& intermediate, const FilterPtr& sink) {
   PinPtr from = out;
   if (intermediate) {
     std::vector<PinPtr> freeOutputs;
     for (const PinPtr& p : intermediate->Pins())
       if (p->Direction() == PinDirection::Output && !p->IsConnected()) freeOutputs.push_back(p);
-    const HRESULT joined = ConnectToFilter(out, intermediate);
+    const MediaResult joined = ConnectToFilter(out, intermediate);
     if (Failed(joined)) return joined;
     from = nullptr;
     for (const PinPtr& p : freeOutputs)
@@ -109,12 +109,12 @@ HRESULT CaptureGraphBuilder::RenderFromPin(const PinPtr& out, const FilterPtr& i
       return hr::VFW_E_CANNOT_CONNECT;
     }
   }
-  const HRESULT result = sink ? ConnectToFilter(from, sink) : graph_.Render(from);
+  const MediaResult result = sink ? ConnectToFilter(from, sink) : graph_.Render(from);
   if (Failed(result) && intermediate) graph_.Disconnect(out);
   return result;
 }
 
-HRESULT CaptureGraphBuilder::RenderStream(const PinCategory& category, MajorType type, const FilterPtr& source,
+MediaResult CaptureGraphBuilder::RenderStream(const PinCategory& category, MajorType type, const FilterPtr& source,
                                           const FilterPtr& intermediate, const FilterPtr& sink) {
   if (!source) return hr::E_POINTER;
   auto collect = [&](const PinCategory& c, MajorType t) {
@@ -134,7 +134,7 @@ HRESULT CaptureGraphBuilder::RenderStream(const PinCategory& category, MajorType
     previewFromCapture = !candidates.empty();
   }
   if (candidates.empty()) return hr::E_FAIL;
-  HRESULT result = hr::E_FAIL;
+  MediaResult result = hr::E_FAIL;
   for (const PinPtr& pin : candidates) {
     result = RenderFromPin(pin, intermediate, sink);
     if (Succeeded(result)) return previewFromCapture ? hr::VFW_S_NOPREVIEWPIN : result;

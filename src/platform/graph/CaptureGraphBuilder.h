@@ -26,14 +26,14 @@ class CaptureGraphBuilder {
 
   // The index-th pin of the filter with the direction, category (null: any)
   // and major type (Any: any); E_FAIL when there is none.
-  HRESULT FindPin(const FilterPtr& filter, PinDirection direction, const PinCategory& category, MajorType type,
+  MediaResult FindPin(const FilterPtr& filter, PinDirection direction, const PinCategory& category, MajorType type,
                   bool unconnectedOnly, int index, PinPtr& pin) const;
 
   // Upstream searches follow input connections and the filter's companion
   // filters (tuner, crossbar, TV audio), which join the graph when found,
   // nearest first. E_NOINTERFACE when nothing offers the interface.
   template <typename I>
-  HRESULT FindInterface(SearchDirection direction, const FilterPtr& filter, std::shared_ptr<I>& found) {
+  MediaResult FindInterface(SearchDirection direction, const FilterPtr& filter, std::shared_ptr<I>& found) {
     found.reset();
     for (const FilterPtr& f : SearchOrder(direction, filter))
       if ((found = f->Query<I>())) return hr::S_OK;
@@ -43,7 +43,7 @@ class CaptureGraphBuilder {
   // An interface of the filter's first output pin of the category and type
   // (the stream format of a capture or preview pin).
   template <typename I>
-  HRESULT FindPinInterface(const PinCategory& category, MajorType type, const FilterPtr& filter,
+  MediaResult FindPinInterface(const PinCategory& category, MajorType type, const FilterPtr& filter,
                            std::shared_ptr<I>& found) {
     found.reset();
     PinPtr pin;
@@ -58,15 +58,15 @@ class CaptureGraphBuilder {
   // capture pin renders the capture pin and returns VFW_S_NOPREVIEWPIN; an
   // interleaved stream asked of a filter that has none is served by its
   // video pin.
-  HRESULT RenderStream(const PinCategory& category, MajorType type, const FilterPtr& source,
+  MediaResult RenderStream(const PinCategory& category, MajorType type, const FilterPtr& source,
                        const FilterPtr& intermediate, const FilterPtr& sink);
 
  private:
   std::vector<FilterPtr> SearchOrder(SearchDirection direction, const FilterPtr& filter);
   std::vector<FilterPtr> Upstream(const FilterPtr& filter);
   std::vector<FilterPtr> Downstream(const FilterPtr& filter) const;
-  HRESULT RenderFromPin(const PinPtr& out, const FilterPtr& intermediate, const FilterPtr& sink);
-  HRESULT ConnectToFilter(const PinPtr& out, const FilterPtr& filter);
+  MediaResult RenderFromPin(const PinPtr& out, const FilterPtr& intermediate, const FilterPtr& sink);
+  MediaResult ConnectToFilter(const PinPtr& out, const FilterPtr& filter);
 
   Graph& graph_;
 };

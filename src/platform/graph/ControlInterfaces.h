@@ -15,38 +15,38 @@ namespace vantora {
 // Format of a video output pin.
 class StreamConfig : public FilterInterface {
  public:
-  virtual HRESULT GetFormat(MediaType& type) = 0;
+  virtual MediaResult GetFormat(MediaType& type) = 0;
   // Takes width and height of the type; the device keeps its format when it
   // refuses them.
-  virtual HRESULT SetFormat(const MediaType& type) = 0;
+  virtual MediaResult SetFormat(const MediaType& type) = 0;
 };
 
 // Analog video standards, as bit values (0x1 NTSC M ... 0x100000 PAL N combination).
 class AnalogVideoDecoder : public FilterInterface {
  public:
-  virtual HRESULT AvailableTVFormats(long& formats) = 0;
-  virtual HRESULT put_TVFormat(long format) = 0;
-  virtual HRESULT get_TVFormat(long& format) = 0;
+  virtual MediaResult AvailableTVFormats(long& formats) = 0;
+  virtual MediaResult put_TVFormat(long format) = 0;
+  virtual MediaResult get_TVFormat(long& format) = 0;
 };
 
 enum class TunerInputType { Cable = 0, Antenna = 1 };
 
 class TvTuner : public FilterInterface {
  public:
-  virtual HRESULT put_CountryCode(long code) = 0;
-  virtual HRESULT get_CountryCode(long& code) = 0;
-  virtual HRESULT put_InputType(long index, TunerInputType type) = 0;
-  virtual HRESULT get_InputType(long index, TunerInputType& type) = 0;
-  virtual HRESULT put_Channel(long channel, long videoSubChannel, long audioSubChannel) = 0;
-  virtual HRESULT get_Channel(long& channel) = 0;
-  virtual HRESULT ChannelMinMax(long& minimum, long& maximum) = 0;
+  virtual MediaResult put_CountryCode(long code) = 0;
+  virtual MediaResult get_CountryCode(long& code) = 0;
+  virtual MediaResult put_InputType(long index, TunerInputType type) = 0;
+  virtual MediaResult get_InputType(long index, TunerInputType& type) = 0;
+  virtual MediaResult put_Channel(long channel, long videoSubChannel, long audioSubChannel) = 0;
+  virtual MediaResult get_Channel(long& channel) = 0;
+  virtual MediaResult ChannelMinMax(long& minimum, long& maximum) = 0;
 };
 
 // Sound decoding of a TV card (stereo, SAP ...); modes as bit values.
 class TvAudio : public FilterInterface {
  public:
-  virtual HRESULT put_TVAudioMode(long mode) = 0;
-  virtual HRESULT get_TVAudioMode(long& mode) = 0;
+  virtual MediaResult put_TVAudioMode(long mode) = 0;
+  virtual MediaResult get_TVAudioMode(long& mode) = 0;
 };
 
 // Physical connector types of crossbar pins.
@@ -62,12 +62,12 @@ inline constexpr long AudioDecoder = 0x1009;
 
 class Crossbar : public FilterInterface {
  public:
-  virtual HRESULT get_PinCounts(long& outputs, long& inputs) = 0;
+  virtual MediaResult get_PinCounts(long& outputs, long& inputs) = 0;
   // Pin index within its side; related is the index of the paired pin
   // (video and audio of one input), or -1.
-  virtual HRESULT get_CrossbarPinInfo(bool isInput, long index, long& related, long& physicalType) = 0;
-  virtual HRESULT Route(long output, long input) = 0;
-  virtual HRESULT get_IsRoutedTo(long output, long& input) = 0;
+  virtual MediaResult get_CrossbarPinInfo(bool isInput, long index, long& related, long& physicalType) = 0;
+  virtual MediaResult Route(long output, long input) = 0;
+  virtual MediaResult get_IsRoutedTo(long output, long& input) = 0;
 };
 
 enum class ProcAmpProperty { Brightness = 0, Contrast = 1, Hue = 2, Saturation = 3, Sharpness = 4 };
@@ -76,23 +76,23 @@ inline constexpr long kProcAmpFlagsManual = 2;
 
 class VideoProcAmp : public FilterInterface {
  public:
-  virtual HRESULT GetRange(ProcAmpProperty property, long& minimum, long& maximum, long& step, long& defaultValue,
+  virtual MediaResult GetRange(ProcAmpProperty property, long& minimum, long& maximum, long& step, long& defaultValue,
                            long& flags) = 0;
-  virtual HRESULT Get(ProcAmpProperty property, long& value, long& flags) = 0;
-  virtual HRESULT Set(ProcAmpProperty property, long value, long flags) = 0;
+  virtual MediaResult Get(ProcAmpProperty property, long& value, long& flags) = 0;
+  virtual MediaResult Set(ProcAmpProperty property, long value, long flags) = 0;
 };
 
 // Maps elementary streams of a program stream to a demultiplexer output pin.
 class StreamIdMap : public FilterInterface {
  public:
   // contentType 1: program elementary stream.
-  virtual HRESULT MapStreamId(unsigned streamId, unsigned contentType, unsigned long substreamFilter,
+  virtual MediaResult MapStreamId(unsigned streamId, unsigned contentType, unsigned long substreamFilter,
                               int dataOffset) = 0;
 };
 
 class Mpeg2Demultiplexer : public FilterInterface {
  public:
-  virtual HRESULT CreateOutputPin(const MediaType& type, const QString& name, PinPtr& pin) = 0;
+  virtual MediaResult CreateOutputPin(const MediaType& type, const QString& name, PinPtr& pin) = 0;
 };
 
 // A clock a graph can run on.
@@ -100,7 +100,7 @@ class ReferenceClock : public FilterInterface {
  public:
   virtual ~ReferenceClock() = default;
   // Current time in 100 ns units.
-  virtual HRESULT GetTime(qint64& time) = 0;
+  virtual MediaResult GetTime(qint64& time) = 0;
 };
 
 // A file source that starts its file over at the end without ending its

@@ -28,7 +28,7 @@ class FileSourceFilter : public BinFilter {
   FileSourceFilter(const QString& fileName, MediaFileStreams streams)
       : BinFilter(fileName), fileName_(fileName), streams_(streams) {}
 
-  HRESULT PrepareConnect(Pin& pin) override {
+  MediaResult PrepareConnect(Pin& pin) override {
     auto branch = std::make_unique<PinBranch>(Bin());
     GstElement* queue = branch->Tap(pin.Major() == MajorType::Video ? videoTee_.get() : audioTee_.get());
     SetTarget(pin, StaticPad(queue, "src"));
@@ -124,10 +124,10 @@ class FileSourceFilter : public BinFilter {
 
 }  // namespace
 
-HRESULT CreateFileSource(const QString& fileName, FilterPtr& filter) {
+MediaResult CreateFileSource(const QString& fileName, FilterPtr& filter) {
   filter.reset();
   MediaFileStreams streams;
-  const HRESULT result = ExamineMediaFile(fileName, streams);
+  const MediaResult result = ExamineMediaFile(fileName, streams);
   if (Failed(result)) return result;
   filter = MakeFilter<FileSourceFilter>(fileName, streams);
   return hr::S_OK;

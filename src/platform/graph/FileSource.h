@@ -9,6 +9,6 @@ namespace vantora::detail {
 // "video" and "audio" output pins (decoded pictures and samples) exist
 // before the graph runs; the decoder's pads are joined to them once they
 // appear while running.
-HRESULT CreateFileSource(const QString& fileName, FilterPtr& filter);
+MediaResult CreateFileSource(const QString& fileName, FilterPtr& filter);
 
 }  // namespace vantora::detail

@@ -46,7 +46,7 @@ class Filter : public std::enable_shared_from_this<Filter> {
   // A live filter produces data on its own clock (devices).
   virtual bool IsLive() const { return false; }
   // Called before the pin is linked; builds what the pin needs inside the filter.
-  virtual HRESULT PrepareConnect(Pin&) { return hr::S_OK; }
+  virtual MediaResult PrepareConnect(Pin&) { return hr::S_OK; }
   virtual void PinConnected(Pin&) {}
   // Called after the pin was unlinked; releases what PrepareConnect built.
   virtual void PinDisconnected(Pin&) {}

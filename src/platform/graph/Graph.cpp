@@ -76,7 +76,7 @@ QString Graph::GraphEditFolder() { return ProgramFolder() + QStringLiteral("Grap
 
 bool Graph::Editable() const { return active_ && State() == GraphState::Stopped; }
 
-HRESULT Graph::Run() {
+MediaResult Graph::Run() {
   const bool live = std::any_of(filters_.begin(), filters_.end(), [](const FilterPtr& f) { return f->IsLive(); });
   for (const FilterPtr& f : filters_) f->PrepareRun(live);
   ApplyVolume();
@@ -90,7 +90,7 @@ HRESULT Graph::Run() {
   return result == GST_STATE_CHANGE_ASYNC ? hr::S_FALSE : hr::S_OK;
 }
 
-HRESULT Graph::Pause() {
+MediaResult Graph::Pause() {
   const GstStateChangeReturn result = gst_element_set_state(d_->pipeline.get(), GST_STATE_PAUSED);
   if (result == GST_STATE_CHANGE_FAILURE) return hr::E_FAIL;
   return result == GST_STATE_CHANGE_ASYNC ? hr::S_FALSE : hr::S_OK;
@@ -110,7 +110,7 @@ void Graph::ContinueLoop(bool segmentDone) {
                                    GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
 }
 
-HRESULT Graph::Stop() {
+MediaResult Graph::Stop() {
   d_->loopArmed = false;
   gst_element_set_state(d_->pipeline.get(), GST_STATE_NULL);
   return hr::S_OK;
@@ -129,7 +129,7 @@ void Graph::ClearGraph() {
   while (!filters_.empty()) RemoveFilter(filters_.back());
 }
 
-HRESULT Graph::AddFilter(const FilterPtr& filter, const QString& name) {
+MediaResult Graph::AddFilter(const FilterPtr& filter, const QString& name) {
   if (!filter) return hr::E_POINTER;
   if (!active_) return hr::VFW_E_WRONG_STATE;
   if (filter->GraphOwner()) return hr::E_INVALIDARG;
@@ -139,7 +139,7 @@ HRESULT Graph::AddFilter(const FilterPtr& filter, const QString& name) {
   const bool alreadyHere = GST_OBJECT_PARENT(element) == GST_OBJECT(d_->Bin());
   if (GST_OBJECT_PARENT(element) && !alreadyHere) return hr::E_INVALIDARG;
   QString unique = name.isEmpty() ? filter->DefaultName() : name;
-  HRESULT result = hr::S_OK;
+  MediaResult result = hr::S_OK;
   for (int n = 1; FindFilterByName(unique); ++n) {
     unique = (name.isEmpty() ? filter->DefaultName() : name) + QStringLiteral(" %1").arg(n, 4, 10, QLatin1Char('0'));
     result = hr::VFW_S_DUPLICATE_NAME;
@@ -152,7 +152,7 @@ HRESULT Graph::AddFilter(const FilterPtr& filter, const QString& name) {
   return result;
 }
 
-HRESULT Graph::RemoveFilter(const FilterPtr& filter) {
+MediaResult Graph::RemoveFilter(const FilterPtr& filter) {
   if (!filter) return hr::E_POINTER;
   if (filter->GraphOwner() != this) return hr::VFW_E_NOT_IN_GRAPH;
   if (State() != GraphState::Stopped) return hr::VFW_E_NOT_STOPPED;
@@ -170,7 +170,7 @@ HRESULT Graph::RemoveFilter(const FilterPtr& filter) {
 
 std::vector<FilterPtr> Graph::EnumFilters() const { return {filters_.rbegin(), filters_.rend()}; }
 
-HRESULT Graph::FindFilterByName(const QString& name, FilterPtr& filter) const {
+MediaResult Graph::FindFilterByName(const QString& name, FilterPtr& filter) const {
   filter = FindFilterByName(name);
   return filter ? hr::S_OK : hr::VFW_E_NOT_FOUND;
 }
@@ -194,12 +194,12 @@ void Graph::ApplyVolume() {
     if (auto* renderer = dynamic_cast<detail::AudioRenderer*>(f.get())) renderer->SetGain(gain);
 }
 
-HRESULT Graph::SetDefaultSyncSource() {
+MediaResult Graph::SetDefaultSyncSource() {
   gst_pipeline_auto_clock(GST_PIPELINE(d_->pipeline.get()));
   return hr::S_OK;
 }
 
-HRESULT Graph::SetSyncSource(const std::shared_ptr<ReferenceClock>& clock) {
+MediaResult Graph::SetSyncSource(const std::shared_ptr<ReferenceClock>& clock) {
   if (!clock) {
     gst_pipeline_use_clock(GST_PIPELINE(d_->pipeline.get()), nullptr);
     return hr::S_OK;
@@ -211,21 +211,21 @@ HRESULT Graph::SetSyncSource(const std::shared_ptr<ReferenceClock>& clock) {
   return hr::S_OK;
 }
 
-HRESULT Graph::GetDuration(qint64& duration) const {
+MediaResult Graph::GetDuration(qint64& duration) const {
   gint64 ns = 0;
   if (!gst_element_query_duration(d_->pipeline.get(), GST_FORMAT_TIME, &ns) || ns < 0) return hr::E_FAIL;
   duration = ns / 100;
   return hr::S_OK;
 }
 
-HRESULT Graph::GetCurrentPosition(qint64& position) const {
+MediaResult Graph::GetCurrentPosition(qint64& position) const {
   gint64 ns = 0;
   if (!gst_element_query_position(d_->pipeline.get(), GST_FORMAT_TIME, &ns) || ns < 0) return hr::E_FAIL;
   position = ns / 100;
   return hr::S_OK;
 }
 
-HRESULT Graph::SetPositions(qint64 current, qint64 stop) {
+MediaResult Graph::SetPositions(qint64 current, qint64 stop) {
   if (State() == GraphState::Stopped) return hr::VFW_E_WRONG_STATE;
   const int segment = d_->looping ? GST_SEEK_FLAG_SEGMENT : 0;
   const gboolean ok = gst_element_seek(d_->pipeline.get(), 1.0, GST_FORMAT_TIME,

@@ -45,40 +45,40 @@ class Graph : public QObject {
   // its streams: time runs on, so a broadcast fed by a file never ends.
   void SetLooping(bool looping);
 
-  HRESULT Run();
-  HRESULT Pause();
-  HRESULT Stop();
+  MediaResult Run();
+  MediaResult Pause();
+  MediaResult Stop();
   GraphState State() const;
   // Stops and removes every filter.
   void ClearGraph();
 
-  HRESULT AddFilter(const FilterPtr& filter, const QString& name);
-  HRESULT RemoveFilter(const FilterPtr& filter);
+  MediaResult AddFilter(const FilterPtr& filter, const QString& name);
+  MediaResult RemoveFilter(const FilterPtr& filter);
   // Most recently added first.
   std::vector<FilterPtr> EnumFilters() const;
-  HRESULT FindFilterByName(const QString& name, FilterPtr& filter) const;
+  MediaResult FindFilterByName(const QString& name, FilterPtr& filter) const;
   FilterPtr FindFilterByName(const QString& name) const;
 
   // Joins an output pin to an input pin, through a converter or decoder
   // filter added to the graph when the formats differ.
-  HRESULT Connect(const PinPtr& out, const PinPtr& in);
+  MediaResult Connect(const PinPtr& out, const PinPtr& in);
   // Renders an output pin to a renderer: a free compatible input pin of a
   // filter already in the graph first, else the default renderer of its type.
-  HRESULT Render(const PinPtr& out);
-  HRESULT RenderFile(const QString& fileName);
+  MediaResult Render(const PinPtr& out);
+  MediaResult RenderFile(const QString& fileName);
   // Adds the file as a source filter whose "video" and "audio" output pins
   // are known before the graph runs.
-  HRESULT AddSourceFilter(const QString& fileName, const QString& name, FilterPtr& filter);
+  MediaResult AddSourceFilter(const QString& fileName, const QString& name, FilterPtr& filter);
   // Separates the pin from its peer (both sides); S_FALSE when not connected.
-  HRESULT Disconnect(const PinPtr& pin);
+  MediaResult Disconnect(const PinPtr& pin);
 
-  HRESULT SetDefaultSyncSource();
-  HRESULT SetSyncSource(const std::shared_ptr<ReferenceClock>& clock);
+  MediaResult SetDefaultSyncSource();
+  MediaResult SetSyncSource(const std::shared_ptr<ReferenceClock>& clock);
 
   // Seeking in 100 ns units.
-  HRESULT GetDuration(qint64& duration) const;
-  HRESULT GetCurrentPosition(qint64& position) const;
-  HRESULT SetPositions(qint64 current, qint64 stop);
+  MediaResult GetDuration(qint64& duration) const;
+  MediaResult GetCurrentPosition(qint64& position) const;
+  MediaResult SetPositions(qint64 current, qint64 stop);
 
   // Platform side: the pipeline element, and the GUI-thread handler of the
   // framework's error and warning messages.
@@ -94,9 +94,9 @@ class Graph : public QObject {
 
  private:
   struct Private;
-  HRESULT Link(const PinPtr& out, const PinPtr& in);
-  HRESULT ConnectThrough(const PinPtr& out, const PinPtr& in, FilterPtr converter);
-  HRESULT RenderInGraph(const PinPtr& out);
+  MediaResult Link(const PinPtr& out, const PinPtr& in);
+  MediaResult ConnectThrough(const PinPtr& out, const PinPtr& in, FilterPtr converter);
+  MediaResult RenderInGraph(const PinPtr& out);
   bool IsUpstreamOf(const FilterPtr& candidate, const FilterPtr& of) const;
   void ApplyVolume();
   bool Editable() const;

@@ -22,10 +22,10 @@ PinPtr FirstPin(const Filter& filter, PinDirection direction) {
 
 }  // namespace
 
-HRESULT Graph::Link(const PinPtr& out, const PinPtr& in) {
+MediaResult Graph::Link(const PinPtr& out, const PinPtr& in) {
   FilterPtr outFilter = out->Owner();
   FilterPtr inFilter = in->Owner();
-  HRESULT result = outFilter->PrepareConnect(*out);
+  MediaResult result = outFilter->PrepareConnect(*out);
   if (Failed(result)) return result;
   result = inFilter->PrepareConnect(*in);
   if (Failed(result)) {
@@ -45,7 +45,7 @@ HRESULT Graph::Link(const PinPtr& out, const PinPtr& in) {
   return hr::S_OK;
 }
 
-HRESULT Graph::Connect(const PinPtr& out, const PinPtr& in) {
+MediaResult Graph::Connect(const PinPtr& out, const PinPtr& in) {
   if (!out || !in) return hr::E_POINTER;
   if (out->Direction() != PinDirection::Output || in->Direction() != PinDirection::Input)
     return hr::VFW_E_INVALID_DIRECTION;
@@ -61,9 +61,9 @@ HRESULT Graph::Connect(const PinPtr& out, const PinPtr& in) {
   return ConnectThrough(out, in, detail::MakeJoinFilter(plan));
 }
 
-HRESULT Graph::ConnectThrough(const PinPtr& out, const PinPtr& in, FilterPtr converter) {
+MediaResult Graph::ConnectThrough(const PinPtr& out, const PinPtr& in, FilterPtr converter) {
   if (!converter || Failed(AddFilter(converter, converter->DefaultName()))) return hr::VFW_E_CANNOT_CONNECT;
-  HRESULT result = Link(out, FirstPin(*converter, PinDirection::Input));
+  MediaResult result = Link(out, FirstPin(*converter, PinDirection::Input));
   if (Succeeded(result)) result = Link(FirstPin(*converter, PinDirection::Output), in);
   if (Succeeded(result)) return hr::S_OK;
   RemoveFilter(converter);
@@ -88,7 +88,7 @@ bool Graph::IsUpstreamOf(const FilterPtr& candidate, const FilterPtr& of) const 
   return false;
 }
 
-HRESULT Graph::RenderInGraph(const PinPtr& out) {
+MediaResult Graph::RenderInGraph(const PinPtr& out) {
   const FilterPtr owner = out->Owner();
   for (const FilterPtr& candidate : std::vector<FilterPtr>(filters_)) {
     if (candidate == owner || IsUpstreamOf(candidate, owner)) continue;
@@ -103,7 +103,7 @@ HRESULT Graph::RenderInGraph(const PinPtr& out) {
       if (Failed(Connect(out, in))) continue;
       // An intermediate filter (a tee) is rendered on from the outputs it
       // had before this connection.
-      HRESULT result = hr::S_OK;
+      MediaResult result = hr::S_OK;
       for (const PinPtr& next : freeOutputs)
         if (!next->IsConnected() && Failed(Render(next))) result = hr::VFW_S_PARTIAL_RENDER;
       return result;
@@ -112,14 +112,14 @@ HRESULT Graph::RenderInGraph(const PinPtr& out) {
   return hr::VFW_E_CANNOT_RENDER;
 }
 
-HRESULT Graph::Render(const PinPtr& out) {
+MediaResult Graph::Render(const PinPtr& out) {
   if (!out) return hr::E_POINTER;
   if (out->Direction() != PinDirection::Output) return hr::VFW_E_INVALID_DIRECTION;
   FilterPtr owner = out->Owner();
   if (!owner || owner->GraphOwner() != this) return hr::VFW_E_NOT_IN_GRAPH;
   if (out->IsConnected()) return hr::VFW_E_ALREADY_CONNECTED;
   if (!Editable()) return hr::VFW_E_NOT_STOPPED;
-  const HRESULT inGraph = RenderInGraph(out);
+  const MediaResult inGraph = RenderInGraph(out);
   if (Succeeded(inGraph)) return inGraph;
   FilterPtr renderer;
   if (out->Major() == MajorType::Video) renderer = VideoRenderer::Create();
@@ -131,21 +131,21 @@ HRESULT Graph::Render(const PinPtr& out) {
   return hr::VFW_E_CANNOT_RENDER;
 }
 
-HRESULT Graph::AddSourceFilter(const QString& fileName, const QString& name, FilterPtr& filter) {
+MediaResult Graph::AddSourceFilter(const QString& fileName, const QString& name, FilterPtr& filter) {
   filter.reset();
   if (!active_) return hr::VFW_E_WRONG_STATE;
   FilterPtr source;
-  const HRESULT created = detail::CreateFileSource(fileName, source);
+  const MediaResult created = detail::CreateFileSource(fileName, source);
   if (Failed(created)) return created;
-  const HRESULT added = AddFilter(source, name.isEmpty() ? fileName : name);
+  const MediaResult added = AddFilter(source, name.isEmpty() ? fileName : name);
   if (Failed(added)) return added;
   filter = source;
   return hr::S_OK;
 }
 
-HRESULT Graph::RenderFile(const QString& fileName) {
+MediaResult Graph::RenderFile(const QString& fileName) {
   FilterPtr source;
-  const HRESULT added = AddSourceFilter(fileName, fileName, source);
+  const MediaResult added = AddSourceFilter(fileName, fileName, source);
   if (Failed(added)) return added;
   int rendered = 0;
   int failed = 0;
@@ -155,7 +155,7 @@ HRESULT Graph::RenderFile(const QString& fileName) {
   return failed == 0 ? hr::S_OK : hr::VFW_S_PARTIAL_RENDER;
 }
 
-HRESULT Graph::Disconnect(const PinPtr& pin) {
+MediaResult Graph::Disconnect(const PinPtr& pin) {
   if (!pin) return hr::E_POINTER;
   PinPtr peer = pin->ConnectedTo();
   if (!peer) return hr::S_FALSE;

@@ -13,9 +13,9 @@
 namespace vantora {
 namespace {
 
-QString FailureText(HRESULT result) { return ErrorText(result); }
+QString FailureText(MediaResult result) { return ErrorText(result); }
 
-HRESULT RenderPair(Graph& graph, const Trender_filters& source, const Trender_filters* middle,
+MediaResult RenderPair(Graph& graph, const Trender_filters& source, const Trender_filters* middle,
                    const Trender_filters& sink) {
   CaptureGraphBuilder builder(graph);
   const FilterPtr intermediate = middle ? middle->filter : nullptr;
@@ -24,7 +24,7 @@ HRESULT RenderPair(Graph& graph, const Trender_filters& source, const Trender_fi
   WriteLog(QStringLiteral("Inf - Rendering CaptureFilter Video Pin."));
   const QString noPreview = QStringLiteral(" - The capture source doesn") + QChar(0x60) +
                             QStringLiteral("t have a Preview Pin, the Capture Pin will be used.");
-  HRESULT result =
+  MediaResult result =
       builder.RenderStream(source.category, MajorType::Interleaved, source.filter, intermediate, sink.filter);
   if (result == hr::VFW_S_NOPREVIEWPIN) {
     WriteLog(QStringLiteral("Err1") + noPreview);
@@ -40,7 +40,7 @@ HRESULT RenderPair(Graph& graph, const Trender_filters& source, const Trender_fi
   return builder.RenderStream(source.category, MajorType::Any, source.filter, intermediate, sink.filter);
 }
 
-HRESULT FindPin(const Graph* graph, const QString& filterName, PinDirection direction, int connection,
+MediaResult FindPin(const Graph* graph, const QString& filterName, PinDirection direction, int connection,
                 const QString& missingPrefix, PinPtr& pin) {
   pin.reset();
   const FilterPtr filter = graph ? graph->FindFilterByName(filterName) : nullptr;
@@ -60,10 +60,10 @@ HRESULT FindPin(const Graph* graph, const QString& filterName, PinDirection dire
 
 }  // namespace
 
-HRESULT RenderFilterList(Graph* graph, const RenderFilters& list, QString& failedName) {
+MediaResult RenderFilterList(Graph* graph, const RenderFilters& list, QString& failedName) {
   WriteLog(QStringLiteral("Inf - Rendering filter list..."));
   failedName.clear();
-  HRESULT result = hr::S_OK;
+  MediaResult result = hr::S_OK;
   try {
     for (std::size_t i = 0; graph && i < list.size();) {
       const Trender_filters& source = list[i];
@@ -125,19 +125,19 @@ void RemoveDownstream(Graph* graph, const FilterPtr& filter) {
   for (const PinPtr& pin : std::vector<PinPtr>(filter->Pins())) RemoveDownstreamOfPin(graph, filter, pin);
 }
 
-HRESULT FindUnconnectedPin(const Graph* graph, const QString& filterName, PinDirection direction, PinPtr& pin) {
+MediaResult FindUnconnectedPin(const Graph* graph, const QString& filterName, PinDirection direction, PinPtr& pin) {
   return FindPin(graph, filterName, direction, 0, QStringLiteral("Err - "), pin);
 }
 
-HRESULT FindConnectedPin(const Graph* graph, const QString& filterName, PinDirection direction, PinPtr& pin) {
+MediaResult FindConnectedPin(const Graph* graph, const QString& filterName, PinDirection direction, PinPtr& pin) {
   return FindPin(graph, filterName, direction, 1, QStringLiteral("Err - "), pin);
 }
 
-HRESULT FindPinByDirection(const Graph* graph, const QString& filterName, PinDirection direction, PinPtr& pin) {
+MediaResult FindPinByDirection(const Graph* graph, const QString& filterName, PinDirection direction, PinPtr& pin) {
   return FindPin(graph, filterName, direction, -1, QStringLiteral("ERR - "), pin);
 }
 
-HRESULT CreateFilterByClsid(const QUuid& clsid, FilterPtr& filter) {
+MediaResult CreateFilterByClsid(const QUuid& clsid, FilterPtr& filter) {
   filter.reset();
   try {
     filter = CreateFilterByClsid(clsid);

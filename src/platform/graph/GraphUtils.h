@@ -32,15 +32,15 @@ using RenderFilters = std::vector<Trender_filters>;
 
 // Renders the list pairwise; the result is that of the last render, and
 // `failedName` names the entry at which rendering stopped.
-HRESULT RenderFilterList(Graph* graph, const RenderFilters& list, QString& failedName);
+MediaResult RenderFilterList(Graph* graph, const RenderFilters& list, QString& failedName);
 void ListGraphFilters(const Graph* graph, QStringList& names);
 void LogGraphFilters(const Graph* graph);
 void RemoveDownstream(Graph* graph, const FilterPtr& filter);
 void RemoveDownstreamOfPin(Graph* graph, const FilterPtr& filter, const PinPtr& pin);
-HRESULT FindUnconnectedPin(const Graph* graph, const QString& filterName, PinDirection direction, PinPtr& pin);
-HRESULT FindConnectedPin(const Graph* graph, const QString& filterName, PinDirection direction, PinPtr& pin);
-HRESULT FindPinByDirection(const Graph* graph, const QString& filterName, PinDirection direction, PinPtr& pin);
-HRESULT CreateFilterByClsid(const QUuid& clsid, FilterPtr& filter);
+MediaResult FindUnconnectedPin(const Graph* graph, const QString& filterName, PinDirection direction, PinPtr& pin);
+MediaResult FindConnectedPin(const Graph* graph, const QString& filterName, PinDirection direction, PinPtr& pin);
+MediaResult FindPinByDirection(const Graph* graph, const QString& filterName, PinDirection direction, PinPtr& pin);
+MediaResult CreateFilterByClsid(const QUuid& clsid, FilterPtr& filter);
 // Busy-waits for that many milliseconds (taken as an unsigned 16-bit count).
 void WaitMilliseconds(unsigned milliseconds);
 

@@ -9,7 +9,7 @@ PinPtr LiveSource::AddBranchPin(const QString& name, PinDirection direction, Pin
   return pin;
 }
 
-HRESULT LiveSource::PrepareConnect(Pin& pin) {
+MediaResult LiveSource::PrepareConnect(Pin& pin) {
   auto entry = entries_.find(&pin);
   if (entry == entries_.end()) return hr::S_OK;
   auto branch = std::make_unique<PinBranch>(Bin());

@@ -18,7 +18,7 @@ class LiveSource : public BinFilter {
   using BranchBuilder = std::function<GstPad*(PinBranch&)>;
 
   bool IsLive() const override { return live_; }
-  HRESULT PrepareConnect(Pin& pin) override;
+  MediaResult PrepareConnect(Pin& pin) override;
   void PinDisconnected(Pin& pin) override;
   void PrepareRun(bool graphIsLive) override;
 

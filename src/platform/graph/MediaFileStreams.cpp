@@ -39,7 +39,7 @@ GstDiscovererStreamInfo* FirstDecodable(GList* list, bool& undecodable) {
 
 }  // namespace
 
-HRESULT ExamineMediaFile(const QString& fileName, MediaFileStreams& streams) {
+MediaResult ExamineMediaFile(const QString& fileName, MediaFileStreams& streams) {
   streams = {};
   if (!QFileInfo(fileName).isFile()) return hr::ERROR_FILE_NOT_FOUND;
   InitMediaPlatform();

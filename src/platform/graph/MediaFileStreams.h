@@ -22,6 +22,6 @@ struct MediaFileStreams {
 // be decoded; ERROR_FILE_NOT_FOUND when there is no such file;
 // VFW_E_UNKNOWN_FILE_TYPE when it is no media file; VFW_E_UNSUPPORTED_STREAM
 // when none of its streams can be decoded.
-HRESULT ExamineMediaFile(const QString& fileName, MediaFileStreams& streams);
+MediaResult ExamineMediaFile(const QString& fileName, MediaFileStreams& streams);
 
 }  // namespace vantora

@@ -15,7 +15,7 @@ class DemuxFilter;
 class PinStreamMap : public StreamIdMap {
  public:
   PinStreamMap(DemuxFilter* demux, Pin* pin) : demux_(demux), pin_(pin) {}
-  HRESULT MapStreamId(unsigned streamId, unsigned contentType, unsigned long, int) override;
+  MediaResult MapStreamId(unsigned streamId, unsigned contentType, unsigned long, int) override;
 
  private:
   DemuxFilter* demux_;  // owns the pin that carries this interface
@@ -26,7 +26,7 @@ class DemuxFilter : public BinFilter {
  public:
   DemuxFilter() : BinFilter(QStringLiteral("MPEG-2 Demultiplexer")) {}
 
-  HRESULT CreateOutputPin(const MediaType& type, const QString& name, PinPtr& pin) {
+  MediaResult CreateOutputPin(const MediaType& type, const QString& name, PinPtr& pin) {
     for (const PinPtr& p : Pins())
       if (p->Name() == name) return hr::VFW_E_DUPLICATE_NAME;
     if (type.major != MajorType::Video && type.major != MajorType::Audio) return hr::VFW_E_INVALIDMEDIATYPE;
@@ -40,7 +40,7 @@ class DemuxFilter : public BinFilter {
     streams_[streamId] = pin;
   }
 
-  HRESULT PrepareConnect(Pin& pin) override {
+  MediaResult PrepareConnect(Pin& pin) override {
     if (pin.Direction() == PinDirection::Input) return hr::S_OK;
     auto branch = std::make_unique<PinBranch>(Bin());
     GstElement* queue = branch->Add("queue");
@@ -77,7 +77,7 @@ class DemuxFilter : public BinFilter {
   class Demultiplexer : public Mpeg2Demultiplexer {
    public:
     explicit Demultiplexer(DemuxFilter* demux) : demux_(demux) {}
-    HRESULT CreateOutputPin(const MediaType& type, const QString& name, PinPtr& pin) override {
+    MediaResult CreateOutputPin(const MediaType& type, const QString& name, PinPtr& pin) override {
       return demux_->CreateOutputPin(type, name, pin);
     }
 
@@ -164,7 +164,7 @@ class DemuxFilter : public BinFilter {
   unsigned audioStreams_ = 0;
 };
 
-HRESULT PinStreamMap::MapStreamId(unsigned streamId, unsigned contentType, unsigned long, int) {
+MediaResult PinStreamMap::MapStreamId(unsigned streamId, unsigned contentType, unsigned long, int) {
   // Only program elementary streams are carried by a program stream.
   if (contentType != 1 || streamId > 0xFF) return hr::E_INVALIDARG;
   demux_->Map(streamId, pin_);

@@ -13,7 +13,7 @@ PictureRules VirtualPictureRules() { return PictureRules{16, 1920, 1080, true, "
 PictureFormat::PictureFormat(GstElement* capsFilter, int width, int height, PictureRules rules, OfferedFormats device)
     : capsFilter_(capsFilter), rules_(rules), device_(std::move(device)), width_(width), height_(height) {}
 
-HRESULT PictureFormat::GetFormat(MediaType& type) {
+MediaResult PictureFormat::GetFormat(MediaType& type) {
   QMutexLocker lock(&mutex_);
   const qint64 frameTime = rules_.frameRate > 0 ? 10'000'000 / rules_.frameRate : 0;  // 100 ns units
   type = MediaType{MajorType::Video, MediaSubtype::RawVideo, width_, height_, frameTime};
@@ -26,7 +26,7 @@ bool PictureFormat::Accepts(const MediaType& type) const {
          type.height <= rules_.maxHeight && even;
 }
 
-HRESULT PictureFormat::SetFormat(const MediaType& type) {
+MediaResult PictureFormat::SetFormat(const MediaType& type) {
   if (!Accepts(type)) return hr::VFW_E_INVALIDMEDIATYPE;
   FilterPtr owner = OwnerFilter();
   if (owner && owner->GraphOwner() && owner->GraphOwner()->State() != GraphState::Stopped)

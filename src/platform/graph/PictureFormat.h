@@ -33,8 +33,8 @@ struct OfferedFormats {
 class PictureFormat : public StreamConfig {
  public:
   PictureFormat(GstElement* capsFilter, int width, int height, PictureRules rules, OfferedFormats device = {});
-  HRESULT GetFormat(MediaType& type) override;
-  HRESULT SetFormat(const MediaType& type) override;
+  MediaResult GetFormat(MediaType& type) override;
+  MediaResult SetFormat(const MediaType& type) override;
 
  private:
   bool Accepts(const MediaType& type) const;

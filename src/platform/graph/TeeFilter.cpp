@@ -21,7 +21,7 @@ void TeeFilter::AddFreeOutput() {
               std::move(caps));
 }
 
-HRESULT TeeFilter::PrepareConnect(Pin& pin) {
+MediaResult TeeFilter::PrepareConnect(Pin& pin) {
   if (pin.Direction() == PinDirection::Input) return hr::S_OK;
   auto branch = std::make_unique<PinBranch>(Bin());
   GstElement* queue = branch->Tap(tee_.get());

@@ -15,7 +15,7 @@ class TeeFilter : public BinFilter {
  public:
   TeeFilter() : BinFilter(QStringLiteral("Infinite Pin Tee Filter")) {}
 
-  HRESULT PrepareConnect(Pin& pin) override;
+  MediaResult PrepareConnect(Pin& pin) override;
   void PinConnected(Pin& pin) override;
   void PinDisconnected(Pin& pin) override;
   void PrepareRun(bool graphIsLive) override;

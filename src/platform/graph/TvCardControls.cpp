@@ -69,34 +69,34 @@ QString TvCardState::InputText() {
   }
 }
 
-HRESULT VirtualTuner::put_CountryCode(long code) {
+MediaResult VirtualTuner::put_CountryCode(long code) {
   if (code <= 0 || code > 0xFFFF) return hr::E_INVALIDARG;
   QMutexLocker lock(&state_->mutex);
   state_->country = code;
   return hr::S_OK;
 }
 
-HRESULT VirtualTuner::get_CountryCode(long& code) {
+MediaResult VirtualTuner::get_CountryCode(long& code) {
   QMutexLocker lock(&state_->mutex);
   code = state_->country;
   return hr::S_OK;
 }
 
-HRESULT VirtualTuner::put_InputType(long index, TunerInputType type) {
+MediaResult VirtualTuner::put_InputType(long index, TunerInputType type) {
   if (index != 0) return hr::E_INVALIDARG;
   QMutexLocker lock(&state_->mutex);
   state_->inputType = type;
   return hr::S_OK;
 }
 
-HRESULT VirtualTuner::get_InputType(long index, TunerInputType& type) {
+MediaResult VirtualTuner::get_InputType(long index, TunerInputType& type) {
   if (index != 0) return hr::E_INVALIDARG;
   QMutexLocker lock(&state_->mutex);
   type = state_->inputType;
   return hr::S_OK;
 }
 
-HRESULT VirtualTuner::put_Channel(long channel, long, long) {
+MediaResult VirtualTuner::put_Channel(long channel, long, long) {
   if (channel < kLowestChannel || channel > kHighestChannel) return hr::E_INVALIDARG;
   QMutexLocker lock(&state_->mutex);
   state_->channel = channel;
@@ -104,26 +104,26 @@ HRESULT VirtualTuner::put_Channel(long channel, long, long) {
   return hr::S_OK;
 }
 
-HRESULT VirtualTuner::get_Channel(long& channel) {
+MediaResult VirtualTuner::get_Channel(long& channel) {
   QMutexLocker lock(&state_->mutex);
   channel = state_->channel;
   return hr::S_OK;
 }
 
-HRESULT VirtualTuner::ChannelMinMax(long& minimum, long& maximum) {
+MediaResult VirtualTuner::ChannelMinMax(long& minimum, long& maximum) {
   minimum = kLowestChannel;
   maximum = kHighestChannel;
   return hr::S_OK;
 }
 
-HRESULT VirtualTvAudio::put_TVAudioMode(long mode) {
+MediaResult VirtualTvAudio::put_TVAudioMode(long mode) {
   if (mode <= 0) return hr::E_INVALIDARG;
   QMutexLocker lock(&state_->mutex);
   state_->audioMode = mode;
   return hr::S_OK;
 }
 
-HRESULT VirtualTvAudio::get_TVAudioMode(long& mode) {
+MediaResult VirtualTvAudio::get_TVAudioMode(long& mode) {
   QMutexLocker lock(&state_->mutex);
   mode = state_->audioMode;
   return hr::S_OK;
@@ -144,13 +144,13 @@ VirtualCrossbar::VirtualCrossbar(std::shared_ptr<TvCardState> state, std::vector
   }
 }
 
-HRESULT VirtualCrossbar::get_PinCounts(long& outputs, long& inputs) {
+MediaResult VirtualCrossbar::get_PinCounts(long& outputs, long& inputs) {
   outputs = static_cast<long>(outputs_.size());
   inputs = static_cast<long>(inputs_.size());
   return hr::S_OK;
 }
 
-HRESULT VirtualCrossbar::get_CrossbarPinInfo(bool isInput, long index, long& related, long& physicalType) {
+MediaResult VirtualCrossbar::get_CrossbarPinInfo(bool isInput, long index, long& related, long& physicalType) {
   const std::vector<long>& side = isInput ? inputs_ : outputs_;
   if (index < 0 || index >= static_cast<long>(side.size())) return hr::E_INVALIDARG;
   physicalType = side[static_cast<std::size_t>(index)];
@@ -158,7 +158,7 @@ HRESULT VirtualCrossbar::get_CrossbarPinInfo(bool isInput, long index, long& rel
   return hr::S_OK;
 }
 
-HRESULT VirtualCrossbar::Route(long output, long input) {
+MediaResult VirtualCrossbar::Route(long output, long input) {
   if (output < 0 || output >= static_cast<long>(outputs_.size()) || input < 0 ||
       input >= static_cast<long>(inputs_.size()))
     return hr::E_INVALIDARG;
@@ -178,18 +178,18 @@ HRESULT VirtualCrossbar::Route(long output, long input) {
   return hr::S_OK;
 }
 
-HRESULT VirtualCrossbar::get_IsRoutedTo(long output, long& input) {
+MediaResult VirtualCrossbar::get_IsRoutedTo(long output, long& input) {
   if (output < 0 || output >= static_cast<long>(outputs_.size())) return hr::E_INVALIDARG;
   input = routes_[static_cast<std::size_t>(output)];
   return hr::S_OK;
 }
 
-HRESULT VirtualVideoDecoder::AvailableTVFormats(long& formats) {
+MediaResult VirtualVideoDecoder::AvailableTVFormats(long& formats) {
   formats = kAllStandards;
   return hr::S_OK;
 }
 
-HRESULT VirtualVideoDecoder::put_TVFormat(long format) {
+MediaResult VirtualVideoDecoder::put_TVFormat(long format) {
   // Exactly one standard of the list.
   if (format <= 0 || (format & (format - 1)) != 0 || (format & kAllStandards) == 0) return hr::E_INVALIDARG;
   QMutexLocker lock(&state_->mutex);
@@ -197,7 +197,7 @@ HRESULT VirtualVideoDecoder::put_TVFormat(long format) {
   return hr::S_OK;
 }
 
-HRESULT VirtualVideoDecoder::get_TVFormat(long& format) {
+MediaResult VirtualVideoDecoder::get_TVFormat(long& format) {
   QMutexLocker lock(&state_->mutex);
   format = state_->standard;
   return hr::S_OK;
@@ -207,7 +207,7 @@ VirtualProcAmp::VirtualProcAmp(std::shared_ptr<TvCardState> state) : state_(std:
   for (const ProcAmpRange& r : kRanges) state_->procAmp[r.property] = r.defaultValue;
 }
 
-HRESULT VirtualProcAmp::GetRange(ProcAmpProperty property, long& minimum, long& maximum, long& step,
+MediaResult VirtualProcAmp::GetRange(ProcAmpProperty property, long& minimum, long& maximum, long& step,
                                  long& defaultValue, long& flags) {
   const ProcAmpRange* r = RangeOf(property);
   if (!r) return hr::E_INVALIDARG;
@@ -219,7 +219,7 @@ HRESULT VirtualProcAmp::GetRange(ProcAmpProperty property, long& minimum, long& 
   return hr::S_OK;
 }
 
-HRESULT VirtualProcAmp::Get(ProcAmpProperty property, long& value, long& flags) {
+MediaResult VirtualProcAmp::Get(ProcAmpProperty property, long& value, long& flags) {
   if (!RangeOf(property)) return hr::E_INVALIDARG;
   QMutexLocker lock(&state_->mutex);
   value = state_->procAmp[property];
@@ -227,7 +227,7 @@ HRESULT VirtualProcAmp::Get(ProcAmpProperty property, long& value, long& flags) 
   return hr::S_OK;
 }
 
-HRESULT VirtualProcAmp::Set(ProcAmpProperty property, long value, long flags) {
+MediaResult VirtualProcAmp::Set(ProcAmpProperty property, long value, long flags) {
   const ProcAmpRange* r = RangeOf(property);
   if (!r || value < r->minimum || value > r->maximum) return hr::E_INVALIDARG;
   if (flags != kProcAmpFlagsAuto && flags != kProcAmpFlagsManual) return hr::E_INVALIDARG;

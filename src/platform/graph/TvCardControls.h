@@ -40,13 +40,13 @@ struct TvCardState {
 class VirtualTuner : public TvTuner {
  public:
   explicit VirtualTuner(std::shared_ptr<TvCardState> state) : state_(std::move(state)) {}
-  HRESULT put_CountryCode(long code) override;
-  HRESULT get_CountryCode(long& code) override;
-  HRESULT put_InputType(long index, TunerInputType type) override;
-  HRESULT get_InputType(long index, TunerInputType& type) override;
-  HRESULT put_Channel(long channel, long videoSubChannel, long audioSubChannel) override;
-  HRESULT get_Channel(long& channel) override;
-  HRESULT ChannelMinMax(long& minimum, long& maximum) override;
+  MediaResult put_CountryCode(long code) override;
+  MediaResult get_CountryCode(long& code) override;
+  MediaResult put_InputType(long index, TunerInputType type) override;
+  MediaResult get_InputType(long index, TunerInputType& type) override;
+  MediaResult put_Channel(long channel, long videoSubChannel, long audioSubChannel) override;
+  MediaResult get_Channel(long& channel) override;
+  MediaResult ChannelMinMax(long& minimum, long& maximum) override;
 
  private:
   std::shared_ptr<TvCardState> state_;
@@ -55,8 +55,8 @@ class VirtualTuner : public TvTuner {
 class VirtualTvAudio : public TvAudio {
  public:
   explicit VirtualTvAudio(std::shared_ptr<TvCardState> state) : state_(std::move(state)) {}
-  HRESULT put_TVAudioMode(long mode) override;
-  HRESULT get_TVAudioMode(long& mode) override;
+  MediaResult put_TVAudioMode(long mode) override;
+  MediaResult get_TVAudioMode(long& mode) override;
 
  private:
   std::shared_ptr<TvCardState> state_;
@@ -67,10 +67,10 @@ class VirtualTvAudio : public TvAudio {
 class VirtualCrossbar : public Crossbar {
  public:
   VirtualCrossbar(std::shared_ptr<TvCardState> state, std::vector<long> inputs);
-  HRESULT get_PinCounts(long& outputs, long& inputs) override;
-  HRESULT get_CrossbarPinInfo(bool isInput, long index, long& related, long& physicalType) override;
-  HRESULT Route(long output, long input) override;
-  HRESULT get_IsRoutedTo(long output, long& input) override;
+  MediaResult get_PinCounts(long& outputs, long& inputs) override;
+  MediaResult get_CrossbarPinInfo(bool isInput, long index, long& related, long& physicalType) override;
+  MediaResult Route(long output, long input) override;
+  MediaResult get_IsRoutedTo(long output, long& input) override;
 
  private:
   static bool IsVideo(long type) { return type < 0x1000; }
@@ -83,9 +83,9 @@ class VirtualCrossbar : public Crossbar {
 class VirtualVideoDecoder : public AnalogVideoDecoder {
  public:
   explicit VirtualVideoDecoder(std::shared_ptr<TvCardState> state) : state_(std::move(state)) {}
-  HRESULT AvailableTVFormats(long& formats) override;
-  HRESULT put_TVFormat(long format) override;
-  HRESULT get_TVFormat(long& format) override;
+  MediaResult AvailableTVFormats(long& formats) override;
+  MediaResult put_TVFormat(long format) override;
+  MediaResult get_TVFormat(long& format) override;
 
  private:
   std::shared_ptr<TvCardState> state_;
@@ -94,10 +94,10 @@ class VirtualVideoDecoder : public AnalogVideoDecoder {
 class VirtualProcAmp : public VideoProcAmp {
  public:
   explicit VirtualProcAmp(std::shared_ptr<TvCardState> state);
-  HRESULT GetRange(ProcAmpProperty property, long& minimum, long& maximum, long& step, long& defaultValue,
+  MediaResult GetRange(ProcAmpProperty property, long& minimum, long& maximum, long& step, long& defaultValue,
                    long& flags) override;
-  HRESULT Get(ProcAmpProperty property, long& value, long& flags) override;
-  HRESULT Set(ProcAmpProperty property, long value, long flags) override;
+  MediaResult Get(ProcAmpProperty property, long& value, long& flags) override;
+  MediaResult Set(ProcAmpProperty property, long value, long flags) override;
 
  private:
   std::shared_ptr<TvCardState> state_;

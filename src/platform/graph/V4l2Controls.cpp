@@ -66,7 +66,7 @@ class ControlFilter : public BinFilter {
 
 }  // namespace
 
-HRESULT V4l2Result(int error) {
+MediaResult V4l2Result(int error) {
   switch (-error) {
     case 0: return hr::S_OK;
     case EINVAL:
@@ -81,7 +81,7 @@ HRESULT V4l2Result(int error) {
   }
 }
 
-HRESULT V4l2VideoDecoder::AvailableTVFormats(long& formats) {
+MediaResult V4l2VideoDecoder::AvailableTVFormats(long& formats) {
   formats = 0;
   for (unsigned i = 0;; ++i) {
     v4l2_standard standard{};
@@ -93,7 +93,7 @@ HRESULT V4l2VideoDecoder::AvailableTVFormats(long& formats) {
   return formats ? hr::S_OK : hr::E_NOTIMPL;
 }
 
-HRESULT V4l2VideoDecoder::put_TVFormat(long format) {
+MediaResult V4l2VideoDecoder::put_TVFormat(long format) {
   long available = 0;
   AvailableTVFormats(available);
   for (const StandardPair& pair : kStandards)
@@ -104,7 +104,7 @@ HRESULT V4l2VideoDecoder::put_TVFormat(long format) {
   return hr::E_INVALIDARG;
 }
 
-HRESULT V4l2VideoDecoder::get_TVFormat(long& format) {
+MediaResult V4l2VideoDecoder::get_TVFormat(long& format) {
   v4l2_std_id id = 0;
   const int result = device_->Ioctl(VIDIOC_G_STD, &id);
   if (result < 0) return V4l2Result(result);
@@ -155,13 +155,13 @@ bool V4l2Crossbar::HasTuner() const {
   return false;
 }
 
-HRESULT V4l2Crossbar::get_PinCounts(long& outputs, long& inputs) {
+MediaResult V4l2Crossbar::get_PinCounts(long& outputs, long& inputs) {
   outputs = static_cast<long>(outputs_.size());
   inputs = static_cast<long>(inputs_.size());
   return hr::S_OK;
 }
 
-HRESULT V4l2Crossbar::get_CrossbarPinInfo(bool isInput, long index, long& related, long& physicalType) {
+MediaResult V4l2Crossbar::get_CrossbarPinInfo(bool isInput, long index, long& related, long& physicalType) {
   related = -1;
   if (isInput) {
     if (index < 0 || index >= static_cast<long>(inputs_.size())) return hr::E_INVALIDARG;
@@ -173,7 +173,7 @@ HRESULT V4l2Crossbar::get_CrossbarPinInfo(bool isInput, long index, long& relate
   return hr::S_OK;
 }
 
-HRESULT V4l2Crossbar::Route(long output, long input) {
+MediaResult V4l2Crossbar::Route(long output, long input) {
   if (output < 0 || output >= static_cast<long>(outputs_.size()) || input < 0 ||
       input >= static_cast<long>(inputs_.size()))
     return hr::E_INVALIDARG;
@@ -192,7 +192,7 @@ HRESULT V4l2Crossbar::Route(long output, long input) {
   return V4l2Result(std::min(0, device_->Ioctl(VIDIOC_S_AUDIO, &audio)));
 }
 
-HRESULT V4l2Crossbar::get_IsRoutedTo(long output, long& input) {
+MediaResult V4l2Crossbar::get_IsRoutedTo(long output, long& input) {
   if (output < 0 || output >= static_cast<long>(outputs_.size())) return hr::E_INVALIDARG;
   const bool video = outputs_[static_cast<std::size_t>(output)] == connector::VideoDecoder;
   unsigned current = 0;
@@ -222,31 +222,31 @@ int V4l2Tuner::Table() const {
   return inputType_ == TunerInputType::Cable ? cable : air;
 }
 
-HRESULT V4l2Tuner::put_CountryCode(long code) {
+MediaResult V4l2Tuner::put_CountryCode(long code) {
   int cable = 0, air = 0;
   if (!CountryTuningTables(static_cast<int>(code), cable, air)) return hr::E_INVALIDARG;
   country_ = code;
   return hr::S_OK;
 }
 
-HRESULT V4l2Tuner::get_CountryCode(long& code) {
+MediaResult V4l2Tuner::get_CountryCode(long& code) {
   code = country_;
   return hr::S_OK;
 }
 
-HRESULT V4l2Tuner::put_InputType(long index, TunerInputType type) {
+MediaResult V4l2Tuner::put_InputType(long index, TunerInputType type) {
   if (index != 0) return hr::E_INVALIDARG;
   inputType_ = type;
   return hr::S_OK;
 }
 
-HRESULT V4l2Tuner::get_InputType(long index, TunerInputType& type) {
+MediaResult V4l2Tuner::get_InputType(long index, TunerInputType& type) {
   if (index != 0) return hr::E_INVALIDARG;
   type = inputType_;
   return hr::S_OK;
 }
 
-HRESULT V4l2Tuner::put_Channel(long channel, long, long) {
+MediaResult V4l2Tuner::put_Channel(long channel, long, long) {
   const qint64 hz = ChannelFrequencyHz(Table(), static_cast<int>(channel));
   if (hz <= 0) return hr::E_INVALIDARG;
   v4l2_tuner tuner{};
@@ -267,12 +267,12 @@ HRESULT V4l2Tuner::put_Channel(long channel, long, long) {
   return hr::S_OK;
 }
 
-HRESULT V4l2Tuner::get_Channel(long& channel) {
+MediaResult V4l2Tuner::get_Channel(long& channel) {
   channel = channel_;
   return hr::S_OK;
 }
 
-HRESULT V4l2Tuner::ChannelMinMax(long& minimum, long& maximum) {
+MediaResult V4l2Tuner::ChannelMinMax(long& minimum, long& maximum) {
   const int table = Table();
   for (const ChannelRange& r : ChannelRanges())
     if (r.table == table) {
@@ -283,7 +283,7 @@ HRESULT V4l2Tuner::ChannelMinMax(long& minimum, long& maximum) {
   return hr::E_FAIL;
 }
 
-HRESULT V4l2TvAudio::put_TVAudioMode(long mode) {
+MediaResult V4l2TvAudio::put_TVAudioMode(long mode) {
   for (const auto& [analog, v4l2] : kAudioModes)
     if (analog == mode) {
       v4l2_tuner tuner{};
@@ -296,7 +296,7 @@ HRESULT V4l2TvAudio::put_TVAudioMode(long mode) {
   return hr::E_INVALIDARG;
 }
 
-HRESULT V4l2TvAudio::get_TVAudioMode(long& mode) {
+MediaResult V4l2TvAudio::get_TVAudioMode(long& mode) {
   v4l2_tuner tuner{};
   tuner.index = 0;
   const int info = device_->Ioctl(VIDIOC_G_TUNER, &tuner);
@@ -318,7 +318,7 @@ bool V4l2ProcAmp::Useful() {
   return false;
 }
 
-HRESULT V4l2ProcAmp::GetRange(ProcAmpProperty property, long& minimum, long& maximum, long& step,
+MediaResult V4l2ProcAmp::GetRange(ProcAmpProperty property, long& minimum, long& maximum, long& step,
                               long& defaultValue, long& flags) {
   v4l2_queryctrl query{};
   query.id = ControlId(property);
@@ -334,7 +334,7 @@ HRESULT V4l2ProcAmp::GetRange(ProcAmpProperty property, long& minimum, long& max
   return hr::S_OK;
 }
 
-HRESULT V4l2ProcAmp::Get(ProcAmpProperty property, long& value, long& flags) {
+MediaResult V4l2ProcAmp::Get(ProcAmpProperty property, long& value, long& flags) {
   v4l2_control control{};
   control.id = ControlId(property);
   if (!control.id) return hr::E_INVALIDARG;
@@ -345,7 +345,7 @@ HRESULT V4l2ProcAmp::Get(ProcAmpProperty property, long& value, long& flags) {
   return hr::S_OK;
 }
 
-HRESULT V4l2ProcAmp::Set(ProcAmpProperty property, long value, long flags) {
+MediaResult V4l2ProcAmp::Set(ProcAmpProperty property, long value, long flags) {
   if (flags != kProcAmpFlagsAuto && flags != kProcAmpFlagsManual) return hr::E_INVALIDARG;
   v4l2_control control{};
   control.id = ControlId(property);

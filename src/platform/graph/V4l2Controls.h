@@ -13,7 +13,7 @@
 namespace vantora::detail {
 
 // The result code of a failed call (a negative errno).
-HRESULT V4l2Result(int error);
+MediaResult V4l2Result(int error);
 
 // The sound inputs a card switches in its ALSA mixer.
 struct MixerSoundInputs {
@@ -30,9 +30,9 @@ void AttachV4l2Controls(const FilterPtr& capture, const std::shared_ptr<V4l2Devi
 class V4l2VideoDecoder : public AnalogVideoDecoder {
  public:
   explicit V4l2VideoDecoder(std::shared_ptr<V4l2Device> device) : device_(std::move(device)) {}
-  HRESULT AvailableTVFormats(long& formats) override;
-  HRESULT put_TVFormat(long format) override;
-  HRESULT get_TVFormat(long& format) override;
+  MediaResult AvailableTVFormats(long& formats) override;
+  MediaResult put_TVFormat(long format) override;
+  MediaResult get_TVFormat(long& format) override;
 
  private:
   std::shared_ptr<V4l2Device> device_;
@@ -43,10 +43,10 @@ class V4l2Crossbar : public Crossbar {
   explicit V4l2Crossbar(std::shared_ptr<V4l2Device> device, MixerSoundInputs mixer = {});
   bool Useful() const { return videoInputs_ > 1 || audioInputs_ > 0; }
   bool HasTuner() const;
-  HRESULT get_PinCounts(long& outputs, long& inputs) override;
-  HRESULT get_CrossbarPinInfo(bool isInput, long index, long& related, long& physicalType) override;
-  HRESULT Route(long output, long input) override;
-  HRESULT get_IsRoutedTo(long output, long& input) override;
+  MediaResult get_PinCounts(long& outputs, long& inputs) override;
+  MediaResult get_CrossbarPinInfo(bool isInput, long index, long& related, long& physicalType) override;
+  MediaResult Route(long output, long input) override;
+  MediaResult get_IsRoutedTo(long output, long& input) override;
 
  private:
   struct Input {
@@ -65,13 +65,13 @@ class V4l2Crossbar : public Crossbar {
 class V4l2Tuner : public TvTuner {
  public:
   explicit V4l2Tuner(std::shared_ptr<V4l2Device> device) : device_(std::move(device)) {}
-  HRESULT put_CountryCode(long code) override;
-  HRESULT get_CountryCode(long& code) override;
-  HRESULT put_InputType(long index, TunerInputType type) override;
-  HRESULT get_InputType(long index, TunerInputType& type) override;
-  HRESULT put_Channel(long channel, long videoSubChannel, long audioSubChannel) override;
-  HRESULT get_Channel(long& channel) override;
-  HRESULT ChannelMinMax(long& minimum, long& maximum) override;
+  MediaResult put_CountryCode(long code) override;
+  MediaResult get_CountryCode(long& code) override;
+  MediaResult put_InputType(long index, TunerInputType type) override;
+  MediaResult get_InputType(long index, TunerInputType& type) override;
+  MediaResult put_Channel(long channel, long videoSubChannel, long audioSubChannel) override;
+  MediaResult get_Channel(long& channel) override;
+  MediaResult ChannelMinMax(long& minimum, long& maximum) override;
 
  private:
   int Table() const;
@@ -84,8 +84,8 @@ class V4l2Tuner : public TvTuner {
 class V4l2TvAudio : public TvAudio {
  public:
   explicit V4l2TvAudio(std::shared_ptr<V4l2Device> device) : device_(std::move(device)) {}
-  HRESULT put_TVAudioMode(long mode) override;
-  HRESULT get_TVAudioMode(long& mode) override;
+  MediaResult put_TVAudioMode(long mode) override;
+  MediaResult get_TVAudioMode(long& mode) override;
 
  private:
   std::shared_ptr<V4l2Device> device_;
@@ -95,10 +95,10 @@ class V4l2ProcAmp : public VideoProcAmp {
  public:
   explicit V4l2ProcAmp(std::shared_ptr<V4l2Device> device) : device_(std::move(device)) {}
   bool Useful();
-  HRESULT GetRange(ProcAmpProperty property, long& minimum, long& maximum, long& step, long& defaultValue,
+  MediaResult GetRange(ProcAmpProperty property, long& minimum, long& maximum, long& step, long& defaultValue,
                    long& flags) override;
-  HRESULT Get(ProcAmpProperty property, long& value, long& flags) override;
-  HRESULT Set(ProcAmpProperty property, long value, long flags) override;
+  MediaResult Get(ProcAmpProperty property, long& value, long& flags) override;
+  MediaResult Set(ProcAmpProperty property, long value, long flags) override;
 
  private:
   std::shared_ptr<V4l2Device> device_;

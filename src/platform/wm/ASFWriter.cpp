@@ -67,7 +67,7 @@ wm::WriterFeed::SlateFormat SlateFormatOf(const WMProfile& profile) {
 struct TASFWriter::Impl {
   Impl();
   ~Impl();
-  HRESULT Join(GstBin* into);
+  MediaResult Join(GstBin* into);
   void Open();
   void Detach();
   // The feed leaves the source graph it was joined to.
@@ -77,7 +77,7 @@ struct TASFWriter::Impl {
   void DropOutput(wm::WriterOutput* output);
   void DropOutputs();
   // Builds the encoding for the profile and joins every output to it.
-  HRESULT Build();
+  MediaResult Build();
   // Every output leaves and the encoding goes.
   void Clear();
   void CheckStall();
@@ -87,10 +87,10 @@ struct TASFWriter::Impl {
   // Joined to a graph, or serving between two graphs.
   bool Joined() const { return graph != nullptr || open; }
   // An open writer keeps the profile and header it opened with.
-  HRESULT RebuildIfJoined() { return graph && !open ? Build() : hr::S_OK; }
+  MediaResult RebuildIfJoined() { return graph && !open ? Build() : hr::S_OK; }
   // A joined, unopened writer answers a change that needs no build with
   // the last build's result.
-  HRESULT ResultIfJoined() const { return graph && !open ? built : hr::S_OK; }
+  MediaResult ResultIfJoined() const { return graph && !open ? built : hr::S_OK; }
   bool Delivering() const;
 
   int port = 0;
@@ -116,11 +116,11 @@ struct TASFWriter::Impl {
   const std::shared_ptr<wm::WriterCounters> counters = std::make_shared<wm::WriterCounters>();
   wm::EncoderChains chains;
   wm::WebmStream webm;
-  HRESULT built = hr::S_OK;
+  MediaResult built = hr::S_OK;
 
   // The HTTP server on Port, shared by the outputs that serve there.
   std::shared_ptr<wm::StreamServer> server;
-  HRESULT networkResult = hr::S_OK;
+  MediaResult networkResult = hr::S_OK;
   // After the encoding they join, so they leave before it goes.
   std::vector<std::unique_ptr<wm::WriterOutput>> outputs;
   wm::SavedFileOutput* savedFile = nullptr;
@@ -162,7 +162,7 @@ QString TASFWriter::FileName() const { return d_->fileName; }
 void TASFWriter::SetProfile(WMSystemProfile profile) { d_->profile = SystemProfile(profile); }
 void TASFWriter::SetSplit(wm::SplitRule rule) { d_->split = rule; }
 bool TASFWriter::InGraph() const { return d_->InGraph(); }
-HRESULT TASFWriter::PipelineResult() const { return d_->built; }
+MediaResult TASFWriter::PipelineResult() const { return d_->built; }
 void TASFWriter::LeaveGraph() { d_->Leave(); }
 void TASFWriter::DetachFromGraph() { d_->Detach(); }
 bool TASFWriter::Serving() const { return d_->open; }
@@ -189,12 +189,12 @@ WriterHealth TASFWriter::Health() const {
   return h;
 }
 
-HRESULT TASFWriter::GetCurrentProfile(WMProfile& profile) const {
+MediaResult TASFWriter::GetCurrentProfile(WMProfile& profile) const {
   profile = d_->profile;
   return hr::S_OK;
 }
 
-HRESULT TASFWriter::ConfigureFilterUsingProfile(const WMProfile& profile) {
+MediaResult TASFWriter::ConfigureFilterUsingProfile(const WMProfile& profile) {
   if (profile.streams.empty()) return hr::NS_E_INVALID_PROFILE;
   // An open writer keeps the profile it opened with until it closes.
   if (d_->open) return hr::S_OK;
@@ -209,7 +209,7 @@ HRESULT TASFWriter::ConfigureFilterUsingProfile(const WMProfile& profile) {
   return d_->RebuildIfJoined();
 }
 
-HRESULT TASFWriter::AddAttribute(int stream, const QString& name, const QString& value) {
+MediaResult TASFWriter::AddAttribute(int stream, const QString& name, const QString& value) {
   if (stream != 0) return hr::E_INVALIDARG;
   if (d_->open) return hr::S_OK;
   if (name == QLatin1String("Title"))
@@ -226,7 +226,7 @@ HRESULT TASFWriter::AddAttribute(int stream, const QString& name, const QString&
   return d_->ResultIfJoined();
 }
 
-HRESULT TASFWriter::RemoveSink(int index) {
+MediaResult TASFWriter::RemoveSink(int index) {
   if (index != 0 || !d_->fileSink || d_->open) return hr::E_INVALIDARG;
   d_->fileSink = false;
   if (d_->savedFile) d_->DropOutput(std::exchange(d_->savedFile, nullptr));
@@ -235,9 +235,9 @@ HRESULT TASFWriter::RemoveSink(int index) {
 
 bool TASFWriter::HasNetworkSink() const { return d_->server && d_->server->Running(); }
 
-HRESULT TASFWriter::NetworkSinkResult() const { return d_->networkResult; }
+MediaResult TASFWriter::NetworkSinkResult() const { return d_->networkResult; }
 
-HRESULT TASFWriter::GetClientCount(int& count) const {
+MediaResult TASFWriter::GetClientCount(int& count) const {
   count = 0;
   if (!HasNetworkSink()) return hr::NS_E_INVALID_REQUEST;
   count = d_->server->ClientCount();
@@ -256,7 +256,7 @@ std::vector<wm::StreamClientInfo> TASFWriter::Clients() const {
 
 namespace wm {
 
-HRESULT WriterBin::Join(TASFWriter& writer, GstBin* graph) { return writer.d_->Join(graph); }
+MediaResult WriterBin::Join(TASFWriter& writer, GstBin* graph) { return writer.d_->Join(graph); }
 gst::ElementRef WriterBin::Element(const TASFWriter& writer) { return writer.d_->feed.Bin(); }
 gst::ElementRef WriterBin::Pipeline(const TASFWriter& writer) { return writer.d_->pipeline; }
 void WriterBin::PrepareRun(TASFWriter& writer, bool graphIsLive) {
@@ -266,7 +266,7 @@ void WriterBin::PrepareRun(TASFWriter& writer, bool graphIsLive) {
 
 }  // namespace wm
 
-HRESULT TASFWriter::Impl::Join(GstBin* into) {
+MediaResult TASFWriter::Impl::Join(GstBin* into) {
   if (!into) return hr::E_POINTER;
   if (graph) return hr::NS_E_INVALID_REQUEST;
   GstElement* input = feed.Bin().get();
@@ -280,7 +280,7 @@ HRESULT TASFWriter::Impl::Join(GstBin* into) {
   if (port != 0 && maxUsers != 0) {
     auto opened = std::make_shared<wm::StreamServer>();
     opened->SetCondition(condition);
-    const HRESULT result = opened->Start(port, maxUsers);
+    const MediaResult result = opened->Start(port, maxUsers);
     networkResult = result;
     if (Failed(result)) return result;
     server = std::move(opened);
@@ -292,7 +292,7 @@ HRESULT TASFWriter::Impl::Join(GstBin* into) {
   }
   graph = into;
   MakeOutputs();
-  const HRESULT result = Build();
+  const MediaResult result = Build();
   if (Failed(result)) {
     Leave();
     return result;
@@ -321,7 +321,7 @@ void TASFWriter::Impl::MakeOutputs() {
   }
 }
 
-HRESULT TASFWriter::Impl::Build() {
+MediaResult TASFWriter::Impl::Build() {
   GstState state = GST_STATE_NULL;
   gst_element_get_state(bin.get(), &state, nullptr, 0);
   if (state > GST_STATE_READY) return hr::VFW_E_NOT_STOPPED;

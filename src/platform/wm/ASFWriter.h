@@ -91,23 +91,23 @@ class TASFWriter {
   // S_OK once the pipeline for the current profile, header and sinks is
   // built; the failure of the last build otherwise (a missing element, a
   // link that does not hold).
-  HRESULT PipelineResult() const;
+  MediaResult PipelineResult() const;
 
-  HRESULT GetCurrentProfile(WMProfile& profile) const;
-  HRESULT ConfigureFilterUsingProfile(const WMProfile& profile);
+  MediaResult GetCurrentProfile(WMProfile& profile) const;
+  MediaResult ConfigureFilterUsingProfile(const WMProfile& profile);
 
   // String attributes of the stream header: "Title", "Author", "Copyright",
   // "Description" (stream 0 only).
-  HRESULT AddAttribute(int stream, const QString& name, const QString& value);
+  MediaResult AddAttribute(int stream, const QString& name, const QString& value);
 
   // Sink 0 is the file; once removed nothing is written.
-  HRESULT RemoveSink(int index);
+  MediaResult RemoveSink(int index);
 
   bool HasNetworkSink() const;
   // Why the last join could not open the network sink (a port reserved to
   // administrators, a port in use); S_OK when it opened or none was asked for.
-  HRESULT NetworkSinkResult() const;
-  HRESULT GetClientCount(int& count) const;
+  MediaResult NetworkSinkResult() const;
+  MediaResult GetClientCount(int& count) const;
   // The clients receiving the stream now; empty without a network sink.
   std::vector<wm::StreamClientInfo> Clients() const;
 

@@ -19,7 +19,7 @@ BrowserOutput::BrowserOutput(std::shared_ptr<StreamServer> server) : server_(std
 
 BrowserOutput::~BrowserOutput() { Leave(); }
 
-HRESULT BrowserOutput::Join(const WriterTaps& taps) {
+MediaResult BrowserOutput::Join(const WriterTaps& taps) {
   Leave();
   if (!taps.webm) return hr::E_POINTER;
   webm_ = taps.webm;

@@ -19,7 +19,7 @@ class BrowserOutput : public WriterOutput {
   explicit BrowserOutput(std::shared_ptr<StreamServer> server);
   ~BrowserOutput() override;
 
-  HRESULT Join(const WriterTaps& taps) override;
+  MediaResult Join(const WriterTaps& taps) override;
   void Leave() override;
   bool Delivering() const override { return false; }
 

@@ -74,7 +74,7 @@ int FormatCountOf(WMStreamType type) {
 
 }  // namespace
 
-HRESULT WMCreateProfileManager(WMCodecInfo&) {
+MediaResult WMCreateProfileManager(WMCodecInfo&) {
   InitMediaPlatform();
   if (!wm::RegisterWmvEncoder()) return hr::NS_E_NO_CODEC;
   for (const auto& c : kAudioCodecs)
@@ -82,24 +82,24 @@ HRESULT WMCreateProfileManager(WMCodecInfo&) {
   return hr::S_OK;
 }
 
-HRESULT WMCodecInfo::GetCodecInfoCount(WMStreamType type, int& count) const {
+MediaResult WMCodecInfo::GetCodecInfoCount(WMStreamType type, int& count) const {
   count = CountOf(type);
   return hr::S_OK;
 }
 
-HRESULT WMCodecInfo::GetCodecName(WMStreamType type, int codec, QString& name) const {
+MediaResult WMCodecInfo::GetCodecName(WMStreamType type, int codec, QString& name) const {
   if (!ValidCodec(type, codec)) return hr::E_INVALIDARG;
   name = QString::fromLatin1(type == WMStreamType::Video ? kVideoCodecs[codec].name : kAudioCodecs[codec].name);
   return hr::S_OK;
 }
 
-HRESULT WMCodecInfo::GetCodecFormatCount(WMStreamType type, int codec, int& count) const {
+MediaResult WMCodecInfo::GetCodecFormatCount(WMStreamType type, int codec, int& count) const {
   if (!ValidCodec(type, codec)) return hr::E_INVALIDARG;
   count = FormatCountOf(type);
   return hr::S_OK;
 }
 
-HRESULT WMCodecInfo::GetCodecFormatDesc(WMStreamType type, int codec, int format, QString& description) const {
+MediaResult WMCodecInfo::GetCodecFormatDesc(WMStreamType type, int codec, int format, QString& description) const {
   if (!ValidCodec(type, codec) || format < 0 || format >= FormatCountOf(type)) return hr::E_INVALIDARG;
   if (type == WMStreamType::Video) {
     QString name;
@@ -111,7 +111,7 @@ HRESULT WMCodecInfo::GetCodecFormatDesc(WMStreamType type, int codec, int format
   return hr::S_OK;
 }
 
-HRESULT WMCodecInfo::GetCodecFormat(WMStreamType type, int codec, int format, WMMediaType& mt) const {
+MediaResult WMCodecInfo::GetCodecFormat(WMStreamType type, int codec, int format, WMMediaType& mt) const {
   if (!ValidCodec(type, codec) || format < 0 || format >= FormatCountOf(type)) return hr::E_INVALIDARG;
   mt = WMMediaType{};
   mt.majorType = type;

@@ -16,17 +16,17 @@ namespace vantora {
 //          both, from the lowest bit rate up, none below 24 kbit/s.
 class WMCodecInfo {
  public:
-  HRESULT GetCodecInfoCount(WMStreamType type, int& count) const;
-  HRESULT GetCodecName(WMStreamType type, int codec, QString& name) const;
-  HRESULT GetCodecFormatCount(WMStreamType type, int codec, int& count) const;
-  HRESULT GetCodecFormatDesc(WMStreamType type, int codec, int format, QString& description) const;
-  HRESULT GetCodecFormat(WMStreamType type, int codec, int format, WMMediaType& mediaType) const;
+  MediaResult GetCodecInfoCount(WMStreamType type, int& count) const;
+  MediaResult GetCodecName(WMStreamType type, int codec, QString& name) const;
+  MediaResult GetCodecFormatCount(WMStreamType type, int codec, int& count) const;
+  MediaResult GetCodecFormatDesc(WMStreamType type, int codec, int format, QString& description) const;
+  MediaResult GetCodecFormat(WMStreamType type, int codec, int format, WMMediaType& mediaType) const;
 
   // Index of the audio format with exactly this description, 0 when none.
   int FindAudioFormat(int codec, const QString& description) const;
 };
 
 // Makes the codecs available; false when the encoders are missing.
-HRESULT WMCreateProfileManager(WMCodecInfo& info);
+MediaResult WMCreateProfileManager(WMCodecInfo& info);
 
 }  // namespace vantora

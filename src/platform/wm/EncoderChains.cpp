@@ -97,7 +97,7 @@ void ClearGhostTarget(GstElement* bin, const char* name) {
 
 }  // namespace
 
-HRESULT EncoderChains::Build(GstBin* bin, const WMProfile& profile, const std::shared_ptr<WriterCounters>& counters) {
+MediaResult EncoderChains::Build(GstBin* bin, const WMProfile& profile, const std::shared_ptr<WriterCounters>& counters) {
   PipelineBuilder b(bin);
   for (const auto& s : profile.streams) {
     gst::PadRef input;

@@ -22,7 +22,7 @@ class EncoderChains {
  public:
   // Builds the chains into `bin` (which must be stopped and empty); the
   // first missing element or failed link is logged and returned.
-  HRESULT Build(GstBin* bin, const WMProfile& profile, const std::shared_ptr<WriterCounters>& counters);
+  MediaResult Build(GstBin* bin, const WMProfile& profile, const std::shared_ptr<WriterCounters>& counters);
   // Takes every element out of `bin` and forgets the tees.
   void Clear(GstBin* bin);
   // The encoders' input queues absorb a live source's hiccups; a file's are

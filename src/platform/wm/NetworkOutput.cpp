@@ -83,7 +83,7 @@ NetworkOutput::NetworkOutput(std::shared_ptr<StreamServer> server) : server_(std
 
 NetworkOutput::~NetworkOutput() { Leave(); }
 
-HRESULT NetworkOutput::Join(const WriterTaps& taps) {
+MediaResult NetworkOutput::Join(const WriterTaps& taps) {
   Leave();
   PipelineBuilder b(taps.bin);
   GstElement* mux = AddMuxer(b, taps);

@@ -17,7 +17,7 @@ class NetworkOutput : public WriterOutput {
   explicit NetworkOutput(std::shared_ptr<StreamServer> server);
   ~NetworkOutput() override;
 
-  HRESULT Join(const WriterTaps& taps) override;
+  MediaResult Join(const WriterTaps& taps) override;
   void Leave() override;
   void Start(const AsfContentDescription& texts) override;
   bool Delivering() const override { return true; }

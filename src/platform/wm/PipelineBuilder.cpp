@@ -53,7 +53,7 @@ bool PipelineBuilder::Target(const char* ghostName, GstPad* target) {
   return false;
 }
 
-GstElement* PipelineBuilder::Fail(HRESULT result, const QString& message) {
+GstElement* PipelineBuilder::Fail(MediaResult result, const QString& message) {
   WriteLog(message);
   result_ = result;
   return nullptr;

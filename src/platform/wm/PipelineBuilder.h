@@ -19,7 +19,7 @@ class PipelineBuilder {
  public:
   explicit PipelineBuilder(GstBin* bin) : bin_(bin) {}
 
-  HRESULT Result() const { return result_; }
+  MediaResult Result() const { return result_; }
   bool Ok() const { return Succeeded(result_); }
 
   // A new element held by the bin; null once the build has failed.
@@ -35,10 +35,10 @@ class PipelineBuilder {
   const std::vector<gst::ElementRef>& Added() const { return added_; }
 
  private:
-  GstElement* Fail(HRESULT result, const QString& message);
+  GstElement* Fail(MediaResult result, const QString& message);
 
   GstBin* bin_;
-  HRESULT result_ = hr::S_OK;
+  MediaResult result_ = hr::S_OK;
   std::vector<gst::ElementRef> added_;
 };
 

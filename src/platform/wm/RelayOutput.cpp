@@ -9,7 +9,7 @@ RelayOutput::RelayOutput(relay::IcecastTarget target) : target_(std::move(target
 
 RelayOutput::~RelayOutput() = default;
 
-HRESULT RelayOutput::Join(const WriterTaps& taps) {
+MediaResult RelayOutput::Join(const WriterTaps& taps) {
   Leave();
   if (!taps.webm) return hr::E_POINTER;
   // One connection for the output's life: joining a rebuilt writer again

@@ -17,7 +17,7 @@ class RelayOutput : public WriterOutput {
   explicit RelayOutput(relay::IcecastTarget target);
   ~RelayOutput() override;
 
-  HRESULT Join(const WriterTaps& taps) override;
+  MediaResult Join(const WriterTaps& taps) override;
   // Stops taking the stream; the connection stays until the output goes.
   void Leave() override;
   bool Delivering() const override { return false; }

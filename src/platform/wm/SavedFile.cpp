@@ -93,7 +93,7 @@ SavedFile::SavedFile(QString path, SplitRule rule, Events events)
 
 SavedFile::~SavedFile() { Clear(); }
 
-HRESULT SavedFile::Build(GstBin* bin, GstElement* videoTee, GstElement* audioTee) {
+MediaResult SavedFile::Build(GstBin* bin, GstElement* videoTee, GstElement* audioTee) {
   root_ = gst_bin_new("Saved file");
   if (!gst_bin_add(bin, root_)) {
     root_ = nullptr;

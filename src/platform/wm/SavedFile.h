@@ -41,7 +41,7 @@ class SavedFile {
 
   // Adds the inputs to `bin`, fed from the tees (either may be null), and
   // the first part; the failure when an element is missing or a link fails.
-  HRESULT Build(GstBin* bin, GstElement* videoTee, GstElement* audioTee);
+  MediaResult Build(GstBin* bin, GstElement* videoTee, GstElement* audioTee);
   // Opens the first part's file once the writer's pipeline runs, before
   // data flows, with the header's `tags` for it and every later part; a
   // file that cannot be opened stops the saving only.

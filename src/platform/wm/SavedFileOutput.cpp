@@ -11,14 +11,14 @@ SavedFileOutput::SavedFileOutput(QString path, SplitRule rule, std::function<voi
 
 SavedFileOutput::~SavedFileOutput() { Leave(); }
 
-HRESULT SavedFileOutput::Join(const WriterTaps& taps) {
+MediaResult SavedFileOutput::Join(const WriterTaps& taps) {
   Leave();
   SavedFile::Events events;
   events.stopped = stopped_;
   // The counters are shared, so the count outlives any part that calls it.
   events.muxed = [counters = taps.counters] { counters->CountMuxed(); };
   saved_ = std::make_unique<SavedFile>(path_, rule_, std::move(events));
-  const HRESULT built = saved_->Build(taps.bin, taps.videoTee, taps.audioTee);
+  const MediaResult built = saved_->Build(taps.bin, taps.videoTee, taps.audioTee);
   if (Failed(built)) Leave();
   return built;
 }

@@ -19,7 +19,7 @@ class SavedFileOutput : public WriterOutput {
   SavedFileOutput(QString path, SplitRule rule, std::function<void(const QString& reason)> stopped);
   ~SavedFileOutput() override;
 
-  HRESULT Join(const WriterTaps& taps) override;
+  MediaResult Join(const WriterTaps& taps) override;
   void Leave() override;
   void Start(const AsfContentDescription& texts) override;
   void Finish(std::chrono::milliseconds timeout) override;

@@ -883,12 +883,12 @@ StreamServer::StreamServer() : webDemand_(std::make_shared<WebDemand>()) {}
 
 StreamServer::~StreamServer() { Stop(); }
 
-HRESULT StreamServer::Start(int port, int maxClients) {
+MediaResult StreamServer::Start(int port, int maxClients) {
   Stop();
   if (port <= 0 || port > 65535 || maxClients <= 0) return hr::E_INVALIDARG;
   auto impl = std::make_unique<Impl>();
   int fd = -1;
-  const HRESULT result = OpenListenSocket(port, fd);
+  const MediaResult result = OpenListenSocket(port, fd);
   if (Failed(result)) return result;
   if (::listen(fd, 128) != 0 || !SetNonBlocking(fd)) {
     CloseFd(fd);

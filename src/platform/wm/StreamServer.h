@@ -28,7 +28,7 @@ class StreamServer {
 
   // Binds the port on all interfaces and starts serving; the result says why
   // a port cannot be had.
-  HRESULT Start(int port, int maxClients);
+  MediaResult Start(int port, int maxClients);
   // Ends the stream for every client ($E for players), closes the listener
   // and every connection; the port is free again when this returns.
   void Stop();

@@ -112,7 +112,7 @@ WebmBranch::~WebmBranch() { Leave(); }
 
 bool WebmBranch::Joined() const { return d_ != nullptr; }
 
-HRESULT WebmBranch::Join(GstBin* bin, GstElement* videoTee, GstElement* audioTee, const Settings& settings) {
+MediaResult WebmBranch::Join(GstBin* bin, GstElement* videoTee, GstElement* audioTee, const Settings& settings) {
   if (Joined()) return hr::S_OK;
   if (!bin || (!videoTee && !audioTee)) return hr::E_POINTER;
   GError* raw = nullptr;

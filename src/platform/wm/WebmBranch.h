@@ -30,7 +30,7 @@ class WebmBranch {
   // Adds the branch to `bin` (which holds the tees) in the bin's state and
   // links it to a new output of each tee given. A missing element fails the
   // join and leaves the bin as it was.
-  HRESULT Join(GstBin* bin, GstElement* videoTee, GstElement* audioTee, const Settings& settings);
+  MediaResult Join(GstBin* bin, GstElement* videoTee, GstElement* audioTee, const Settings& settings);
   // Unlinks the branch from the tees and takes it out of the bin; the tees
   // and what they feed run on undisturbed. The fan-out's stream ends.
   void Leave();

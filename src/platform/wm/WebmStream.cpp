@@ -60,11 +60,11 @@ void WebmStream::Detach() {
   videoTee_ = audioTee_ = nullptr;
 }
 
-HRESULT WebmStream::Subscribe(WebmFanOut::Subscriber subscriber, Subscription& subscription) {
+MediaResult WebmStream::Subscribe(WebmFanOut::Subscriber subscriber, Subscription& subscription) {
   subscription.Cancel();
   if (!branch_.Joined()) {
     if (!bin_) return hr::E_POINTER;
-    const HRESULT joined = branch_.Join(bin_, videoTee_, audioTee_, settings_);
+    const MediaResult joined = branch_.Join(bin_, videoTee_, audioTee_, settings_);
     if (Failed(joined)) return joined;
   }
   subscription = Subscription(this, out_->Add(std::move(subscriber)));

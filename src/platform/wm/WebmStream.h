@@ -47,7 +47,7 @@ class WebmStream {
 
   // The branch joins for the first subscriber; a branch that cannot join
   // fails the subscription (an empty one).
-  HRESULT Subscribe(WebmFanOut::Subscriber subscriber, Subscription& subscription);
+  MediaResult Subscribe(WebmFanOut::Subscriber subscriber, Subscription& subscription);
 
  private:
   void Unsubscribe(WebmFanOut::Id id);

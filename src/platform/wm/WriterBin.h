@@ -15,7 +15,7 @@ struct WriterBin {
   // opens the network sink. A port that cannot be bound, a missing element
   // or a link that does not hold fails the join and leaves the graph as it
   // was.
-  static HRESULT Join(TASFWriter& writer, GstBin* graph);
+  static MediaResult Join(TASFWriter& writer, GstBin* graph);
   // Told before the graph runs whether its source is live: the encoders'
   // input queues absorb a live source's hiccups, a file's are kept short.
   // The writer's own pipeline starts with the graph's first run.

@@ -56,7 +56,7 @@ class WriterOutput {
   // Adds its elements to the writer's bin and links them, configured once;
   // the bin may be running. A failure is logged, returned, and leaves the
   // bin as it was.
-  virtual HRESULT Join(const WriterTaps& taps) = 0;
+  virtual MediaResult Join(const WriterTaps& taps) = 0;
   // Takes its elements out; the tees and the other outputs run on.
   virtual void Leave() = 0;
   // The writer's pipeline runs and data is about to flow, with the stream

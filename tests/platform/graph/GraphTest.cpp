@@ -266,7 +266,7 @@ TEST_F(GraphTest, TheAudioRendererIsFoundDownstreamOfTheSource) {
   auto clock = audio->OwnerFilter()->Query<ReferenceClock>();
   ASSERT_TRUE(clock);
   // Machines without sound get a silent output that offers no clock.
-  const HRESULT result = graph_.SetSyncSource(clock);
+  const MediaResult result = graph_.SetSyncSource(clock);
   EXPECT_TRUE(result == hr::S_OK || result == hr::VFW_E_NO_CLOCK);
   EXPECT_EQ(graph_.SetDefaultSyncSource(), hr::S_OK);
   std::shared_ptr<TvTuner> tuner;

@@ -84,7 +84,7 @@ TEST_F(GraphUtilsTest, FailedRenderNamesTheSink) {
       {{}, MajorType::Any, renderer_, false, false, QStringLiteral("VideoWindow")},
   };
   QString failed;
-  const HRESULT result = RenderFilterList(&graph_, list, failed);
+  const MediaResult result = RenderFilterList(&graph_, list, failed);
   EXPECT_TRUE(Failed(result));
   EXPECT_EQ(failed, QStringLiteral("VideoWindow"));
   EXPECT_TRUE(log_.Contains(QStringLiteral("Err - Failed Rendering : Tone->VideoWindow ; Error: ") + ErrorText(result)));
@@ -102,7 +102,7 @@ TEST_F(GraphUtilsTest, ShortListRendersNothing) {
 
 TEST_F(GraphUtilsTest, FindersLogMissingFiltersWithTheirOwnPrefix) {
   struct Case {
-    HRESULT (*find)(const Graph*, const QString&, PinDirection, PinPtr&);
+    MediaResult (*find)(const Graph*, const QString&, PinDirection, PinPtr&);
     QString prefix;
   };
   const Case cases[] = {{&FindUnconnectedPin, QStringLiteral("Err - ")},

@@ -212,7 +212,7 @@ TEST_F(V4l2Test, ChannelsTuneByTheCountrysTables) {
     ASSERT_EQ(tuner.put_CountryCode(c.country), hr::S_OK);
     ASSERT_EQ(tuner.put_InputType(0, c.input), hr::S_OK);
     card_->frequencies.clear();
-    const HRESULT result = tuner.put_Channel(c.channel, -1, -1);
+    const MediaResult result = tuner.put_Channel(c.channel, -1, -1);
     if (c.mhz == 0) {
       EXPECT_EQ(result, hr::E_INVALIDARG) << c.country << " " << c.channel;
       EXPECT_TRUE(card_->frequencies.empty());

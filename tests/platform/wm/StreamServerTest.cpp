@@ -536,7 +536,7 @@ TEST(WriterNetwork, BusyPortFailsTheJoinAndAFreedPortBindsAgainAtOnce) {
     WriterHarness h;
     h.Writer().SetPort(holder.serverPort());
     h.Writer().SetMaxUsers(5);
-    const HRESULT r = wm::WriterBin::Join(h.Writer(), h.Graph());
+    const MediaResult r = wm::WriterBin::Join(h.Writer(), h.Graph());
     EXPECT_EQ(r, hr::NS_E_PORT_IN_USE_HTTP);
     EXPECT_TRUE(ErrorText(r).contains("in use"));
     EXPECT_FALSE(h.Writer().InGraph());
