@@ -127,6 +127,19 @@ using GObjectListPtr = std::unique_ptr<GList, GObjectListFree>;
 template <typename T>
 using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
+struct PromiseUnref {
+  void operator()(GstPromise* p) const noexcept { if (p) gst_promise_unref(p); }
+};
+using PromisePtr = std::unique_ptr<GstPromise, PromiseUnref>;
+// A boxed value (an SDP message, a WebRTC session description), freed as
+// its type `TypeOf()` says.
+template <GType (*TypeOf)()>
+struct BoxedFree {
+  void operator()(void* p) const noexcept { if (p) g_boxed_free(TypeOf(), p); }
+};
+template <typename T, GType (*TypeOf)()>
+using BoxedPtr = std::unique_ptr<T, BoxedFree<TypeOf>>;
+
 // A signal connection that disconnects itself.
 class SignalConnection {
  public:

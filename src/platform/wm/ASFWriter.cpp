@@ -22,6 +22,7 @@
 #include "platform/wm/StallWatch.h"
 #include "platform/wm/StreamServer.h"
 #include "platform/wm/WebmStream.h"
+#include "platform/wm/WebrtcOutput.h"
 #include "platform/wm/WmvEncoder.h"
 #include "platform/wm/WriterBin.h"
 #include "platform/wm/WriterBus.h"
@@ -102,6 +103,7 @@ struct TASFWriter::Impl {
   wm::AsfContentDescription texts;
   // While set, the browser stream runs for the relay whoever watches.
   std::optional<relay::IcecastTarget> relayTarget;
+  std::string stunServer;  // for WebRTC viewers outside the LAN; empty: none
   wm::BroadcastCondition condition = wm::BroadcastCondition::On;
 
   // The writer runs in a pipeline of its own, fed from the source graph
@@ -313,6 +315,7 @@ void TASFWriter::Impl::MakeOutputs() {
   if (server) {
     outputs.push_back(std::make_unique<wm::NetworkOutput>(server));
     outputs.push_back(std::make_unique<wm::BrowserOutput>(server));
+    outputs.push_back(std::make_unique<wm::WebrtcOutput>(server, stunServer));
   }
   if (relayTarget) {
     auto pushed = std::make_unique<wm::RelayOutput>(*relayTarget);

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -30,6 +31,7 @@
 #include "platform/wm/AsfLiveHeader.h"
 #include "platform/wm/HttpRequest.h"
 #include "platform/wm/WebmFeed.h"
+#include "platform/wm/WhepEndpoint.h"
 #include "platform/wm/WmspFraming.h"
 
 namespace vantora::wm {
@@ -117,6 +119,7 @@ struct Client {
   Kind kind = Kind::Plain;
   std::string in;
   HttpRequest request;
+  std::string body;
   Clock::time_point acceptedAt;
   std::deque<Outgoing> out;
   std::size_t queuedBytes = 0;
@@ -125,12 +128,15 @@ struct Client {
   bool sessionReset = false;     // the session it named was unknown
   bool waitingForHeader = false;
   bool reserved = false;  // waits for the header on a client's place
+  std::uint64_t whepTicket = 0;  // waits on a client's place for its WebRTC answer
   // Cuts the first packets until every stream has begun.
   std::optional<AsfClientStart> start;
 
   bool Waiting() const { return phase == Phase::Request || phase == Phase::Body; }
   bool Silent() const { return fd >= 0 && phase == Phase::Request; }
-  bool HoldsPlace() const { return fd >= 0 && (phase == Phase::Streaming || (waitingForHeader && reserved)); }
+  bool HoldsPlace() const {
+    return fd >= 0 && (phase == Phase::Streaming || (waitingForHeader && reserved) || whepTicket != 0);
+  }
   bool SentRequestLine() const { return phase != Phase::Request || in.find('\n') != std::string::npos; }
 };
 
@@ -204,6 +210,14 @@ std::string Document(const char* contentType, const std::string& body, bool head
   return StreamResponse(contentType, 0, false, body.size()) + (head ? std::string() : body);
 }
 
+// A WebRTC viewer as the connections list shows it; its media goes by the
+// writer's output, not by this server.
+struct WebrtcViewer {
+  std::string peer;
+  std::string userAgent;
+  std::int64_t connectedSinceMs = 0;
+};
+
 struct WebPiece {
   enum class Type { Header, Data, KeyCluster, Reset };
   Type type;
@@ -220,6 +234,8 @@ struct StreamServer::Impl {
   bool headerPending = false;
   std::vector<std::pair<Bytes, bool>> pendingPackets;
   std::vector<WebPiece> pendingWeb;
+  std::vector<std::pair<std::uint64_t, WhepAnswer>> pendingWhepAnswers;
+  std::vector<std::string> pendingWebrtcEnds;
   BrowserPageText pageText;
 
   std::thread thread;
@@ -228,6 +244,7 @@ struct StreamServer::Impl {
   int maxClients = 0;
   int port = 0;
   std::shared_ptr<WebDemand> webDemand;
+  std::shared_ptr<Whep> whep;
   std::atomic<int> clientCount{0};
   std::atomic<BroadcastCondition> condition{BroadcastCondition::On};
   std::atomic<bool> stopping{false};
@@ -248,6 +265,8 @@ struct StreamServer::Impl {
   // Client id -> when the session was last used.
   std::unordered_map<std::uint32_t, Clock::time_point> sessions;
   WebmFeed webFeed;
+  std::map<std::string, WebrtcViewer> webrtcViewers;  // by WHEP session
+  std::uint64_t nextWhepTicket = 0;
   Clock::time_point acceptResumesAt;
 
   void Run();
@@ -275,6 +294,8 @@ struct StreamServer::Impl {
   void HandleStop(Client& c);
   // Answers a browser's page and count requests; true when it did.
   bool HandleBrowserRequest(Client& c);
+  void HandleWhep(Client& c, WhepRoute route, std::string_view path);
+  void TakeWhep(std::vector<std::pair<std::uint64_t, WhepAnswer>>& answers, std::vector<std::string>& ends);
   void WaitForHeader(Client& c, bool play);
   void AnswerWaiting();
   void TakeWeb(std::vector<WebPiece>& pieces);
@@ -296,7 +317,7 @@ struct StreamServer::Impl {
 };
 
 int StreamServer::Impl::Streaming() const {
-  int n = 0;
+  int n = static_cast<int>(webrtcViewers.size());
   for (const auto& c : clients)
     if (c->HoldsPlace() && !RepeatsViewer(*c)) ++n;
   return n;
@@ -332,6 +353,7 @@ void StreamServer::Impl::Finish(Client& c, std::string text) {
   c.phase = Phase::Closing;
   c.waitingForHeader = false;
   c.reserved = false;
+  c.whepTicket = 0;
   QueueText(c, std::move(text));
 }
 
@@ -462,9 +484,85 @@ void StreamServer::Impl::HandleStop(Client& c) {
   Finish(c, EmptyOk(*id));
 }
 
+void StreamServer::Impl::HandleWhep(Client& c, WhepRoute route, std::string_view path) {
+  switch (route) {
+    case WhepRoute::Preflight:
+      Finish(c, WhepPreflightAnswer(kServerName));
+      return;
+    case WhepRoute::End: {
+      const std::string session = WhepSessionOf(path);
+      if (!webrtcViewers.erase(session)) {
+        Finish(c, WhepStatus(404, {}, kServerName));
+        return;
+      }
+      {
+        std::lock_guard lock(whep->mutex);
+        if (whep->handler.end) whep->handler.end(session);
+      }
+      Finish(c, WhepStatus(200, {}, kServerName));
+      return;
+    }
+    case WhepRoute::Offer:
+      break;
+    case WhepRoute::None:
+    case WhepRoute::NotAllowed:
+      Finish(c, WhepStatus(405, {}, kServerName));
+      return;
+  }
+  if (!IsSdpContentType(c.request.Header("content-type"))) {
+    Finish(c, WhepStatus(415, "An offer is sent as application/sdp.", kServerName));
+    return;
+  }
+  if (Streaming() >= maxClients) {
+    Finish(c, WhepStatus(503, "Server Too Busy", kServerName));
+    return;
+  }
+  std::lock_guard lock(whep->mutex);
+  if (!whep->handler.offer) {
+    Finish(c, WhepStatus(503, "Not broadcasting.", kServerName));
+    return;
+  }
+  // The place is held until the answer comes back.
+  c.whepTicket = ++nextWhepTicket;
+  whep->handler.offer(c.whepTicket, std::move(c.body), c.peer);
+}
+
+void StreamServer::Impl::TakeWhep(std::vector<std::pair<std::uint64_t, WhepAnswer>>& answers,
+                                  std::vector<std::string>& ends) {
+  for (const std::string& session : ends) webrtcViewers.erase(session);
+  for (auto& [ticket, answer] : answers) {
+    const auto asked = std::find_if(clients.begin(), clients.end(), [ticket = ticket](const auto& c) {
+      return c->fd >= 0 && c->whepTicket == ticket;
+    });
+    if (asked == clients.end()) {
+      // Nobody waits for it any more: the viewer goes again.
+      if (answer.status == 201) {
+        std::lock_guard lock(whep->mutex);
+        if (whep->handler.end) whep->handler.end(answer.session);
+      }
+      continue;
+    }
+    Client& c = **asked;
+    if (answer.status != 201) {
+      Finish(c, WhepStatus(answer.status, answer.text, kServerName));
+      continue;
+    }
+    webrtcViewers[answer.session] = {c.peer, c.request.Header("user-agent"), c.connectedSinceMs};
+    Finish(c, WhepCreated(answer, kServerName));
+  }
+}
+
 void StreamServer::Impl::HandleRequest(Client& c) {
   const HttpRequest& r = c.request;
   const bool wmsp = r.IsWmspClient();
+  {
+    const std::string_view target = r.target;
+    const std::string_view path = target.substr(0, target.find('?'));
+    if (const WhepRoute route = WhepRouteOf(r.method, path); route != WhepRoute::None) {
+      HandleWhep(c, route, path);
+      return;
+    }
+  }
   if (r.method == "GET" || r.method == "HEAD") {
     if (!wmsp && HandleBrowserRequest(c)) return;
     const bool play = !wmsp || r.WantsPlay();
@@ -520,7 +618,7 @@ void StreamServer::Impl::Read(Client& c) {
       return;
     }
     // Whatever a streaming or closing client sends is read and ignored.
-    if (c.phase == Phase::Streaming || c.phase == Phase::Closing || c.waitingForHeader) continue;
+    if (c.phase == Phase::Streaming || c.phase == Phase::Closing || c.waitingForHeader || c.whepTicket) continue;
     c.in.append(buf, static_cast<std::size_t>(n));
     if (c.phase == Phase::Request) {
       const auto end = FindHeadEnd(c.in);
@@ -546,6 +644,7 @@ void StreamServer::Impl::Read(Client& c) {
       c.phase = Phase::Body;
     }
     if (c.phase == Phase::Body && !c.waitingForHeader && c.in.size() >= c.request.ContentLength()) {
+      c.body = c.in.substr(0, c.request.ContentLength());
       c.in.clear();
       HandleRequest(c);
     }
@@ -728,6 +827,8 @@ void StreamServer::Impl::TakeInbox() {
   bool gotHeader = false;
   std::vector<std::pair<Bytes, bool>> packets;
   std::vector<WebPiece> web;
+  std::vector<std::pair<std::uint64_t, WhepAnswer>> whepAnswers;
+  std::vector<std::string> webrtcEnds;
   {
     std::lock_guard lock(inboxMutex);
     if (headerPending) {
@@ -738,8 +839,11 @@ void StreamServer::Impl::TakeInbox() {
     }
     packets.swap(pendingPackets);
     web.swap(pendingWeb);
+    whepAnswers.swap(pendingWhepAnswers);
+    webrtcEnds.swap(pendingWebrtcEnds);
   }
   TakeWeb(web);
+  TakeWhep(whepAnswers, webrtcEnds);
   if (gotHeader && !haveHeader) {
     header = std::move(newHeader);
     streams = AsfStreamNumbers(header);
@@ -787,6 +891,7 @@ void StreamServer::Impl::StopAll() {
   }
   for (auto& c : clients) CloseFd(c->fd);
   clients.clear();
+  webrtcViewers.clear();
   clientCount = 0;
 }
 
@@ -834,7 +939,9 @@ void StreamServer::Impl::Run() {
         }
       }
       if (c->Waiting() && now - c->acceptedAt > kRequestDeadline) {
-        if (c->waitingForHeader)
+        if (c->whepTicket)
+          Finish(*c, WhepStatus(503, "No answer in time.", kServerName));
+        else if (c->waitingForHeader)
           Finish(*c, StatusResponse(503, "Service Unavailable"));
         else
           CloseFd(c->fd);
@@ -875,11 +982,12 @@ void StreamServer::Impl::PublishClients(Clock::time_point now, bool countChanged
     list.push_back({c->peer, ProtocolName(c->kind), c->request.Header("user-agent"),
                     c->connectedSinceMs, c->sent});
   }
+  for (const auto& [session, v] : webrtcViewers) list.push_back({v.peer, "WebRTC", v.userAgent, v.connectedSinceMs, 0});
   std::lock_guard lock(snapshotMutex);
   snapshot = std::move(list);
 }
 
-StreamServer::StreamServer() : webDemand_(std::make_shared<WebDemand>()) {}
+StreamServer::StreamServer() : webDemand_(std::make_shared<WebDemand>()), whep_(std::make_shared<Whep>()) {}
 
 StreamServer::~StreamServer() { Stop(); }
 
@@ -903,6 +1011,7 @@ MediaResult StreamServer::Start(int port, int maxClients) {
   impl->maxClients = maxClients;
   impl->port = port;
   impl->webDemand = webDemand_;
+  impl->whep = whep_;
   Impl* raw = impl.get();
   impl->thread = std::thread([raw] { raw->Run(); });
   impl_ = std::move(impl);
@@ -1002,6 +1111,29 @@ void StreamServer::ResetWeb() {
   {
     std::lock_guard lock(impl_->inboxMutex);
     impl_->pendingWeb.push_back({WebPiece::Type::Reset, nullptr});
+  }
+  Wake();
+}
+
+void StreamServer::SetWhepHandler(WhepHandler handler) {
+  std::lock_guard lock(whep_->mutex);
+  whep_->handler = std::move(handler);
+}
+
+void StreamServer::AnswerWhep(std::uint64_t ticket, WhepAnswer answer) {
+  if (!impl_) return;
+  {
+    std::lock_guard lock(impl_->inboxMutex);
+    impl_->pendingWhepAnswers.emplace_back(ticket, std::move(answer));
+  }
+  Wake();
+}
+
+void StreamServer::EndWebrtcViewer(std::string session) {
+  if (!impl_) return;
+  {
+    std::lock_guard lock(impl_->inboxMutex);
+    impl_->pendingWebrtcEnds.push_back(std::move(session));
   }
   Wake();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include "platform/wm/AsfParse.h"
 #include "platform/wm/BrowserPage.h"
 #include "platform/wm/StreamClientInfo.h"
+#include "platform/wm/WhepEndpoint.h"
 
 namespace vantora::wm {
 
@@ -17,8 +19,10 @@ namespace vantora::wm {
 // plain HTTP clients and to Windows Media players (MS-WMSP, non-pipelined),
 // at most `maxClients` at a time. Browsers asking for "/" get a page of
 // their own that plays the live WebM stream of "/live.webm"; its viewers
-// count toward the same limit. All socket work runs on its own thread; the
-// writer's streaming thread only hands over shared packets.
+// count toward the same limit, and so do WebRTC viewers, whose WHEP
+// requests on "/whep" the server hands to a handler. All socket work runs
+// on its own thread; the writer's streaming thread only hands over shared
+// packets.
 class StreamServer {
  public:
   StreamServer();
@@ -58,6 +62,20 @@ class StreamServer {
   void PushWebData(std::string data, bool keyCluster);
   void ResetWeb();
 
+  // WebRTC viewers signalled by WHEP: `offer` gets each offer on the
+  // server's thread with a ticket and must not block; AnswerWhep answers
+  // the ticket from any thread. `end` hears of a session its viewer
+  // deleted, or one answered after its request gave up. Once a new handler
+  // (or none) is set, the one before is never called again.
+  struct WhepHandler {
+    std::function<void(std::uint64_t ticket, std::string offer, std::string peer)> offer;
+    std::function<void(std::string session)> end;
+  };
+  void SetWhepHandler(WhepHandler handler);
+  void AnswerWhep(std::uint64_t ticket, WhepAnswer answer);
+  // A WebRTC viewer its output ended (the browser went away).
+  void EndWebrtcViewer(std::string session);
+
  private:
   struct Impl;
   // Shared with the server thread, which tells it under its lock.
@@ -67,8 +85,13 @@ class StreamServer {
     bool told = false;
     void Tell(bool wanted);
   };
+  struct Whep {
+    std::mutex mutex;
+    WhepHandler handler;
+  };
   void Wake();
   std::shared_ptr<WebDemand> webDemand_;
+  std::shared_ptr<Whep> whep_;
   std::unique_ptr<Impl> impl_;
 };
 

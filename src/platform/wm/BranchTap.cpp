@@ -1,0 +1,87 @@
+#include "platform/wm/BranchTap.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace vantora::wm {
+namespace {
+
+// How long a tee output may stay busy before the branch is cut off anyway.
+constexpr auto kIdleWait = std::chrono::seconds(2);
+
+GstPadProbeReturn SkipSerializedQuery(GstPad*, GstPadProbeInfo* info, gpointer) {
+  return GST_QUERY_IS_SERIALIZED(GST_PAD_PROBE_INFO_QUERY(info)) ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+}
+
+// Hands the tee's buffer to the branch itself and tells the tee it went well.
+GstPadProbeReturn HandToBranch(GstPad* pad, GstPadProbeInfo* info, gpointer) {
+  const gst::PadRef peer = gst::PadRef::Adopt(gst_pad_get_peer(pad));
+  GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+  GST_PAD_PROBE_INFO_DATA(info) = nullptr;
+  if (peer) {
+    gst_pad_chain(peer.get(), buffer);
+  } else {
+    gst::BufferPtr dropped(buffer);
+  }
+  GST_PAD_PROBE_INFO_FLOW_RETURN(info) = GST_FLOW_OK;
+  return GST_PAD_PROBE_HANDLED;
+}
+
+// Shared by the waiting thread and the idle probe, which owns its copy.
+struct Unlinking {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool unlinked = false;
+};
+
+GstPadProbeReturn UnlinkWhenIdle(GstPad* pad, GstPadProbeInfo*, gpointer data) {
+  auto& state = **static_cast<std::shared_ptr<Unlinking>*>(data);
+  if (const gst::PadRef peer = gst::PadRef::Adopt(gst_pad_get_peer(pad))) gst_pad_unlink(pad, peer.get());
+  std::lock_guard lock(state.mutex);
+  state.unlinked = true;
+  state.done.notify_all();
+  return GST_PAD_PROBE_OK;
+}
+
+void DropUnlinking(gpointer data) { delete static_cast<std::shared_ptr<Unlinking>*>(data); }
+
+}  // namespace
+
+BranchTap::~BranchTap() { Unlink(); }
+
+MediaResult BranchTap::Link(GstElement* tee, GstPad* input) {
+  Unlink();
+  if (!tee || !input) return hr::E_POINTER;
+  gst::PadRef out = gst::PadRef::Adopt(gst_element_request_pad_simple(tee, "src_%u"));
+  if (!out) return hr::VFW_E_CANNOT_CONNECT;
+  probes_.push_back(gst::PadProbe::Add(input, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, SkipSerializedQuery, nullptr));
+  if (gst_pad_link(out.get(), input) != GST_PAD_LINK_OK) {
+    probes_.clear();
+    gst_element_release_request_pad(tee, out.get());
+    return hr::VFW_E_CANNOT_CONNECT;
+  }
+  probes_.push_back(gst::PadProbe::Add(out.get(), GST_PAD_PROBE_TYPE_BUFFER, HandToBranch, nullptr));
+  tee_ = gst::ElementRef::Share(tee);
+  out_ = std::move(out);
+  return hr::S_OK;
+}
+
+void BranchTap::Unlink() {
+  if (!out_) return;
+  auto state = std::make_shared<Unlinking>();
+  gst::PadProbe idle = gst::PadProbe::AddOwning(out_.get(), GST_PAD_PROBE_TYPE_IDLE, UnlinkWhenIdle,
+                                                new std::shared_ptr<Unlinking>(state), DropUnlinking);
+  {
+    std::unique_lock lock(state->mutex);
+    state->done.wait_for(lock, kIdleWait, [&] { return state->unlinked; });
+  }
+  idle.remove();
+  probes_.clear();
+  if (const gst::PadRef peer = gst::PadRef::Adopt(gst_pad_get_peer(out_.get()))) gst_pad_unlink(out_.get(), peer.get());
+  gst_element_release_request_pad(tee_.get(), out_.get());
+  out_.reset();
+  tee_.reset();
+}
+
+}  // namespace vantora::wm

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <gst/gst.h>
+
+#include <vector>
+
+#include "platform/GstHandles.h"
+#include "platform/Result.h"
+
+namespace vantora::wm {
+
+// A branch's hold on a tee of the writer: a new output of the tee linked
+// to the branch's input. The tee never hears the branch's flow result and
+// the writer's serialized queries never wait on the branch, so a branch
+// that stops or fails never holds what else the tee feeds. The branch
+// leaves through an idle probe, between two buffers. Changed from one
+// thread only.
+class BranchTap {
+ public:
+  BranchTap() = default;
+  ~BranchTap();
+  BranchTap(const BranchTap&) = delete;
+  BranchTap& operator=(const BranchTap&) = delete;
+
+  // `input` must be in a running element: a branch that still flushes
+  // would hand the tee an error.
+  MediaResult Link(GstElement* tee, GstPad* input);
+  void Unlink();
+
+ private:
+  gst::ElementRef tee_;
+  gst::PadRef out_;
+  std::vector<gst::PadProbe> probes_;
+};
+
+}  // namespace vantora::wm

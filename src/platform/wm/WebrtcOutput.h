@@ -1,0 +1,58 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/wm/StreamServer.h"
+#include "platform/wm/WebrtcControl.h"
+#include "platform/wm/WebrtcEncoding.h"
+#include "platform/wm/WebrtcViewer.h"
+#include "platform/wm/WriterOutput.h"
+
+namespace vantora::wm {
+
+// The broadcast to WebRTC viewers, signalled by WHEP on the writer's HTTP
+// server: one shared encoding per codec while any viewer watches (and a
+// few seconds longer, for a page reloaded), one webrtcbin branch per
+// viewer. Every change to the pipeline is made on its control thread; a
+// viewer goes on DELETE, when its session times out or says goodbye, and
+// when its receiver reports stop.
+class WebrtcOutput : public WriterOutput {
+ public:
+  // `stunServer` ("stun://host:port", may be empty) lets viewers outside
+  // the LAN find the address they reach this host at.
+  WebrtcOutput(std::shared_ptr<StreamServer> server, std::string stunServer);
+  ~WebrtcOutput() override;
+
+  MediaResult Join(const WriterTaps& taps) override;
+  void Leave() override;
+  bool Delivering() const override { return false; }
+
+ private:
+  // On the control thread.
+  void Offer(std::uint64_t ticket, const std::string& sdp, const std::string& peer);
+  void End(const std::string& session, const std::string& why);
+  void Tick();
+  void Clear();
+  WebrtcEncoding* Encoding(WebrtcCodec codec, std::string& why);
+
+  struct Watching {
+    std::unique_ptr<WebrtcViewer> viewer;
+    std::string peer;
+  };
+
+  std::shared_ptr<StreamServer> server_;
+  std::string stunServer_;
+  GstBin* bin_ = nullptr;
+  GstElement* rawVideoTee_ = nullptr;
+  GstElement* rawAudioTee_ = nullptr;
+  std::map<WebrtcCodec, std::unique_ptr<WebrtcEncoding>> encodings_;
+  std::map<std::string, Watching> viewers_;
+  WebrtcViewer::Clock::time_point idleSince_;
+  std::uint64_t nextSession_ = 0;
+  // Last: it stops before what its jobs use goes.
+  WebrtcControl control_;
+};
+
+}  // namespace vantora::wm

@@ -1,0 +1,206 @@
+// WebRTC viewers signalled by WHEP on a writer's port, with an offer as
+// Chromium makes it: the answer, the refusals, the client limit, and a
+// DELETE that takes the viewer's branch out of the graph.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTcpSocket>
+
+#include <functional>
+#include <memory>
+
+#include "WriterHarness.h"
+#include "platform/GstHandles.h"
+#include "support/WaitFor.h"
+
+namespace vantora::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+QByteArray ChromiumOffer() {
+  QFile file(QStringLiteral(VANTORA_WM_TEST_DATA "/chromium_offer.sdp"));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+  return file.readAll();
+}
+
+// The webrtcbin elements in the graph, at any depth.
+int WebrtcBins(GstBin* graph) {
+  int n = 0;
+  gst::IteratorPtr it(gst_bin_iterate_recurse(graph));
+  GValue item = G_VALUE_INIT;
+  while (gst_iterator_next(it.get(), &item) == GST_ITERATOR_OK) {
+    GstElementFactory* factory = gst_element_get_factory(GST_ELEMENT(g_value_get_object(&item)));
+    if (factory && g_str_equal(GST_OBJECT_NAME(factory), "webrtcbin")) ++n;
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  return n;
+}
+
+struct Reply {
+  int status = 0;
+  QByteArray head;
+  QByteArray body;
+  QByteArray Header(const QByteArray& name) const {
+    const QRegularExpression line(QStringLiteral("(?im)^%1: *([^\\r\\n]*)").arg(QString::fromLatin1(name)));
+    return line.match(QString::fromLatin1(head)).captured(1).toLatin1();
+  }
+};
+
+// The media sections of an answer, each with its lines.
+QList<QByteArray> Sections(const QByteArray& sdp) {
+  QList<QByteArray> sections;
+  for (const QByteArray& line : sdp.split('\n')) {
+    if (line.startsWith("m=")) sections.append(QByteArray());
+    if (!sections.isEmpty()) sections.last() += line.trimmed() + "\n";
+  }
+  return sections;
+}
+
+class WhepWriter : public ::testing::Test {
+ protected:
+  void Start(int maxUsers) {
+    port_ = FreePort();
+    TASFWriter& w = h_.Writer();
+    w.SetPort(port_);
+    w.SetMaxUsers(maxUsers);
+    ASSERT_EQ(wm::WriterBin::Join(w, h_.Graph()), hr::S_OK);
+    ASSERT_EQ(w.ConfigureFilterUsingProfile(TestProfile(320, 240, 25, 404, "96 kbps, 44 kHz, stereo CBR")), hr::S_OK);
+    w.RemoveSink(0);
+    h_.AddSources({.live = true});
+    ASSERT_TRUE(h_.Play());
+  }
+
+  Reply Ask(const QByteArray& method, const QByteArray& path, const QByteArray& contentType = {},
+            const QByteArray& body = {}) {
+    QTcpSocket s;
+    s.connectToHost("127.0.0.1", port_);
+    EXPECT_TRUE(s.waitForConnected(5000));
+    QByteArray request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    if (!contentType.isEmpty()) request += "Content-Type: " + contentType + "\r\n";
+    if (!body.isEmpty() || method == "POST") request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    s.write(request + "\r\n" + body);
+    QByteArray data;
+    WaitFor([&] {
+      data += s.readAll();
+      return s.state() == QAbstractSocket::UnconnectedState;
+    }, 20s);
+    data += s.readAll();
+    Reply r;
+    const int split = data.indexOf("\r\n\r\n");
+    r.head = data.left(split);
+    r.body = split < 0 ? QByteArray() : data.mid(split + 4);
+    r.status = data.mid(9, 3).toInt();
+    return r;
+  }
+  Reply Offer(const QByteArray& sdp) { return Ask("POST", "/whep", "application/sdp", sdp); }
+
+  int Count() {
+    int n = -1;
+    h_.Writer().GetClientCount(n);
+    return n;
+  }
+  int Viewers() { return WebrtcBins(GST_BIN(wm::WriterBin::Pipeline(h_.Writer()).get())); }
+
+  WriterHarness h_;
+  int port_ = 0;
+};
+
+struct OfferCase {
+  const char* name;
+  std::function<QByteArray(QByteArray)> edit;
+  const char* videoCodec;
+  int videoPt;
+  int audioPt;
+};
+
+class WhepOffers : public WhepWriter, public testing::WithParamInterface<OfferCase> {};
+
+TEST_P(WhepOffers, AnswerIsSendonlyBundledWithTheOffersPayloadTypes) {
+  Start(5);
+  const Reply r = Offer(GetParam().edit(ChromiumOffer()));
+  ASSERT_EQ(r.status, 201) << r.head.constData() << "\n" << r.body.constData();
+  EXPECT_TRUE(r.Header("Content-Type").startsWith("application/sdp")) << r.head.constData();
+  EXPECT_TRUE(r.Header("Location").startsWith("/whep/")) << r.head.constData();
+  EXPECT_EQ(r.Header("Access-Control-Expose-Headers"), "Location");
+  EXPECT_TRUE(r.body.contains("a=group:BUNDLE 0 1")) << r.body.constData();
+  const QList<QByteArray> sections = Sections(r.body);
+  ASSERT_EQ(sections.size(), 2) << r.body.constData();
+  const QByteArray video = QByteArray::number(GetParam().videoPt);
+  const QByteArray audio = QByteArray::number(GetParam().audioPt);
+  EXPECT_TRUE(sections[0].startsWith("m=video 9 UDP/TLS/RTP/SAVPF " + video + "\n")) << sections[0].constData();
+  EXPECT_TRUE(sections[0].contains("a=rtpmap:" + video + " " + GetParam().videoCodec + "/90000"));
+  EXPECT_TRUE(sections[1].startsWith("m=audio 9 UDP/TLS/RTP/SAVPF " + audio + "\n")) << sections[1].constData();
+  EXPECT_TRUE(sections[1].contains("a=rtpmap:" + audio + " OPUS/48000/2"));
+  for (const QByteArray& s : sections) EXPECT_TRUE(s.contains("a=sendonly\n")) << s.constData();
+  // Bundled: the first section's candidates serve both.
+  EXPECT_TRUE(sections[0].contains("a=candidate:")) << "the answer carries its candidates";
+  EXPECT_TRUE(WaitFor([&] { return Count() == 1; }, 5s));
+}
+
+QByteArray Renumbered(QByteArray sdp) {
+  return sdp.replace("SAVPF 96 98 102", "SAVPF 120 98 102")
+      .replace(":96 ", ":120 ")
+      .replace("SAVPF 111", "SAVPF 109")
+      .replace(":111 ", ":109 ");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chromium, WhepOffers,
+    testing::Values(OfferCase{"AsMade", [](QByteArray s) { return s; }, "VP8", 96, 111},
+                    OfferCase{"Renumbered", Renumbered, "VP8", 120, 109},
+                    OfferCase{"H264First",
+                              [](QByteArray s) { return s.replace("SAVPF 96 98 102", "SAVPF 102 96 98"); }, "H264",
+                              102, 111}),
+    [](const testing::TestParamInfo<OfferCase>& info) { return std::string(info.param.name); });
+
+TEST_F(WhepWriter, RefusalsSayWhy) {
+  Start(5);
+  EXPECT_EQ(Ask("POST", "/whep", "text/plain", ChromiumOffer()).status, 415);
+  EXPECT_EQ(Ask("POST", "/whep", {}, ChromiumOffer()).status, 415);
+  EXPECT_EQ(Offer("not a session description").status, 400);
+  // VP9 and G.722 alone: nothing this server sends.
+  QByteArray unusable = ChromiumOffer();
+  unusable.replace("SAVPF 96 98 102", "SAVPF 98").replace("SAVPF 111", "SAVPF 9");
+  unusable += "a=rtpmap:9 G722/8000\r\n";
+  const Reply refused = Offer(unusable);
+  EXPECT_EQ(refused.status, 400) << refused.body.constData();
+  EXPECT_EQ(Ask("DELETE", "/whep/nobody").status, 404);
+  EXPECT_EQ(Ask("GET", "/whep").status, 405);
+  const Reply preflight = Ask("OPTIONS", "/whep");
+  EXPECT_EQ(preflight.status, 204);
+  EXPECT_EQ(preflight.Header("Access-Control-Allow-Origin"), "*");
+  EXPECT_TRUE(preflight.Header("Access-Control-Allow-Methods").contains("POST"));
+  EXPECT_EQ(Count(), 0);
+  EXPECT_EQ(Viewers(), 0);
+}
+
+TEST_F(WhepWriter, ViewersHoldPlacesUntilDeleted) {
+  Start(2);
+  const Reply first = Offer(ChromiumOffer());
+  const Reply second = Offer(ChromiumOffer());
+  ASSERT_EQ(first.status, 201);
+  ASSERT_EQ(second.status, 201);
+  EXPECT_NE(first.Header("Location"), second.Header("Location"));
+  EXPECT_TRUE(WaitFor([&] { return Count() == 2; }, 5s));
+  const Reply full = Offer(ChromiumOffer());
+  EXPECT_EQ(full.status, 503) << full.head.constData();
+  EXPECT_EQ(Viewers(), 2);
+  ASSERT_TRUE(WaitFor([&] { return h_.Writer().Clients().size() == 2; }, 5s));
+  for (const auto& c : h_.Writer().Clients()) {
+    EXPECT_EQ(c.protocol, "WebRTC");
+    EXPECT_TRUE(c.address.starts_with("127.0.0.1:")) << c.address;
+  }
+
+  EXPECT_EQ(Ask("DELETE", first.Header("Location")).status, 200);
+  EXPECT_TRUE(WaitFor([&] { return Count() == 1 && Viewers() == 1; }, 10s)) << Count() << " " << Viewers();
+  EXPECT_EQ(Ask("DELETE", first.Header("Location")).status, 404);
+  EXPECT_EQ(Offer(ChromiumOffer()).status, 201) << "the place came free";
+  EXPECT_TRUE(WaitFor([&] { return Count() == 2; }, 5s));
+}
+
+}  // namespace
+}  // namespace vantora::test
