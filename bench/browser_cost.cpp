@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     QProcess browser;
     browser.start(QStringLiteral("/usr/bin/python3"),
                   {QStringLiteral(VANTORA_BROWSER_WATCH), QStringLiteral("--url"),
-                   QStringLiteral("http://127.0.0.1:%1/").arg(port), QStringLiteral("--screenshot"),
+                   QStringLiteral("http://127.0.0.1:%1/?webm").arg(port), QStringLiteral("--screenshot"),
                    dir.filePath(QStringLiteral("shot.png"))});
     browser.closeWriteChannel();
     // The program's output is read meanwhile: a full pipe would stop it.

@@ -62,8 +62,9 @@ TEST(BrowserPlayback, PagePlaysTheLiveStreamWhileAPlayerSeesTheAsfStreamUnchange
   QProcess browser;
   browser.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   // Debian's own interpreter, which has python3-selenium.
+  // "?webm": the page's WebM stream, not the WebRTC it tries first.
   browser.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VANTORA_BROWSER_WATCH), QStringLiteral("--url"),
-                                            QStringLiteral("http://127.0.0.1:%1/").arg(port),
+                                            QStringLiteral("http://127.0.0.1:%1/?webm").arg(port),
                                             QStringLiteral("--screenshot"), shot});
   QByteArray line;
   ASSERT_TRUE(WaitFor([&] {

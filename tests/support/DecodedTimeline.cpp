@@ -3,6 +3,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace vantora::test {
 
 DecodedTimeline::DecodedTimeline(const QString& url, Kind kind) {
@@ -31,6 +33,18 @@ int DecodedTimeline::Distinct(double from, double to) {
   for (const Frame& f : frames_)
     if (f.seconds >= from && f.seconds < to) seen.insert(f.checksum);
   return static_cast<int>(seen.size());
+}
+
+double DecodedTimeline::LongestGap(double from, double to) {
+  Read();
+  double longest = 0.0;
+  double previous = -1.0;
+  for (const Frame& f : frames_) {
+    if (f.seconds < from || f.seconds > to) continue;
+    if (previous >= 0.0) longest = std::max(longest, f.seconds - previous);
+    previous = f.seconds;
+  }
+  return longest;
 }
 
 double DecodedTimeline::Latest() {

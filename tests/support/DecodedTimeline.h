@@ -23,6 +23,8 @@ class DecodedTimeline {
   int Count(double from, double to);
   // Different frames (by checksum) among them.
   int Distinct(double from, double to);
+  // The longest step between two frames in [from, to] seconds.
+  double LongestGap(double from, double to);
   // Time of the latest frame; negative before the first.
   double Latest();
   bool Playing() const { return process_.state() != QProcess::NotRunning; }

@@ -3,36 +3,92 @@
 namespace vantora::wm {
 namespace {
 
-// Starts muted on its own as soon as the video can play (the autoplay
-// attribute waits for a readiness a live stream reaches seconds late), keeps
-// near the live edge, and reconnects after a lost stream.
+// Plays over WebRTC (WHEP on /whep) when the browser and the network allow
+// it, under a second behind, and otherwise the WebM stream of /live.webm,
+// saying which. The WebM video starts muted on its own as soon as it can
+// play (the autoplay attribute waits for a readiness a live stream reaches
+// seconds late), keeps near the live edge, and reconnects after a lost
+// stream. "?webm" in the page's address asks for the WebM stream alone.
 constexpr std::string_view kScript = R"JS(
 const video = document.getElementById('video');
 const unmute = document.getElementById('unmute');
 const viewers = document.getElementById('viewers');
 const notice = document.getElementById('notice');
+const via = document.getElementById('via');
+let peer = null;
+let session = null;
 function connect() { video.src = '/live.webm?' + Date.now(); video.play().catch(() => {}); }
+function endSession() {
+  if (session) fetch(session, {method: 'DELETE', keepalive: true}).catch(() => {});
+  session = null;
+  if (peer) peer.close();
+  peer = null;
+}
+function useWebm() {
+  endSession();
+  video.srcObject = null;
+  via.textContent = 'Playing the WebM stream over HTTP.';
+  connect();
+}
+function until(test, ms) {
+  return new Promise((resolve, reject) => {
+    const t0 = Date.now();
+    (function check() {
+      if (test()) resolve();
+      else if (Date.now() - t0 > ms) reject(new Error('timeout'));
+      else setTimeout(check, 20);
+    })();
+  });
+}
+async function useWebrtc() {
+  if (!window.RTCPeerConnection || new URLSearchParams(location.search).has('webm')) throw new Error('off');
+  peer = new RTCPeerConnection();
+  const pc = peer;
+  const stream = new MediaStream();
+  pc.addTransceiver('video', {direction: 'recvonly'});
+  pc.addTransceiver('audio', {direction: 'recvonly'});
+  pc.ontrack = e => {
+    if ('playoutDelayHint' in e.receiver) e.receiver.playoutDelayHint = 0;
+    stream.addTrack(e.track);
+    video.srcObject = stream;
+  };
+  await pc.setLocalDescription(await pc.createOffer());
+  await until(() => pc.iceGatheringState === 'complete', 2000).catch(() => {});
+  const r = await fetch('/whep', {method: 'POST', headers: {'Content-Type': 'application/sdp'},
+                                  body: pc.localDescription.sdp});
+  if (r.status !== 201) throw new Error('WHEP ' + r.status);
+  session = new URL(r.headers.get('Location'), location.href).href;
+  await pc.setRemoteDescription({type: 'answer', sdp: await r.text()});
+  await until(() => pc.connectionState === 'connected', 5000);
+  via.textContent = 'Playing over WebRTC.';
+  video.play().catch(() => {});
+  pc.onconnectionstatechange = () => {
+    if (pc.connectionState === 'failed' || pc.connectionState === 'closed') useWebm();
+  };
+}
 video.muted = true;
 video.addEventListener('canplay', () => { video.play().catch(() => {}); });
 video.addEventListener('error', () => {
+  if (video.srcObject) return;
   fetch('/viewers.json', {cache: 'no-store'}).then(r => r.json()).then(v => {
     if (v.viewers >= v.limit) notice.textContent = 'This broadcast is full. Try again later.';
   }).catch(() => {});
   setTimeout(connect, 2000);
 });
-video.addEventListener('ended', () => setTimeout(connect, 1000));
+video.addEventListener('ended', () => { if (!video.srcObject) setTimeout(connect, 1000); });
 unmute.addEventListener('click', () => {
   video.muted = !video.muted;
   unmute.textContent = video.muted ? 'Unmute' : 'Mute';
 });
 setInterval(() => {
   const b = video.buffered;
-  if (!b.length || video.paused) return;
+  if (video.srcObject || !b.length || video.paused) return;
   const behind = b.end(b.length - 1) - video.currentTime;
   if (behind > 3) video.currentTime = b.end(b.length - 1) - 0.5;
   else video.playbackRate = behind > 1 ? 1.1 : 1.0;
 }, 1000);
-connect();
+window.addEventListener('pagehide', endSession);
+useWebrtc().catch(useWebm);
 )JS";
 
 constexpr std::string_view kCountScript = R"JS(
@@ -82,7 +138,8 @@ std::string BrowserPageHtml(const BrowserPageText& text, std::string_view host, 
     body += "<p id=\"notice\">This broadcast is full. Try again later.</p>\n";
   } else {
     body += "<video id=\"video\" playsinline controls muted preload=\"none\"></video>\n"
-            "<p><button id=\"unmute\" type=\"button\">Unmute</button> <span id=\"notice\"></span></p>\n";
+            "<p><button id=\"unmute\" type=\"button\">Unmute</button> <span id=\"via\"></span> "
+            "<span id=\"notice\"></span></p>\n";
   }
   body += "<p id=\"condition\"></p>\n<p>Viewers: <span id=\"viewers\">-</span></p>\n"
           "<p>Media players: <code>http://" + where + "/</code> or <code>mms://" + where + "/</code></p>\n"

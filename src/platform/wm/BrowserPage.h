@@ -16,10 +16,10 @@ struct BrowserPageText {
 // quoted attribute) written as a character reference.
 std::string EscapeHtml(std::string_view text);
 
-// The page for a browser's `GET /`: it plays
-// /live.webm, polls /viewers.json for the viewer count and names the
-// players' addresses at `host` (the request's Host header). A `full`
-// broadcast gets the page with a message instead of the video.
+// The page for a browser's `GET /`: it plays over WebRTC (WHEP on /whep)
+// or else /live.webm, says which, polls /viewers.json for the viewer count
+// and names the players' addresses at `host` (the request's Host header).
+// A `full` broadcast gets the page with a message instead of the video.
 std::string BrowserPageHtml(const BrowserPageText& text, std::string_view host, bool full);
 
 // What the broadcast does as its viewers are told: "on", "stalled" (the
