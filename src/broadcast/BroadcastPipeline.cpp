@@ -50,7 +50,8 @@ void WarnIfLittleRoom(const QString& folder, const broadcast_settings& settings,
 }  // namespace
 
 void PrepareASFWriter(std::unique_ptr<TASFWriter>& writer, const broadcast_settings& settings,
-                      const RelaySettings& relay, int filenameMode, int sourceNumber, UserPrompts* prompts) {
+                      const RelaySettings& relay, const QString& stunServer, int filenameMode, int sourceNumber,
+                      UserPrompts* prompts) {
   WriteLog(QStringLiteral("Inf - Loading broadcast settings."));
   if (!writer) {
     try {
@@ -76,6 +77,7 @@ void PrepareASFWriter(std::unique_ptr<TASFWriter>& writer, const broadcast_setti
   SetUpASFWriter(*writer, settings, file);
   writer->SetRelay(relay.enabled ? std::optional(RelayTargetOf(relay, settings.Title, settings.Description))
                                  : std::nullopt);
+  writer->SetStunServer(stunServer.toStdString());
 }
 
 MediaResult ConnectASFWriter(BroadcastJoin& join) {

@@ -111,6 +111,8 @@ inline constexpr Key RelayMount{"\\Relay\\Mount"};
 inline constexpr Key RelayUser{"\\Relay\\User"};
 inline constexpr Key RelayPassword{"\\Relay\\Password"};
 inline constexpr Key RelayPublic{"\\Relay\\Public"};
+// Per-source: the STUN server WebRTC viewers outside the LAN need.
+inline constexpr Key WebrtcStunServer{"\\WebRTC\\StunServer"};
 // Per-source: the folder "BroadcastSettings". Readers and writers append the
 // folder and then the value name to the source key.
 inline constexpr Key BroadcastSettings{"\\BroadcastSettings"};

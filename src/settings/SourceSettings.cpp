@@ -3,6 +3,7 @@
 #include "settings/BroadcastSettingsStore.h"
 #include "settings/MediaFile.h"
 #include "settings/RelaySettingsStore.h"
+#include "settings/StunServer.h"
 
 namespace vantora {
 
@@ -11,6 +12,7 @@ void ReadSourceSettings(const ConfigStore& store, int sourceNumber, SourceSettin
   into.relay = ReadRelaySettings(store, sourceNumber);
   into.fileNaming = ReadFileNaming(store, sourceNumber);
   into.mediaFile = ReadMediaFile(store, sourceNumber);
+  into.stunServer = ReadStunServer(store, sourceNumber);
   into.broadcast = ReadBroadcastSettings(store, sourceNumber);
 }
 

@@ -18,6 +18,7 @@ struct SourceSettings {
   RelaySettings relay;
   FileNaming fileNaming;
   QString mediaFile;  // a media-file source's file
+  QString stunServer;  // for WebRTC viewers outside the LAN; empty: none
 };
 
 // Fills every part from source `sourceNumber`'s values; the broadcast part

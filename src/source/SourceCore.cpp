@@ -276,8 +276,8 @@ std::optional<BroadcastFailure> SourceCore::StartMediaFileBroadcast() {
     return failure;
   }
   mediaFile_->CreateGraphMediaFile();
-  PrepareASFWriter(record.AsfWriter, record.BroadcastSettings, settings_.relay, settings_.fileNaming.mode, sourceNumber_,
-                   &prompts_);
+  PrepareASFWriter(record.AsfWriter, record.BroadcastSettings, settings_.relay, settings_.stunServer,
+                   settings_.fileNaming.mode, sourceNumber_, &prompts_);
   if (!record.AsfWriter) {
     WriteLog(QStringLiteral("Err - Failed broadcast start."));
     return Fail({BroadcastFailure::Step::Writer, kMediaFileFailed, false});

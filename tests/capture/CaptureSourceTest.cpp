@@ -295,7 +295,8 @@ TEST_P(SoundRoute, ReachesThePreviewAndTheBroadcast) {
   SourceSettings settings;
   ReadSourceSettings(*store_, 1, settings);
   card.BroadcastSettings = settings.broadcast;
-  PrepareASFWriter(card.AsfWriter, card.BroadcastSettings, settings.relay, settings.fileNaming.mode, 1, nullptr);
+  PrepareASFWriter(card.AsfWriter, card.BroadcastSettings, settings.relay, settings.stunServer,
+                   settings.fileNaming.mode, 1, nullptr);
   ASSERT_TRUE(card.AsfWriter);
   CreateFilterByClsid(clsid::InfTee, card.VideoTee);
   CreateFilterByClsid(clsid::InfTee, card.AudioTee);
@@ -389,7 +390,8 @@ TEST_F(CaptureTest, DeviceLostWhileBroadcasting) {
   SourceSettings settings;
   ReadSourceSettings(*store_, 1, settings);
   card.BroadcastSettings = settings.broadcast;
-  PrepareASFWriter(card.AsfWriter, card.BroadcastSettings, settings.relay, settings.fileNaming.mode, 1, nullptr);
+  PrepareASFWriter(card.AsfWriter, card.BroadcastSettings, settings.relay, settings.stunServer,
+                   settings.fileNaming.mode, 1, nullptr);
   CreateFilterByClsid(clsid::InfTee, card.VideoTee);
   CreateFilterByClsid(clsid::InfTee, card.AudioTee);
   source_->TVInsertInfTeeforBroadcast();

@@ -14,6 +14,7 @@
 #include "settings/FileNaming.h"
 #include "settings/RelaySettingsStore.h"
 #include "settings/SourceSettings.h"
+#include "settings/StunServer.h"
 
 namespace vantora {
 namespace {
@@ -61,6 +62,7 @@ TEST_F(SourceSettingsTest, NothingStoredGivesEachDefault) {
       {"relay off, port 8000, user source", [](const SourceSettings& s) { return !s.relay.enabled && s.relay.port == 8000 && s.relay.user == QStringLiteral("source"); }},
       {"relay mount of source 2", [](const SourceSettings& s) { return s.relay.mount == QStringLiteral("/vantora-2.webm"); }},
       {"file naming mode 0", [](const SourceSettings& s) { return s.fileNaming.mode == 0; }},
+      {"no STUN server", [](const SourceSettings& s) { return s.stunServer.isEmpty(); }},
   };
   for (const Expectation& e : table) EXPECT_TRUE(e.holds(s)) << e.what;
   EXPECT_TRUE(store_->ListValues(QStringLiteral("Session")).isEmpty()) << "reading writes nothing";
@@ -120,6 +122,7 @@ TEST_F(SourceSettingsTest, ValuesStoredUnderTheSystemsSpellingsAreRead) {
       {Kind::Number, "Session\\MediaSource2\\BroadCastSettings\\FilenameMode", 2, nullptr, [](const SourceSettings& s) { return s.fileNaming.mode == 2; }},
       {Kind::Boolean, "Session\\MediaSource2\\Relay\\Enabled", 1, nullptr, [](const SourceSettings& s) { return s.relay.enabled; }},
       {Kind::Text, "Session\\MediaSource2\\Relay\\Mount", 0, "live", [](const SourceSettings& s) { return s.relay.mount == QStringLiteral("live"); }},
+      {Kind::Text, "Session\\MediaSource2\\WebRTC\\StunServer", 0, "stun.example.net", [](const SourceSettings& s) { return s.stunServer == QStringLiteral("stun://stun.example.net:3478"); }},
   };
   int row = 0;
   for (const StoredValue& v : table) {
@@ -179,6 +182,32 @@ TEST_F(SourceSettingsTest, WrittenValuesReadBackUnderTheirKeys) {
   EXPECT_EQ(s.device.country.Code(), 40);
   EXPECT_EQ(s.fileNaming.mode, 3);
   EXPECT_TRUE(s.device.forcePreview);
+}
+
+TEST_F(SourceSettingsTest, AStunServerIsAHostAndPortOrNone) {
+  const struct {
+    const char* typed;
+    const char* address;
+  } table[] = {
+      {"stun.example.net", "stun://stun.example.net:3478"},
+      {" stun.example.net:19302 ", "stun://stun.example.net:19302"},
+      {"stun://192.0.2.7:3479", "stun://192.0.2.7:3479"},
+      {"[2001:db8::1]:3478", "stun://[2001:db8::1]:3478"},
+      {"", ""},
+      {"stun.example.net:0", ""},
+      {"stun.example.net:70000", ""},
+      {"turn://relay.example.net:3478", ""},
+      {"stun.example.net/path", ""},
+      {"host\" name=x", ""},
+      {"a b", ""},
+  };
+  for (const auto& row : table)
+    EXPECT_EQ(StunServerAddress(QString::fromLatin1(row.typed)), QString::fromLatin1(row.address)) << row.typed;
+
+  WriteStunServer(*store_, 1, QStringLiteral("stun.example.net:19302"));
+  EXPECT_EQ(Read(1).stunServer, QStringLiteral("stun://stun.example.net:19302"));
+  WriteStunServer(*store_, 1, QStringLiteral("no such \"thing\""));
+  EXPECT_TRUE(Read(1).stunServer.isEmpty()) << "a stored value that is no address is not used";
 }
 
 TEST_F(SourceSettingsTest, AnUnreadableBroadcastValueFailsAfterTheOtherParts) {

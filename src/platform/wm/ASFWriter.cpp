@@ -248,6 +248,8 @@ MediaResult TASFWriter::GetClientCount(int& count) const {
 
 void TASFWriter::SetRelay(std::optional<relay::IcecastTarget> target) { d_->relayTarget = std::move(target); }
 
+void TASFWriter::SetStunServer(std::string server) { d_->stunServer = std::move(server); }
+
 std::optional<relay::RelayStatus> TASFWriter::GetRelayStatus() const {
   return d_->relay ? d_->relay->Status() : std::nullopt;
 }

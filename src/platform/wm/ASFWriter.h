@@ -116,6 +116,9 @@ class TASFWriter {
   void SetRelay(std::optional<relay::IcecastTarget> target);
   // The relay's state while one runs.
   std::optional<relay::RelayStatus> GetRelayStatus() const;
+  // The STUN server ("stun://host:port"; empty: none) WebRTC viewers
+  // outside the LAN need. Takes effect at the next join.
+  void SetStunServer(std::string server);
 
  private:
   friend struct wm::WriterBin;

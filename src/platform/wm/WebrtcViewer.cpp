@@ -152,7 +152,6 @@ MediaResult WebrtcViewer::Start(GstBin* bin, const WebrtcOffer& offer, std::stri
   Leave();
   if (!bin) return hr::E_POINTER;
   std::string description = "webrtcbin name=webrtc bundle-policy=max-bundle latency=0";
-  if (!stunServer.empty()) description += " stun-server=\"" + stunServer + "\"";
   for (const auto& s : offer.sections) {
     GstElement* feed = s.kind == "video" ? feeds.video : s.kind == "audio" ? feeds.audio : nullptr;
     if (!s.codec || !feed) continue;
@@ -172,6 +171,9 @@ MediaResult WebrtcViewer::Start(GstBin* bin, const WebrtcOffer& offer, std::stri
   gst_object_set_name(GST_OBJECT(made.get()), ("WebRTC Viewer " + session_).c_str());
   auto d = std::make_unique<Impl>();
   d->webrtc = gst::ElementRef::Adopt(gst_bin_get_by_name(GST_BIN(made.get()), "webrtc"));
+  // Set as a property, never written into the description: the operator's
+  // text cannot add elements.
+  if (!stunServer.empty()) g_object_set(d->webrtc.get(), "stun-server", stunServer.c_str(), nullptr);
   d->handlers.push_back(
       Connect(d->webrtc.get(), "notify::ice-gathering-state", G_CALLBACK(OnGatheringState), d->health));
   d->handlers.push_back(
