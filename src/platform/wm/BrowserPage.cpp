@@ -40,6 +40,22 @@ function until(test, ms) {
     })();
   });
 }
+// The offer's candidates: until gathering completes, or 200 ms without a
+// new one once one has come (a browser's host candidates come within
+// milliseconds; its gathering may not complete for seconds), 2 s at most.
+function gathered(pc) {
+  return new Promise(resolve => {
+    let quiet = null;
+    const finish = () => { clearTimeout(quiet); clearTimeout(cap); resolve(); };
+    const cap = setTimeout(finish, 2000);
+    pc.addEventListener('icegatheringstatechange', () => { if (pc.iceGatheringState === 'complete') finish(); });
+    pc.addEventListener('icecandidate', e => {
+      if (!e.candidate) return finish();
+      clearTimeout(quiet);
+      quiet = setTimeout(finish, 200);
+    });
+  });
+}
 async function useWebrtc() {
   if (!window.RTCPeerConnection || new URLSearchParams(location.search).has('webm')) throw new Error('off');
   peer = new RTCPeerConnection();
@@ -52,8 +68,9 @@ async function useWebrtc() {
     stream.addTrack(e.track);
     video.srcObject = stream;
   };
+  const candidates = gathered(pc);
   await pc.setLocalDescription(await pc.createOffer());
-  await until(() => pc.iceGatheringState === 'complete', 2000).catch(() => {});
+  await candidates;
   const r = await fetch('/whep', {method: 'POST', headers: {'Content-Type': 'application/sdp'},
                                   body: pc.localDescription.sdp});
   if (r.status !== 201) throw new Error('WHEP ' + r.status);

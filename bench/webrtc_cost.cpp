@@ -1,0 +1,171 @@
+// What WebRTC viewers see and cost, with Debian's headless Chromium watching
+// the page of a writer in this process (320x240, 25 fps, the LAN preset):
+//  - the picture's delay in Chromium, read from a time code the source draws
+//    into every picture (the wall clock's milliseconds as 32 black or white
+//    blocks), median and 90th percentile, and the time from the page's start
+//    to its first picture, over three page loads;
+//  - this process's processor time with no WebRTC viewer, one and five: the
+//    shared encode is the step from none to one, a viewer's own cost the
+//    rest of the step to five, divided by four.
+// A busy machine starves the encoders and the browser: the load average
+// is printed with the figures.
+// Usage: bench_webrtc_cost [SECONDS_PER_FIGURE, default 20]
+
+#include <gst/gst.h>
+#include <gst/video/video.h>
+#include <sys/resource.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonObject>
+
+#include <cstdio>
+
+#include "platform/GstHandles.h"
+#include "platform/wm/ASFWriter.h"
+#include "platform/wm/WriterBin.h"
+#include "platform/wm/WebrtcWatcher.h"
+#include "platform/wm/WriterHarness.h"
+#include "support/FreePort.h"
+#include "support/WaitFor.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace vantora;
+
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Share of one core this process used over `seconds`, the event loop running.
+double CpuPercent(int seconds) {
+  const double before = CpuSeconds();
+  test::WaitFor([] { return false; }, std::chrono::seconds(seconds));
+  return (CpuSeconds() - before) * 100.0 / seconds;
+}
+
+// Draws the wall clock's milliseconds (modulo 2^32) into the top band of
+// each picture as it leaves the source: 32 blocks across, white for a one.
+GstPadProbeReturn Stamp(GstPad* pad, GstPadProbeInfo* info, gpointer) {
+  GstVideoInfo video;
+  const gst::CapsPtr caps(gst_pad_get_current_caps(pad));
+  if (!caps || !gst_video_info_from_caps(&video, caps.get())) return GST_PAD_PROBE_OK;
+  GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+  GST_PAD_PROBE_INFO_DATA(info) = buffer;
+  const auto code = static_cast<std::uint32_t>(g_get_real_time() / 1000);
+  GstVideoFrame frame;
+  if (!gst_video_frame_map(&frame, &video, buffer, GST_MAP_WRITE)) return GST_PAD_PROBE_OK;
+  const bool yuv = GST_VIDEO_INFO_IS_YUV(&video);
+  for (guint c = 0; c < GST_VIDEO_INFO_N_COMPONENTS(&video); ++c) {
+    if (GST_VIDEO_FORMAT_INFO_DEPTH(video.finfo, c) != 8) continue;
+    auto* data = static_cast<guint8*>(GST_VIDEO_FRAME_COMP_DATA(&frame, c));
+    const int stride = GST_VIDEO_FRAME_COMP_STRIDE(&frame, c);
+    const int step = GST_VIDEO_FRAME_COMP_PSTRIDE(&frame, c);
+    const int width = GST_VIDEO_FRAME_COMP_WIDTH(&frame, c);
+    const int band = GST_VIDEO_FRAME_COMP_HEIGHT(&frame, c) * 16 / 100;
+    const bool colour = yuv && (c == 1 || c == 2);
+    const bool alpha = c == 3;
+    for (int y = 0; y < band; ++y)
+      for (int x = 0; x < width; ++x) {
+        const bool one = (code >> (31 - x * 32 / width)) & 1;
+        data[y * stride + x * step] = colour ? 128 : alpha ? 255 : one ? (yuv ? 235 : 255) : (yuv ? 16 : 0);
+      }
+  }
+  gst_video_frame_unmap(&frame);
+  return GST_PAD_PROBE_OK;
+}
+
+// The writer of the tests, its picture black but for the time code.
+class StampedWriter {
+ public:
+  explicit StampedWriter(int port) {
+    TASFWriter& w = h_.Writer();
+    w.SetPort(port);
+    w.SetMaxUsers(20);
+    wm::WriterBin::Join(w, h_.Graph());
+    w.ConfigureFilterUsingProfile(test::TestProfile(320, 240, 25, 404, "96 kbps, 44 kHz, stereo CBR"));
+    w.RemoveSink(0);
+    h_.AddSources({.live = true, .pattern = "black"});
+    gst::IteratorPtr it(gst_bin_iterate_sources(h_.Graph()));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it.get(), &item) == GST_ITERATOR_OK) {
+      auto* source = GST_ELEMENT(g_value_get_object(&item));
+      if (g_str_equal(GST_OBJECT_NAME(gst_element_get_factory(source)), "videotestsrc")) {
+        gst::PadRef out = gst::PadRef::Adopt(gst_element_get_static_pad(source, "src"));
+        gst_pad_add_probe(out.get(), GST_PAD_PROBE_TYPE_BUFFER, Stamp, nullptr, nullptr);
+        // Eight bits per sample, which Stamp draws in.
+        gst::PadRef filterIn = gst::PadRef::Adopt(gst_pad_get_peer(out.get()));
+        gst::ElementRef filter = gst::ElementRef::Adopt(filterIn ? gst_pad_get_parent_element(filterIn.get()) : nullptr);
+        const gst::CapsPtr i420(gst_caps_from_string("video/x-raw,format=I420,width=320,height=240,framerate=25/1"));
+        if (filter) g_object_set(filter.get(), "caps", i420.get(), nullptr);
+      }
+      g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    if (!h_.Play()) std::fprintf(stderr, "the writer's graph does not play\n");
+  }
+
+ private:
+  test::WriterHarness h_;
+};
+
+// Share of a core over `seconds` with `viewers` pages watching over WebRTC.
+double CpuWithViewers(const QString& page, int viewers, int seconds) {
+  test::WebrtcWatcher browser({QStringLiteral("rounds"), QStringLiteral("--url"), page, QStringLiteral("--rounds"),
+                               QStringLiteral("1"), QStringLiteral("--viewers"), QString::number(viewers)});
+  browser.Quiet();
+  browser.Next(60s);
+  browser.GoOn();
+  const QJsonObject joined = browser.Next(120s);
+  if (joined.isEmpty()) std::fprintf(stderr, "the browser did not report its viewers\n");
+  CpuPercent(3);  // past the encoders' start
+  const double cpu = CpuPercent(seconds);
+  browser.GoOn();
+  browser.Next(60s);
+  browser.GoOn();
+  return cpu;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it comes, into a file too
+  const int seconds = argc > 1 ? std::atoi(argv[1]) : 20;
+  const int port = test::FreePort();
+  const QString page = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+  StampedWriter writer(port);
+  test::WaitFor([] { return false; }, 3s);  // past the start
+
+  QFile load(QStringLiteral("/proc/loadavg"));
+  load.open(QIODevice::ReadOnly);
+  std::printf("WebRTC viewers in headless Chromium on loopback, 320x240 at 25 fps (load average %s):\n",
+              load.readAll().split(' ').value(0).constData());
+  for (int i = 1; i <= 3; ++i) {
+    test::WebrtcWatcher browser(
+        {QStringLiteral("watch"), QStringLiteral("--url"), page, QStringLiteral("--timecode"), QStringLiteral("150")});
+    browser.Quiet();
+    const QJsonObject seen = browser.Next(120s);
+    std::printf("  page %d: %s, first picture %.2f s after the page's start, %.1f pictures/s, "
+                "picture delay median %.0f ms, 90th percentile %.0f ms (%d pictures)\n",
+                i, qPrintable(seen["via"].toString()), seen["first_frame_s"].toDouble(-1), seen["fps"].toDouble(-1),
+                seen["delay_ms_median"].toDouble(-1), seen["delay_ms_p90"].toDouble(-1),
+                seen["delay_samples"].toInt());
+    browser.GoOn();
+    // The next page finds the shared encode stopped, as a first viewer does.
+    test::WaitFor([] { return false; }, 5s);
+  }
+
+  std::printf("this process's processor time, %d s per figure, share of one core:\n", seconds);
+  const double none = CpuPercent(seconds);
+  std::printf("  no WebRTC viewer:  %5.1f %%\n", none);
+  const double one = CpuWithViewers(page, 1, seconds);
+  std::printf("  one viewer:        %5.1f %% (shared encode and one viewer: +%.1f)\n", one, one - none);
+  test::WaitFor([] { return false; }, 5s);
+  const double five = CpuWithViewers(page, 5, seconds);
+  std::printf("  five viewers:      %5.1f %% (each viewer beyond the first: +%.2f)\n", five, (five - one) / 4);
+  return 0;
+}
