@@ -18,6 +18,8 @@
 #include "config/Keys.h"
 #include "presets/StreamingPresets.h"
 #include "session/SourceSession.h"
+#include "settings/MediaFile.h"
+#include "settings/SourceKind.h"
 
 namespace vantora {
 namespace {
@@ -31,9 +33,8 @@ void Say(const QString& text) {
 
 void WriteDemoSession(ConfigStore& store, const QString& clip) {
   store.DeleteSubTree(keys::Session);
-  const QString source = keys::SourceKey(1);
-  store.WriteInteger(source + keys::MediaSourceType, 1);
-  store.WriteString(source + keys::MediaSourceFile, clip);
+  WriteSourceKind(store, 1, SourceKind::MediaFile);
+  WriteMediaFile(store, 1, clip);
   WritePresetValues(store, 1, 9);
   store.WriteString(keys::BroadcastKey(1, keys::Title), QStringLiteral("Keldor Vantora demo"));
   store.WriteInteger(keys::BroadcastKey(1, keys::BrodcastPort), 8080);

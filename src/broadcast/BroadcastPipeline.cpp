@@ -82,9 +82,11 @@ void PrepareASFWriter(std::unique_ptr<TASFWriter>& writer, const broadcast_setti
 
 MediaResult ConnectASFWriter(BroadcastJoin& join) {
   const int streamType = join.settings.StreamType;
+  // Configured before it joins, so the writer builds its encoding once and
+  // offers the graph the inputs of the profile it will broadcast.
+  ConfigureWMProfile(&join.writer, join.settings.EncoderParams);
   const MediaResult joined = JoinWriterToGraph(join.writer, join.graph, join.writerFilter);
   if (Failed(joined)) return joined;
-  ConfigureWMProfile(&join.writer, join.settings.EncoderParams);
   if (join.settings.DisablePreview) {
     if (join.videoTee) {
       RemoveDownstream(&join.graph, join.videoTee);
@@ -111,8 +113,7 @@ MediaResult ConnectASFWriter(BroadcastJoin& join) {
     }
   }
   AddHeadersAndDropFile(join.writer, join.settings);
-  // Every step above rebuilds the writer; one that could not leaves it
-  // without a pipeline, and the broadcast must not start on it.
+  // A writer that could not build its pipeline must not start a broadcast.
   return join.writer.PipelineResult();
 }
 

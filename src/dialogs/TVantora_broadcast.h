@@ -10,6 +10,7 @@
 #include "broadcast/BroadcastSettings.h"
 #include "capture/CaptureRecordCopy.h"
 #include "dialogs/CaptureDeviceState.h"
+#include "settings/CaptureDeviceSettings.h"
 
 class QCheckBox;
 class QComboBox;
@@ -27,7 +28,6 @@ class QToolButton;
 namespace vantora {
 
 class ConfigStore;
-struct CaptureDeviceSettings;
 class RelayPage;
 class UserPrompts;
 
@@ -105,7 +105,13 @@ class TVantora_broadcast : public QDialog {
   void BuildTvCardPage(QWidget* page);
   void ConnectCaptureControls();
   void ShowCaptureMode();
+  void ShowCapturePages();
+  void LoadVideoDevices(const CaptureDeviceSettings& device);
+  void ShowDeviceFilters();
+  void LoadEncoderDevice(CaptureDeviceSettings& device);
   void LoadCaptureLists(CaptureDeviceSettings& device);
+  void LoadTunerSettings(const CaptureDeviceSettings& device);
+  void LoadEncoderCard(const CaptureDeviceSettings& device);
   void SaveCaptureSettings();
   void ApplyCaptureSettings();
   void RestoreCaptureDevice();
@@ -128,6 +134,8 @@ class TVantora_broadcast : public QDialog {
   UrlOpener openUrl_;
   bool loading_ = false;
   bool saved_ = false;
+  // The capture mode edits this copy and saves it whole.
+  CaptureDeviceSettings captureSettings_;
   bool changed_ = false;
   std::array<long, 5> imageMinimum_{};
   std::array<long, 5> imageMaximum_{};

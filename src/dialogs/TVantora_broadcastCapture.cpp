@@ -25,12 +25,12 @@
 #include "common/Countries.h"
 #include "common/Log.h"
 #include "config/ConfigStore.h"
-#include "config/Keys.h"
 #include "dialogs/CaptureDeviceState.h"
 #include "dialogs/FilterPropertyPage.h"
 #include "dialogs/TVantora_broadcast.h"
 #include "presets/WizardCards.h"
 #include "settings/CaptureDeviceSettings.h"
+#include "settings/SourceSound.h"
 #include "platform/graph/DeviceList.h"
 #include "platform/graph/FilterRegistry.h"
 #include "platform/graph/Graph.h"
@@ -48,7 +48,6 @@ const QString kHvr1300 = QStringLiteral("Hauppauge HVR 1300 (analog)");
 constexpr ProcAmpProperty kImageProperties[] = {ProcAmpProperty::Brightness, ProcAmpProperty::Contrast,
                                                 ProcAmpProperty::Saturation, ProcAmpProperty::Hue,
                                                 ProcAmpProperty::Sharpness};
-const keys::Key kImageKeys[] = {keys::Brightness, keys::Contrast, keys::Saturation, keys::Hue, keys::Sharpness};
 
 void Select(QComboBox* list, int index) {
   const QSignalBlocker quiet(list);
@@ -109,24 +108,45 @@ void TVantora_broadcast::ConnectCaptureControls() {
 void TVantora_broadcast::ShowCaptureMode() {
   loading_ = true;
   opened_ = CaptureDeviceState::Read(TVCard);
-  CaptureDeviceSettings device = ReadCaptureDeviceSettings(inifile, SourceNumber);
-  const bool includeVirtual = device.virtualDevices;
-  // Step 1.
+  captureSettings_ = ReadCaptureDeviceSettings(inifile, SourceNumber);
+  CaptureDeviceSettings& device = captureSettings_;
+  ShowCapturePages();
+  LoadVideoDevices(device);
+  ShowDeviceFilters();
+  LoadEncoderDevice(device);
+  LoadCaptureLists(device);
+  Select(ResolutionList, device.resolution);
+  LoadImageSettings(device);
+  {
+    const QSignalBlocker quiet(SoundSlider);
+    SoundSlider->setValue(SoundPosition);
+  }
+  SoundSliderChanged();
+  LoadTunerSettings(device);
+  if (TVCard.HasMpegEncoder) LoadEncoderCard(device);
+  loading_ = false;
+}
+
+void TVantora_broadcast::ShowCapturePages() {
   for (int page = 0; page < PageControl->count(); ++page)
     PageControl->setTabVisible(page, page >= kCaptureDevicePage && page <= kTvCardPage);
   PageControl->setCurrentIndex(kCaptureDevicePage);
   setWindowTitle(QStringLiteral("Capture Device Settings - Media Source ") + QString::number(SourceNumber));
   if (!TVCard.Tuner) PageControl->setTabVisible(kTvCardPage, false);
-  // Step 2.
+}
+
+void TVantora_broadcast::LoadVideoDevices(const CaptureDeviceSettings& device) {
   try {
-    const DeviceList video(DeviceCategory::VideoInput, includeVirtual);
+    const DeviceList video(DeviceCategory::VideoInput, device.virtualDevices);
     Fill(VideoCaptureList, DeviceNames(video));
     Select(VideoCaptureList,
-           FindCaptureDeviceIndex(device.videoDeviceName, device.videoDeviceId, includeVirtual));
+           FindCaptureDeviceIndex(device.videoDeviceName, device.videoDeviceId, device.virtualDevices));
   } catch (const std::exception&) {
     WriteLog(QStringLiteral("Err - CaptureDevice Combo6 failed."));
   }
-  // Step 3.
+}
+
+void TVantora_broadcast::ShowDeviceFilters() {
   const std::pair<const FilterPtr*, std::pair<QLineEdit*, QPushButton*>> named[] = {
       {&TVCard.TunerFilter, {TunerEdit, TunerSettingsButton}},
       {&TVCard.TVAudioFilter, {TvAudioEdit, TvAudioSettingsButton}},
@@ -137,14 +157,15 @@ void TVantora_broadcast::ShowCaptureMode() {
     controls.second->setEnabled(FilterPropertyPage::HasPage(*filter));
   }
   VideoCaptureSettingsButton->setEnabled(FilterPropertyPage::HasPage(TVCard.CaptureFilter));
-  // Step 4.
   for (QWidget* w : std::initializer_list<QWidget*>{EncoderEdit, EncoderLabel}) w->setEnabled(TVCard.HasMpegEncoder);
   EncoderSettingsButton->setEnabled(TVCard.HasMpegEncoder && FilterPropertyPage::HasPage(TVCard.EncoderFilter));
   EncoderGroup->setVisible(TVCard.HasMpegEncoder);
-  // Step 5.
+}
+
+void TVantora_broadcast::LoadEncoderDevice(CaptureDeviceSettings& device) {
   try {
     const DeviceList encoders(TVCard.FamilyAti550 ? DeviceCategory::KsMultiplexer : DeviceCategory::KsEncoder,
-                              includeVirtual);
+                              device.virtualDevices);
     if (device.mpegEncoder < 0) {
       WriteDeviceCorrection(inifile, SourceNumber, DeviceCorrection::MpegEncoderFirst);
       ApplyDeviceCorrection(device, DeviceCorrection::MpegEncoderFirst);
@@ -154,19 +175,11 @@ void TVantora_broadcast::ShowCaptureMode() {
       for (QWidget* w : std::initializer_list<QWidget*>{EncoderEdit, EncoderSettingsButton, EncoderLabel})
         w->setEnabled(false);
   } catch (const std::exception&) {
+    WriteLog(QStringLiteral("Err - Encoder device list failed."));
   }
-  LoadCaptureLists(device);
-  // Step 9.
-  Select(ResolutionList, device.resolution);
-  // Step 10.
-  LoadImageSettings(device);
-  // Step 11.
-  {
-    const QSignalBlocker quiet(SoundSlider);
-    SoundSlider->setValue(SoundPosition);
-  }
-  SoundSliderChanged();
-  // Step 12.
+}
+
+void TVantora_broadcast::LoadTunerSettings(const CaptureDeviceSettings& device) {
   {
     const QSignalBlocker quiet(CountryList);
     CountryList->clear();
@@ -180,37 +193,35 @@ void TVantora_broadcast::ShowCaptureMode() {
     if (usa) break;
   }
   Select(CountryList, countryIndex);
-  // Step 13: the channel box's change rule tunes the stored channel; the
-  // stored inputs and standard only stand in for what the device cannot say
-  // (the graph sets the standard from the country, not from this value).
+  // The channel box's change rule tunes the stored channel; the stored
+  // inputs and standard only stand in for what the device cannot say (the
+  // graph sets the standard from the country, not from this value).
   Select(VideoInputList, opened_.VideoInputIndex(TVCard).value_or(device.videoInput));
   Select(SoundInputList, opened_.SoundInputIndex(TVCard).value_or(device.channelSoundInput));
   Select(VideoStandardList, opened_.VideoStandardIndex().value_or(device.videoStandard));
   Check(AltFrequencyCheck, device.putChannelScan);
   ChannelEdit->setValue(device.channelNo);
   Select(TVInputList, device.tvInput);
-  // Step 14.
-  if (TVCard.HasMpegEncoder) {
-    FillVideoDecoders();
-    FillAudioDecoders();
-    for (auto [list, name] : {std::pair{VideoDecoderList, device.videoDecoder}, std::pair{AudioDecoderList, device.audioDecoder}}) {
-      Select(list, 0);
-      const int stored = list->findText(name, Qt::MatchExactly);
-      if (stored >= 0) Select(list, stored);
-    }
-    const QString card = CardModelName(device.mpegType);
-    const int row = card.isEmpty() ? -1 : CardTypeList->findText(card, Qt::MatchExactly);
-    if (row >= 0) Select(CardTypeList, row);
-    // Like a click, only when the box turns on.
-    const bool live = device.forcePreview;
-    const bool turnsOn = live && !LivePreviewCheck->isChecked();
-    Check(LivePreviewCheck, live);
-    if (turnsOn) DeviceListClicked();
-  }
-  loading_ = false;
 }
 
-// Steps 6 to 8.
+void TVantora_broadcast::LoadEncoderCard(const CaptureDeviceSettings& device) {
+  FillVideoDecoders();
+  FillAudioDecoders();
+  for (auto [list, name] : {std::pair{VideoDecoderList, device.videoDecoder}, std::pair{AudioDecoderList, device.audioDecoder}}) {
+    Select(list, 0);
+    const int stored = list->findText(name, Qt::MatchExactly);
+    if (stored >= 0) Select(list, stored);
+  }
+  const QString card = CardModelName(device.mpegType);
+  const int row = card.isEmpty() ? -1 : CardTypeList->findText(card, Qt::MatchExactly);
+  if (row >= 0) Select(CardTypeList, row);
+  // Like a click, only when the box turns on.
+  const bool live = device.forcePreview;
+  const bool turnsOn = live && !LivePreviewCheck->isChecked();
+  Check(LivePreviewCheck, live);
+  if (turnsOn) DeviceListClicked();
+}
+
 void TVantora_broadcast::LoadCaptureLists(CaptureDeviceSettings& device) {
   const bool includeVirtual = device.virtualDevices;
   try {
@@ -396,36 +407,38 @@ void TVantora_broadcast::ApplyCaptureSettings() {
 void TVantora_broadcast::RestoreCaptureDevice() { opened_.Restore(TVCard); }
 
 void TVantora_broadcast::SaveCaptureSettings() {
-  const QString prefix = keys::SourceKey(SourceNumber);
-  for (std::size_t k = 0; k < 5; ++k) inifile.WriteInteger(prefix + kImageKeys[k], 255 - ImageSliders[k]->value());
-  inifile.WriteInteger(prefix + keys::Soundlevel, SoundSlider->value());
-  inifile.WriteString(prefix + keys::AudioCaptureName, AudioCaptureList->currentText());
-  inifile.WriteInteger(prefix + keys::AudioCapture, AudioCaptureList->currentIndex());
-  inifile.WriteInteger(prefix + keys::StreamRendering, AudioRenderList->currentIndex());
-  const DeviceList video(DeviceCategory::VideoInput, inifile.ReadBoolean(QString(keys::VirtualDevices), true));
-  const int device = VideoCaptureList->currentIndex();
-  if (!video.FriendlyName(device).isEmpty() && !video.DisplayName(device).isEmpty()) {
-    inifile.WriteString(prefix + keys::VideoCaptureDeviceName, video.FriendlyName(device));
-    inifile.WriteString(prefix + keys::VideoCaptureDeviceID, video.DisplayName(device));
+  CaptureDeviceSettings device = captureSettings_;
+  for (std::size_t k = 0; k < 5; ++k) device.imageLevels[k] = 255 - ImageSliders[k]->value();
+  device.audioCaptureName = AudioCaptureList->currentText();
+  device.audioCapture = AudioCaptureList->currentIndex();
+  device.streamRendering = AudioRenderList->currentIndex();
+  const DeviceList video(DeviceCategory::VideoInput, device.virtualDevices);
+  const int chosen = VideoCaptureList->currentIndex();
+  if (!video.FriendlyName(chosen).isEmpty() && !video.DisplayName(chosen).isEmpty()) {
+    device.videoDeviceName = video.FriendlyName(chosen);
+    device.videoDeviceId = video.DisplayName(chosen);
   }
-  inifile.WriteBoolean(prefix + keys::AudioPinRendering, PciAudioCheck->isChecked());
-  inifile.WriteBoolean(prefix + keys::RenderAudio, CaptureSourceAudioCheck->isChecked());
-  inifile.WriteBoolean(prefix + keys::StreamRenderAudio, RenderDeviceAudioCheck->isChecked());
-  inifile.WriteInteger(prefix + keys::Resolution, ResolutionList->currentIndex());
-  inifile.WriteString(prefix + keys::ResolutionS, ResolutionList->currentText());
-  inifile.WriteInteger(prefix + keys::VideoInput, VideoInputList->currentIndex());
-  inifile.WriteInteger(prefix + keys::ChannelSoundInput, SoundInputList->currentIndex());
-  inifile.WriteInteger(prefix + keys::VideoStandard, VideoStandardList->currentIndex());
-  inifile.WriteBoolean(prefix + keys::PutChannelScan, AltFrequencyCheck->isChecked());
-  inifile.WriteInteger(prefix + keys::ChannelNo, ChannelEdit->value());
-  inifile.WriteInteger(prefix + keys::TVInput, TVInputList->currentIndex());
-  WriteCountry(inifile, SelectedCountryCode());
-  if (!TVCard.HasMpegEncoder) return;
-  if (const TCardType* card = FindCardModel(CardTypeList->currentText()))
-    inifile.WriteInteger(prefix + keys::MPEGType, card->code);
-  WriteLivePreview(inifile, SourceNumber, LivePreviewCheck->isChecked());
-  inifile.WriteString(prefix + keys::VideoDecoder, VideoDecoderList->currentText());
-  inifile.WriteString(prefix + keys::AudioDecoder, AudioDecoderList->currentText());
+  device.audioPinRendering = PciAudioCheck->isChecked();
+  device.renderAudio = CaptureSourceAudioCheck->isChecked();
+  device.streamRenderAudio = RenderDeviceAudioCheck->isChecked();
+  device.resolution = ResolutionList->currentIndex();
+  device.resolutionS = ResolutionList->currentText();
+  device.videoInput = VideoInputList->currentIndex();
+  device.channelSoundInput = SoundInputList->currentIndex();
+  device.videoStandard = VideoStandardList->currentIndex();
+  device.putChannelScan = AltFrequencyCheck->isChecked();
+  device.channelNo = ChannelEdit->value();
+  device.tvInput = TVInputList->currentIndex();
+  device.country.stored = SelectedCountryCode();
+  if (TVCard.HasMpegEncoder) {
+    if (const TCardType* card = FindCardModel(CardTypeList->currentText())) device.mpegType = card->code;
+    device.forcePreview = LivePreviewCheck->isChecked();
+    device.videoDecoder = VideoDecoderList->currentText();
+    device.audioDecoder = AudioDecoderList->currentText();
+  }
+  WriteCaptureDeviceSettings(inifile, SourceNumber, device);
+  WriteSoundLevel(inifile, SourceNumber, SoundSlider->value());
+  captureSettings_ = device;
 }
 
 }  // namespace vantora

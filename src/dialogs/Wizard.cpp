@@ -24,6 +24,7 @@
 #include "config/LanguageFile.h"
 #include "presets/PortProposal.h"
 #include "presets/WizardCards.h"
+#include "settings/BroadcastSettingsStore.h"
 #include "settings/Country.h"
 #include "dialogs/WizardTranslation.h"
 
@@ -39,8 +40,6 @@ TVantora_Wizard::TVantora_Wizard(QWidget* parent, ConfigStore& store, WizardServ
 TVantora_Wizard::~TVantora_Wizard() = default;
 
 int TVantora_Wizard::ActivePage() const { return pages_->currentIndex(); }
-
-QString TVantora_Wizard::Key(QLatin1StringView relative) const { return keys::SourceKey(SourceNumber) + relative; }
 
 QString TVantora_Wizard::Translate(const QString& text) const { return TranslateMessage(languageName_, text); }
 
@@ -64,9 +63,9 @@ void TVantora_Wizard::FormShow() {
       w->setVisible(false);
     }
   }
-  DirectoryEdit1->setText(
-      inifile.ReadString(Key(keys::BroadcastFolderPath), ProgramFolder() + QStringLiteral("Capture/Video")));
-  Edit2->setText(inifile.ReadString(Key(keys::BroadcastTitle), QStringLiteral("Broadcast powered by Keldor Vantora")));
+  const broadcast_settings stored = ReadBroadcastSettings(inifile, SourceNumber, WizardReading());
+  DirectoryEdit1->setText(stored.BroadcastFolder);
+  Edit2->setText(stored.Title);
   FindFreePort();
   btnBack->setVisible(false);
   FillDeviceLists();

@@ -106,7 +106,6 @@ class TVantora_Wizard : public QDialog {
   void WriteSourceDefaults();
 
   QString Translate(const QString& text) const;
-  QString Key(QLatin1StringView relative) const;
 
   WizardServices services_;
   ConfigStore& inifile;

@@ -12,6 +12,7 @@
 #include "config/Keys.h"
 #include "dialogs/Wizard.h"
 #include "presets/WizardCards.h"
+#include "settings/CaptureDeviceSettings.h"
 
 namespace vantora {
 namespace {
@@ -68,19 +69,18 @@ void TVantora_Wizard::FillDecoderLists() {
 
 void TVantora_Wizard::LoadWizardDevicePage() {
   const int n = SourceNumber <= 0 ? 1 : SourceNumber;
-  const QString key = keys::SourceKey(n);
-  Edit1->setText(inifile.ReadString(key + keys::DeviceName, QStringLiteral("Capture Device ") + QString::number(n)));
+  const CaptureDeviceSettings device = ReadCaptureDeviceSettings(inifile, n);
+  Edit1->setText(device.ShownDeviceName(n));
   CheckBox1->setChecked(false);
-  SelectStored(ComboBox1, inifile.ReadInteger(key + keys::TVCardType, 0));
+  SelectStored(ComboBox1, device.tvCardType);
   CardListChange();
-  SelectStored(ComboBox4, FindCaptureDeviceIndex(videoDevices_, inifile.ReadString(key + keys::VideoCaptureDeviceName, {}),
-                                                 inifile.ReadString(key + keys::VideoCaptureDeviceID, {})));
-  SelectStored(ComboBox5, inifile.ReadInteger(key + keys::AudioCapture, 0));
-  SelectStored(ComboBox6, inifile.ReadInteger(key + keys::StreamRendering, 0));
+  SelectStored(ComboBox4, FindCaptureDeviceIndex(videoDevices_, device.videoDeviceName, device.videoDeviceId));
+  SelectStored(ComboBox5, device.audioCapture);
+  SelectStored(ComboBox6, device.streamRendering);
   FillMixerLists();
   if (choices_.decodersListed) {
-    SelectDecoder(ComboBox2, inifile.ReadString(key + keys::VideoDecoder, {}));
-    SelectDecoder(ComboBox3, inifile.ReadString(key + keys::AudioDecoder, {}));
+    SelectDecoder(ComboBox2, device.videoDecoder);
+    SelectDecoder(ComboBox3, device.audioDecoder);
   }
 }
 

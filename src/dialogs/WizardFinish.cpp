@@ -1,4 +1,5 @@
-// What "Finish" writes below the source key, in its order.
+// What "Finish" stores for the source: its kind, the device choices on a
+// copy of the stored device settings, and the broadcast the last page chose.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,27 +12,31 @@
 #include "config/ConfigStore.h"
 #include "config/Keys.h"
 #include "presets/StreamingPresets.h"
+#include "settings/BroadcastSettingsStore.h"
 #include "settings/CaptureDeviceSettings.h"
+#include "settings/MediaFile.h"
+#include "settings/SourceKind.h"
 #include "dialogs/Wizard.h"
 
 namespace vantora {
 
 void TVantora_Wizard::WriteConfiguration() {
   if (RadioButton1->isChecked()) {
-    inifile.WriteInteger(Key(keys::MediaSourceType), 0);
+    WriteSourceKind(inifile, SourceNumber, SourceKind::CaptureDevice);
     WriteSourceDefaults();
   }
   if (RadioButton2->isChecked()) {
-    inifile.WriteInteger(Key(keys::MediaSourceType), 1);
+    WriteSourceKind(inifile, SourceNumber, SourceKind::MediaFile);
     // What was checked is stored: the trimmed path.
-    inifile.WriteString(Key(keys::MediaSourceFile), FilenameEdit1->text().trimmed());
+    WriteMediaFile(inifile, SourceNumber, FilenameEdit1->text().trimmed());
   }
-  const int preset = ComboBox9->currentIndex();
-  inifile.WriteInteger(Key(keys::BroadcastPreset), preset);
-  WritePresetValues(inifile, SourceNumber, preset);
-  inifile.WriteString(Key(keys::BroadcastTitle), Edit2->text());
-  inifile.WriteInteger(Key(keys::BroadcastPort), SpinEdit1->value());
-  inifile.WriteString(Key(keys::BroadcastFolderPath), DirectoryEdit1->text());
+  broadcast_settings chosen;
+  chosen.Preset = static_cast<quint8>(ComboBox9->currentIndex());
+  chosen.Title = Edit2->text();
+  chosen.BrodcastPort = SpinEdit1->value();
+  chosen.BroadcastFolder = DirectoryEdit1->text();
+  WritePresetValues(inifile, SourceNumber, ComboBox9->currentIndex());
+  WriteWizardChoices(inifile, SourceNumber, chosen);
   WriteCountry(inifile, ComboBox10->currentData().toInt());
   // A session load creates sources 1 to the count: reconfiguring a lower
   // source must not drop the higher ones.
@@ -39,51 +44,58 @@ void TVantora_Wizard::WriteConfiguration() {
 }
 
 void TVantora_Wizard::WriteSourceDefaults() {
-  inifile.WriteBoolean(Key(keys::IsConfigured), true);
+  CaptureDeviceSettings device = ReadCaptureDeviceSettings(inifile, SourceNumber);
+  device.configured = true;
   if (choices_.vista) choices_.vmr = true;
-  if (choices_.vmr) {
-    inifile.WriteBoolean(Key(keys::VMR), true);
-    inifile.WriteBoolean(Key(keys::Overlay), false);
-  } else {
-    inifile.WriteBoolean(Key(keys::Overlay), !RadioButton6->isChecked());
-    inifile.WriteBoolean(Key(keys::VMR), false);
-    if (choices_.overlayOff) inifile.WriteBoolean(Key(keys::Overlay), false);
-  }
+  device.vmr = choices_.vmr;
+  device.overlay = !choices_.vmr && !RadioButton6->isChecked() && !choices_.overlayOff;
   const int video = ComboBox4->currentIndex();
-  if (video >= 0 && video < static_cast<int>(videoDevices_.size())) {
-    const CaptureDeviceEntry& device = videoDevices_[static_cast<std::size_t>(video)];
-    inifile.WriteString(Key(keys::VideoCaptureDeviceName), device.friendlyName);
-    inifile.WriteString(Key(keys::VideoCaptureDeviceID), device.deviceId);
+  const bool videoChosen = video >= 0 && video < static_cast<int>(videoDevices_.size());
+  if (videoChosen) {
+    const CaptureDeviceEntry& entry = videoDevices_[static_cast<std::size_t>(video)];
+    device.videoDeviceName = entry.friendlyName;
+    device.videoDeviceId = entry.deviceId;
   }
-  inifile.WriteInteger(Key(keys::AudioCapture), ComboBox5->currentIndex());
-  inifile.WriteString(Key(keys::AudioCaptureName), ComboBox5->currentText());
-  inifile.WriteInteger(Key(keys::StreamRendering), ComboBox6->currentIndex());
-  if (!Edit1->text().trimmed().isEmpty()) inifile.WriteString(Key(keys::DeviceName), Edit1->text());
-  inifile.WriteInteger(Key(keys::PlaybackSoundInput), ComboBox7->currentIndex());
-
-  inifile.WriteBoolean(Key(keys::AudioPinRendering), choices_.ownAudioPin);
-  inifile.WriteInteger(Key(keys::TVCardType), ComboBox1->currentIndex());
-  inifile.WriteBoolean(Key(keys::MpegDisabled), !choices_.encoder);
-  inifile.WriteBoolean(Key(keys::DirectXSound), choices_.directXSound);
-  inifile.WriteBoolean(Key(keys::StreamRenderAudio), choices_.streamRender);
-  if (choices_.streamRender) inifile.WriteBoolean(Key(keys::AudioPinRendering), false);
-  inifile.WriteBoolean(Key(keys::RenderAudioClock), choices_.renderClock);
-  if (!choices_.encoder) return;
-
-  const bool live = CheckBox1->isChecked();
-  WriteLivePreview(inifile, SourceNumber, live);
-  inifile.WriteBoolean(Key(keys::AudioClock), true);
-  inifile.WriteBoolean(Key(keys::RecAudioClock), true);
-  if (choices_.audio88x) {
-    inifile.WriteBoolean(Key(keys::StreamRenderAudio), live);
-    if (live) inifile.WriteBoolean(Key(keys::AudioPinRendering), false);
-  } else {
-    inifile.WriteBoolean(Key(keys::AudioPinRendering), live);
-    if (live) inifile.WriteBoolean(Key(keys::StreamRenderAudio), false);
+  device.audioCapture = ComboBox5->currentIndex();
+  device.audioCaptureName = ComboBox5->currentText();
+  device.streamRendering = ComboBox6->currentIndex();
+  if (!Edit1->text().trimmed().isEmpty()) device.deviceName = Edit1->text();
+  device.playbackSoundInput = ComboBox7->currentIndex();
+  device.tvCardType = ComboBox1->currentIndex();
+  device.mpegDisabled = !choices_.encoder;
+  device.directXSound = choices_.directXSound;
+  // The card's own sound pin and the card's sound device exclude each other.
+  device.streamRenderAudio = choices_.streamRender;
+  device.audioPinRendering = choices_.ownAudioPin && !choices_.streamRender;
+  device.renderAudioClock = choices_.renderClock;
+  WriteCaptureDeviceValues(inifile, SourceNumber, device,
+                           {keys::IsConfigured, keys::VMR, keys::Overlay, keys::AudioCapture, keys::AudioCaptureName,
+                            keys::StreamRendering, keys::DeviceName, keys::PlaybackSoundInput, keys::AudioPinRendering,
+                            keys::TVCardType, keys::MpegDisabled, keys::DirectXSound, keys::StreamRenderAudio,
+                            keys::RenderAudioClock});
+  if (videoChosen)
+    WriteCaptureDeviceValues(inifile, SourceNumber, device, {keys::VideoCaptureDeviceName, keys::VideoCaptureDeviceID});
+  // Only a card with a hardware encoder has a preview, clocks and decoders of its own.
+  if (choices_.encoder) {
+    const bool live = CheckBox1->isChecked();
+    device.forcePreview = live;
+    device.audioClock = true;
+    device.recAudioClock = true;
+    // The LIVE preview plays the card's sound through one of the two.
+    if (choices_.audio88x) {
+      device.streamRenderAudio = live;
+      if (live) device.audioPinRendering = false;
+    } else {
+      device.audioPinRendering = live;
+      if (live) device.streamRenderAudio = false;
+    }
+    device.mpegType = choices_.cardCode;
+    device.videoDecoder = ComboBox2->currentText();
+    device.audioDecoder = ComboBox3->currentText();
+    WriteCaptureDeviceValues(inifile, SourceNumber, device,
+                             {keys::ForcePreview, keys::AudioClock, keys::RecAudioClock, keys::StreamRenderAudio,
+                              keys::AudioPinRendering, keys::MPEGType, keys::VideoDecoder, keys::AudioDecoder});
   }
-  inifile.WriteInteger(Key(keys::MPEGType), choices_.cardCode);
-  inifile.WriteString(Key(keys::VideoDecoder), ComboBox2->currentText());
-  inifile.WriteString(Key(keys::AudioDecoder), ComboBox3->currentText());
 }
 
 }  // namespace vantora

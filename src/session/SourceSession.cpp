@@ -42,9 +42,7 @@ SessionSource* SourceSession::Add(int n) {
   if (n < 1 || n > keys::MaxMediaSources) return nullptr;
   WriteLog(QString(31, QLatin1Char('-')));
   WriteLog(QStringLiteral("Inf - Loading Media Source: ") + QString::number(n));
-  // Any type but a media file's is a capture device.
-  const bool file = store_.ReadInteger(keys::SourceKey(n) + keys::MediaSourceType, 0) == 1;
-  sources_[n] = factory_(n, file ? SourceKind::MediaFile : SourceKind::CaptureDevice);
+  sources_[n] = factory_(n, ReadSourceKind(store_, n));
   emit sourceCreated(n);
   sources_[n]->Init();
   emit sourceAdded(n);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "broadcast/WMCodecs.h"
+#include "common/ProgramFolder.h"
 #include "config/ConfigStore.h"
 #include "config/Keys.h"
 #include "settings/ClientLimit.h"
@@ -46,6 +47,8 @@ quint16 FrameSizePart(const QString& text, int start, bool refuseUnreadable) {
 BroadcastSettingsReading StartReading() { return {QStringLiteral("C:\\Temp"), true}; }
 
 BroadcastSettingsReading DialogReading() { return {QStringLiteral("C:\\"), false}; }
+
+BroadcastSettingsReading WizardReading() { return {ProgramFolder() + QStringLiteral("Capture/Video"), false}; }
 
 broadcast_settings ReadBroadcastSettings(const ConfigStore& store, int sourceNumber,
                                          const BroadcastSettingsReading& reading) {
@@ -120,6 +123,14 @@ void WriteStreamValues(ConfigStore& store, int sourceNumber, const broadcast_set
   store.WriteInteger(key(keys::Quality), static_cast<int>(r.EncoderParams.Quality));
   store.WriteFloat(key(keys::FrameRate), r.EncoderParams.FrameRate);
   store.SetAutoFlush(true);
+}
+
+void WriteWizardChoices(ConfigStore& store, int sourceNumber, const broadcast_settings& s) {
+  const auto key = [sourceNumber](keys::Key value) { return keys::BroadcastKey(sourceNumber, value); };
+  store.WriteInteger(key(keys::Preset), s.Preset);
+  store.WriteString(key(keys::Title), s.Title);
+  store.WriteInteger(key(keys::BrodcastPort), s.BrodcastPort);
+  store.WriteString(key(keys::BroadcastFolder), s.BroadcastFolder);
 }
 
 void SaveBroadcastSettings(ConfigStore& store, int sourceNumber, const broadcast_settings& s) {

@@ -18,6 +18,8 @@ struct BroadcastSettingsReading {
 };
 BroadcastSettingsReading StartReading();
 BroadcastSettingsReading DialogReading();
+// The configuration wizard offers the program's own capture folder.
+BroadcastSettingsReading WizardReading();
 
 // A source's broadcast settings as stored below its key +
 // "\BroadcastSettings", with the codec names turned into list positions (the
@@ -34,6 +36,10 @@ broadcast_settings LoadBroadcastSettings(ConfigStore& store, int sourceNumber);
 // Writes the stream values of a preset (stream type through frame rate), in
 // the wizard's order.
 void WriteStreamValues(ConfigStore& store, int sourceNumber, const broadcast_settings& settings);
+
+// Writes what the configuration wizard chooses: the preset's number, the
+// title, the port and the folder.
+void WriteWizardChoices(ConfigStore& store, int sourceNumber, const broadcast_settings& settings);
 
 // Writes every value of the folder from the record, in the dialog's order.
 void SaveBroadcastSettings(ConfigStore& store, int sourceNumber, const broadcast_settings& settings);

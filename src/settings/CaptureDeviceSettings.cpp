@@ -1,12 +1,70 @@
 #include "settings/CaptureDeviceSettings.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "config/ConfigStore.h"
 #include "config/Keys.h"
+#include "settings/GraphDisplay.h"
 
 namespace vantora {
 namespace {
+
+using Device = CaptureDeviceSettings;
+
+// Each stored value once, with the field that holds it: reading and writing
+// walk the same tables.
+template <typename T>
+struct Field {
+  keys::Key key;
+  T Device::*member;
+};
+
+constexpr Field<QString> kTextFields[] = {
+    {keys::VideoCaptureDeviceName, &Device::videoDeviceName},
+    {keys::VideoCaptureDeviceID, &Device::videoDeviceId},
+    {keys::AudioCaptureName, &Device::audioCaptureName},
+    {keys::ResolutionS, &Device::resolutionS},
+    {keys::VideoDecoder, &Device::videoDecoder},
+    {keys::AudioDecoder, &Device::audioDecoder},
+};
+
+constexpr Field<int> kIntFields[] = {
+    {keys::AudioCapture, &Device::audioCapture},
+    {keys::StreamRendering, &Device::streamRendering},
+    {keys::TVCardType, &Device::tvCardType},
+    {keys::PlaybackSoundInput, &Device::playbackSoundInput},
+    {keys::CrossbarComposite, &Device::crossbarComposite},
+    {keys::CrossbarSvideo, &Device::crossbarSvideo},
+    {keys::Resolution, &Device::resolution},
+    {keys::VideoInput, &Device::videoInput},
+    {keys::ChannelSoundInput, &Device::channelSoundInput},
+    {keys::VideoStandard, &Device::videoStandard},
+    {keys::ChannelNo, &Device::channelNo},
+    {keys::TVInput, &Device::tvInput},
+    {keys::MPEGType, &Device::mpegType},
+    {keys::MpegEncoder, &Device::mpegEncoder},
+    {keys::MpegTVStandard, &Device::mpegTVStandard},
+};
+
+constexpr Field<bool> kBoolFields[] = {
+    {keys::IsConfigured, &Device::configured},
+    {keys::RenderAudio, &Device::renderAudio},
+    {keys::StreamRenderAudio, &Device::streamRenderAudio},
+    {keys::AudioPinRendering, &Device::audioPinRendering},
+    {keys::AudioClock, &Device::audioClock},
+    {keys::RecAudioClock, &Device::recAudioClock},
+    {keys::RenderAudioClock, &Device::renderAudioClock},
+    {keys::DirectXSound, &Device::directXSound},
+    {keys::VMR, &Device::vmr},
+    {keys::Overlay, &Device::overlay},
+    {keys::ReInitSound, &Device::reInitSound},
+    {keys::MsiDriverBug, &Device::msiDriverBug},
+    {keys::PutChannelScan, &Device::putChannelScan},
+    {keys::MpegDisabled, &Device::mpegDisabled},
+    {keys::ForcePreview, &Device::forcePreview},
+    {keys::ForceTVStandard, &Device::forceTVStandard},
+};
 
 constexpr std::array<keys::Key, 5> kImageLevelKeys{keys::Brightness, keys::Contrast, keys::Saturation, keys::Hue,
                                                    keys::Sharpness};
@@ -19,48 +77,47 @@ constexpr int kNotStored = std::numeric_limits<int>::min();
 CaptureDeviceSettings ReadCaptureDeviceSettings(const ConfigStore& store, int sourceNumber) {
   const QString key = keys::SourceKey(sourceNumber);
   CaptureDeviceSettings s;
-  auto readInt = [&](keys::Key value, int& field) { field = store.ReadInteger(key + value, field); };
-  auto readBool = [&](keys::Key value, bool& field) { field = store.ReadBoolean(key + value, field); };
-  auto readText = [&](keys::Key value, QString& field) { field = store.ReadString(key + value, field); };
-  readText(keys::VideoCaptureDeviceName, s.videoDeviceName);
-  readText(keys::VideoCaptureDeviceID, s.videoDeviceId);
-  readInt(keys::AudioCapture, s.audioCapture);
-  readText(keys::AudioCaptureName, s.audioCaptureName);
-  readInt(keys::StreamRendering, s.streamRendering);
-  readText(keys::DeviceName, s.deviceName);
-  readBool(keys::RenderAudio, s.renderAudio);
-  readBool(keys::StreamRenderAudio, s.streamRenderAudio);
-  readBool(keys::AudioPinRendering, s.audioPinRendering);
-  readBool(keys::AudioClock, s.audioClock);
-  readBool(keys::RenderAudioClock, s.renderAudioClock);
-  readBool(keys::ReInitSound, s.reInitSound);
-  readBool(keys::MsiDriverBug, s.msiDriverBug);
-  readInt(keys::CrossbarComposite, s.crossbarComposite);
-  readInt(keys::CrossbarSvideo, s.crossbarSvideo);
-  readText(keys::ResolutionS, s.resolutionS);
-  readInt(keys::Resolution, s.resolution);
+  for (const auto& f : kTextFields) s.*f.member = store.ReadString(key + f.key, s.*f.member);
+  s.deviceName = store.ReadString(key + keys::DeviceName, s.deviceName);
+  for (const auto& f : kIntFields) s.*f.member = store.ReadInteger(key + f.key, s.*f.member);
+  for (const auto& f : kBoolFields) s.*f.member = store.ReadBoolean(key + f.key, s.*f.member);
   for (std::size_t i = 0; i < kImageLevelKeys.size(); ++i) {
     const int level = store.ReadInteger(key + kImageLevelKeys[i], kNotStored);
     if (level != kNotStored) s.imageLevels[i] = level;
   }
-  readInt(keys::VideoInput, s.videoInput);
-  readInt(keys::ChannelSoundInput, s.channelSoundInput);
-  readInt(keys::VideoStandard, s.videoStandard);
-  readBool(keys::PutChannelScan, s.putChannelScan);
-  readInt(keys::ChannelNo, s.channelNo);
-  readInt(keys::TVInput, s.tvInput);
-  readBool(keys::MpegDisabled, s.mpegDisabled);
-  readInt(keys::MPEGType, s.mpegType);
-  readInt(keys::MpegEncoder, s.mpegEncoder);
-  readBool(keys::ForcePreview, s.forcePreview);
-  readBool(keys::ForceTVStandard, s.forceTVStandard);
-  readInt(keys::MpegTVStandard, s.mpegTVStandard);
-  readText(keys::VideoDecoder, s.videoDecoder);
-  readText(keys::AudioDecoder, s.audioDecoder);
   s.country = ReadCountry(store);
   s.virtualDevices = store.ReadBoolean(QString(keys::VirtualDevices), s.virtualDevices);
-  s.displaySettings = store.ReadBoolean(QString(keys::DisplaySettings), s.displaySettings);
+  s.displaySettings = ReadGraphsShown(store);
   return s;
+}
+
+void WriteCaptureDeviceSettings(ConfigStore& store, int sourceNumber, const CaptureDeviceSettings& s) {
+  const QString key = keys::SourceKey(sourceNumber);
+  for (const auto& f : kTextFields) store.WriteString(key + f.key, s.*f.member);
+  // An empty name stays unstored, so the source goes on showing its number.
+  if (!s.deviceName.trimmed().isEmpty()) store.WriteString(key + keys::DeviceName, s.deviceName);
+  for (const auto& f : kIntFields) store.WriteInteger(key + f.key, s.*f.member);
+  for (const auto& f : kBoolFields) store.WriteBoolean(key + f.key, s.*f.member);
+  for (std::size_t i = 0; i < kImageLevelKeys.size(); ++i)
+    if (s.imageLevels[i]) store.WriteInteger(key + kImageLevelKeys[i], *s.imageLevels[i]);
+  if (s.country.Stored()) WriteCountry(store, s.country.stored);
+}
+
+void WriteCaptureDeviceValues(ConfigStore& store, int sourceNumber, const CaptureDeviceSettings& s,
+                              std::initializer_list<keys::Key> which) {
+  const QString key = keys::SourceKey(sourceNumber);
+  const auto named = [&](keys::Key k) { return std::find(which.begin(), which.end(), k) != which.end(); };
+  for (const auto& f : kTextFields)
+    if (named(f.key)) store.WriteString(key + f.key, s.*f.member);
+  if (named(keys::DeviceName) && !s.deviceName.trimmed().isEmpty()) store.WriteString(key + keys::DeviceName, s.deviceName);
+  for (const auto& f : kIntFields)
+    if (named(f.key)) store.WriteInteger(key + f.key, s.*f.member);
+  for (const auto& f : kBoolFields)
+    if (named(f.key)) store.WriteBoolean(key + f.key, s.*f.member);
+}
+
+QString CaptureDeviceSettings::ShownDeviceName(int sourceNumber) const {
+  return deviceName.trimmed().isEmpty() ? QStringLiteral("Capture Device ") + QString::number(sourceNumber) : deviceName;
 }
 
 void WriteLivePreview(ConfigStore& store, int sourceNumber, bool on) {

@@ -3,8 +3,10 @@
 #include <QString>
 
 #include <array>
+#include <initializer_list>
 #include <optional>
 
+#include "config/Keys.h"
 #include "settings/Country.h"
 
 namespace vantora {
@@ -25,11 +27,18 @@ struct CaptureDeviceSettings {
   int streamRendering = 0;  // index among the card's own sound devices
 
   // "\Settings".
-  QString deviceName;  // the card model's name
+  bool configured = false;  // "\IsConfigured": the wizard has finished once
+  QString deviceName;  // the name the operator gave the device; empty: not stored
+  int tvCardType = 0;  // the wizard's card family
+  int playbackSoundInput = 0;  // "\PlaybackSound\SoundInput": the mixer input the wizard chose
+  bool directXSound = false;
+  bool vmr = false;      // the video window's renderer choices
+  bool overlay = false;
   bool renderAudio = false;
   bool streamRenderAudio = false;
   bool audioPinRendering = false;
   bool audioClock = false;
+  bool recAudioClock = false;
   bool renderAudioClock = false;
   bool reInitSound = false;
   bool msiDriverBug = false;
@@ -63,12 +72,23 @@ struct CaptureDeviceSettings {
   CountrySetting country;
   bool virtualDevices = true;    // "VirtualDevices": the built-in devices are listed
   bool displaySettings = false;  // "DisplaySettings": graphs are shown to the graph editor
+
+  // The name the source shows: the stored one, else "Capture Device N".
+  QString ShownDeviceName(int sourceNumber) const;
 };
 
 // The order of CaptureDeviceSettings::imageLevels.
 enum class ImageLevel { Brightness, Contrast, Saturation, Hue, Sharpness };
 
 CaptureDeviceSettings ReadCaptureDeviceSettings(const ConfigStore& store, int sourceNumber);
+// Stores every per-source value of the record, the image levels that are
+// set, and the country when one is chosen; the program-wide device choices
+// are the settings dialog's.
+void WriteCaptureDeviceSettings(ConfigStore& store, int sourceNumber, const CaptureDeviceSettings& settings);
+// Stores the named per-source values of the record (a name left empty is
+// not stored), for a writer that owns only some of them.
+void WriteCaptureDeviceValues(ConfigStore& store, int sourceNumber, const CaptureDeviceSettings& settings,
+                              std::initializer_list<keys::Key> which);
 // The LIVE preview choice of the wizard and the capture settings dialog.
 void WriteLivePreview(ConfigStore& store, int sourceNumber, bool on);
 

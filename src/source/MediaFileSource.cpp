@@ -11,6 +11,7 @@
 #include "config/Keys.h"
 #include "platform/Result.h"
 #include "platform/WriterInGraph.h"
+#include "settings/GraphDisplay.h"
 #include "settings/MediaFile.h"
 #include "platform/graph/ControlInterfaces.h"
 #include "platform/graph/FilterRegistry.h"
@@ -105,7 +106,7 @@ void MediaFileSource::NewGraph() {
   record_.SourceFilter.reset();
   record_.FileGraph = std::make_unique<Graph>();
   record_.FileGraph->SetLinearVolume(false);
-  record_.FileGraph->SetGraphEdit(store_.ReadBoolean(keys::DisplaySettings, false));
+  record_.FileGraph->SetGraphEdit(ReadGraphsShown(store_));
   record_.GraphBuilder = std::make_unique<CaptureGraphBuilder>(*record_.FileGraph);
   QObject::connect(record_.FileGraph.get(), &Graph::complete, [this] { view_.MediaFileComplete(); });
 }

@@ -17,6 +17,7 @@
 #include "platform/graph/VideoRenderer.h"
 #include "platform/wm/ASFWriter.h"
 #include "capture/CaptureSource.h"
+#include "settings/SourceSound.h"
 #include "source/VolumeLevel.h"
 
 namespace vantora {
@@ -42,7 +43,6 @@ SourceCore::SourceCore(ConfigStore& store, UserPrompts& prompts, int sourceNumbe
     : store_(store),
       prompts_(prompts),
       sourceNumber_(sourceNumber),
-      keyPrefix_(keys::SourceKey(sourceNumber)),
       kind_(kind) {
   positionTimer_.setInterval(1000);
   connect(&positionTimer_, &QTimer::timeout, this, [this] {
@@ -127,8 +127,9 @@ void SourceCore::Init() {
   // A start reads them again and fails with the reason.
   if (const auto unreadable = LoadSettings())
     WriteLog(QStringLiteral("Err - Media Source %1: ").arg(sourceNumber_) + *unreadable);
-  muted_ = store_.ReadBoolean(keyPrefix_ + keys::SoundMute, false);
-  volumePosition_ = store_.ReadInteger(keyPrefix_ + keys::Soundlevel, 70);
+  const SourceSound sound = ReadSourceSound(store_, sourceNumber_);
+  muted_ = sound.muted;
+  volumePosition_ = sound.level;
   state_ = bsNone;
   SetBroadcastingMode(false);
   if (kind_ == SourceKind::MediaFile) {
@@ -151,7 +152,7 @@ void SourceCore::PlayFile() {
 
 void SourceCore::ApplyVolume() {
   try {
-    store_.WriteInteger(keyPrefix_ + keys::Soundlevel, volumePosition_);
+    WriteSoundLevel(store_, sourceNumber_, volumePosition_);
   } catch (const ConfigStoreError&) {
     // The position still applies to the running graph.
   }
@@ -175,7 +176,7 @@ void SourceCore::SetVolumePosition(int position) {
 void SourceCore::SetMuted(bool muted) {
   muted_ = muted;
   try {
-    store_.WriteBoolean(keyPrefix_ + keys::SoundMute, muted);
+    WriteSoundMute(store_, sourceNumber_, muted);
     if (Graph* graph = CurrentGraph()) graph->SetVolume(muted ? 0 : mediaFile_ ? fileVolumeLevel_ : captureVolumeLevel_);
   } catch (const std::exception&) {
     WriteLog(QStringLiteral("Err - SoundMute error."));

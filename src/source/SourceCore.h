@@ -11,6 +11,7 @@
 
 #include "capture/CaptureHost.h"
 #include "platform/wm/StreamClientInfo.h"
+#include "settings/SourceKind.h"
 #include "settings/SourceSettings.h"
 #include "source/BroadcastFailure.h"
 #include "source/MediaFileSource.h"
@@ -25,8 +26,6 @@ class UserPrompts;
 class VideoRenderer;
 
 enum BroadcastState : quint8 { bsNone = 0, bsStopped = 1, bsPaused = 2, bsOn = 3 };
-
-enum class SourceKind { CaptureDevice = 0, MediaFile = 1 };
 
 // What a source's broadcast really does: its state, and whether data from
 // the source reaches its players.
@@ -43,7 +42,6 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   ~SourceCore() override;
 
   int SourceNumber() const override { return sourceNumber_; }
-  QString KeyPrefix() const { return keyPrefix_; }
   SourceKind Kind() const { return kind_; }
   ConfigStore& Store() { return store_; }
   // The source's settings as loaded at Init and again at every broadcast
@@ -191,7 +189,6 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   ConfigStore& store_;
   UserPrompts& prompts_;
   const int sourceNumber_;
-  const QString keyPrefix_;
   const SourceKind kind_;
   SourceSettings settings_;
   std::unique_ptr<MediaFileSource> mediaFile_;

@@ -184,9 +184,7 @@ void TVantora_video::ShowKind() {
     Label1->hide();
     Label1->clear();
   } else {
-    Label1->setText(QStringLiteral("Source: ") +
-                    inifile.ReadString(core_.KeyPrefix() + keys::DeviceName,
-                                       QStringLiteral("Capture Device ") + QString::number(core_.SourceNumber())));
+    Label1->setText(QStringLiteral("Source: ") + core_.Settings().device.ShownDeviceName(core_.SourceNumber()));
     Label1->show();
   }
 }

@@ -5,7 +5,7 @@
 
 #include "config/Keys.h"
 #include "presets/StreamingPresets.h"
-#include "dialogs/RecordingStore.h"
+#include "support/RecordingStore.h"
 
 namespace vantora {
 namespace {
