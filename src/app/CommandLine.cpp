@@ -54,6 +54,12 @@ CommandLine CommandLine::Parse(const QStringList& arguments) {
         return c;
       }
       c.sessionFile = own[++i];
+    } else if (a == QLatin1String("--control")) {
+      c.control = i + 1 < own.size() ? ParseControlAddress(own[++i]) : std::nullopt;
+      if (!c.control) {
+        c.error = QStringLiteral("--control needs HOST:PORT (127.0.0.1:8190, [::1]:8190)");
+        return c;
+      }
     } else if (a == QLatin1String("--list-devices")) {
       c.listDevices = true;
     } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
@@ -70,7 +76,8 @@ CommandLine CommandLine::Parse(const QStringList& arguments) {
 
 QString CommandLine::Usage() {
   return QStringLiteral(
-      "Usage: vantora [/SILENT] | [--headless [--session FILE.vsn]] | [--list-devices] | [--help] | [--version]\n"
+      "Usage: vantora [/SILENT] | [--headless [--session FILE.vsn]] [--control HOST:PORT] | [--list-devices] |\n"
+      "       [--help] | [--version] | ctl [--control HOST:PORT] status|start N|stop N|viewers N\n"
       "\n"
       "Keldor Vantora broadcasts up to two media sources (capture devices or media files)\n"
       "as Windows Media (ASF) streams that players fetch over HTTP from each source's port.\n"
@@ -81,9 +88,13 @@ QString CommandLine::Usage() {
       "                       broadcast, print the stream addresses and the log, and run\n"
       "                       until interrupted (Ctrl+C or SIGTERM)\n"
       "  --session FILE.vsn   the session to load with --headless\n"
+      "  --control HOST:PORT  switch the control interface on, listening there (HTTP + JSON,\n"
+      "                       a bearer token kept in the settings folder's control-token)\n"
       "  --list-devices       print the capture devices the program finds\n"
       "  -h, --help           show this text\n"
       "  --version            show the version\n"
+      "  ctl COMMAND          ask the running program's control interface: status, or\n"
+      "                       start, stop or viewers of media source N\n"
       "\n"
       "Qt's own options (-platform NAME, -style NAME, ...) are passed on to Qt.\n"
       "Settings: $VANTORA_CONFIG_DIR, else $XDG_CONFIG_HOME/keldor-vantora/ (~/.config/keldor-vantora/).\n"

@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
+#include "settings/ControlSetting.h"
+
 namespace vantora {
 
 // What the program was asked to do by its arguments.
@@ -10,6 +14,8 @@ struct CommandLine {
   bool silent = false;       // "/SILENT" first: start with only the tray icon
   bool headless = false;     // run without a window
   QString sessionFile;       // with --headless: the session to load
+  // --control HOST:PORT: the control interface on, listening there.
+  std::optional<ControlSetting> control;
   bool listDevices = false;
   bool help = false;
   bool version = false;

@@ -40,7 +40,7 @@ int RunHeadlessProgram(int argc, char** argv, const CommandLine& command) {
   }
   TerminationSignals termination;
   ConsolePrompts prompts;
-  return RunHeadless(*store, prompts, command.sessionFile, termination);
+  return RunHeadless(*store, prompts, command.sessionFile, termination, command.control);
 }
 
 void ExecHeadlessProgram(char** argv) {

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <optional>
+
+#include "settings/ControlSetting.h"
+
 namespace vantora {
 
 class ConfigStore;
@@ -13,8 +17,10 @@ class UserPrompts;
 // 8080) onto the sources' cores, starts every broadcast, prints the stream
 // addresses, and runs until SIGINT or SIGTERM, then tears the sources down
 // as closing the main window does, without the save question. Needs only a
-// QCoreApplication. Returns the exit code.
-int RunHeadless(ConfigStore& store, UserPrompts& prompts, const QString& sessionFile, TerminationSignals& termination);
+// QCoreApplication. The control interface listens as the store's setting
+// says, or at `controlAddress` when given. Returns the exit code.
+int RunHeadless(ConfigStore& store, UserPrompts& prompts, const QString& sessionFile, TerminationSignals& termination,
+                const std::optional<ControlSetting>& controlAddress = std::nullopt);
 
 // The demo session: one media-file source playing `clip`, broadcasting with
 // preset 9 on port 8080.

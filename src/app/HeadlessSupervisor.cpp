@@ -28,6 +28,14 @@ bool HeadlessSupervisor::StartAll() {
 
 void HeadlessSupervisor::Stop() { clock_.StopTicking(); }
 
+void HeadlessSupervisor::Hold(int n, bool held) {
+  if (!sources_.count(n)) return;
+  Watch& w = watch_[n];
+  w.held = held;
+  w.retryDelaySeconds = 0;
+  w.givenUp = false;
+}
+
 bool HeadlessSupervisor::Alive() const {
   return std::any_of(watch_.begin(), watch_.end(), [](const auto& w) { return !w.second.givenUp; });
 }
@@ -65,7 +73,7 @@ bool HeadlessSupervisor::Start(int n) {
 
 void HeadlessSupervisor::Tick() {
   for (auto& [n, w] : watch_) {
-    if (w.givenUp) continue;
+    if (w.givenUp || w.held) continue;
     if (w.retryDelaySeconds) {
       if (clock_.NowMs() - w.waitingSinceMs >= w.retryDelaySeconds * 1000LL) Start(n);
       continue;

@@ -32,6 +32,9 @@ class HeadlessSupervisor : public QObject {
   // again.
   bool StartAll();
   void Stop();
+  // The operator stopped source n (true): it is not started again until
+  // the operator starts it (false).
+  void Hold(int n, bool held);
 
  signals:
   void nothingLeft();
@@ -39,6 +42,7 @@ class HeadlessSupervisor : public QObject {
  private:
   struct Watch {
     bool givenUp = false;
+    bool held = false;
     int retryDelaySeconds = 0;  // 0 while not waiting
     qint64 waitingSinceMs = 0;
     int clients = 0;

@@ -2,10 +2,12 @@
 // without one), the event loop.
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTextStream>
 
 #include <cstdio>
+#include <string_view>
 
 #include "app/CommandLine.h"
 #include "app/HeadlessProgram.h"
@@ -14,9 +16,11 @@
 #include "app/SingleInstance.h"
 #include "app/VantoraMain.h"
 #include "app/WidgetPrompts.h"
+#include "app/WindowControl.h"
 #include "config/ConfigLocation.h"
 #include "config/Keys.h"
 #include "config/RegistryConfigStore.h"
+#include "control/ControlClient.h"
 #include "platform/HeapArenas.h"
 #include "platform/MediaPlatform.h"
 #include "platform/graph/DeviceList.h"
@@ -38,6 +42,19 @@ void ReportStoreFailure(const vantora::ConfigStoreError& e) {
 
 int main(int argc, char** argv) {
   vantora::LimitHeapArenas();
+  // The client of a running program's control interface: no window, and a
+  // store that does not exist is not made.
+  if (argc >= 2 && std::string_view(argv[1]) == "ctl") {
+    QCoreApplication client(argc, argv);
+    vantora::ControlSetting setting;
+    try {
+      if (QFileInfo::exists(vantora::RegistryFilePath()))
+        setting = vantora::ReadControlSetting(vantora::RegistryConfigStore());
+    } catch (const vantora::ConfigStoreError&) {
+      // The default address, unless --control names one.
+    }
+    return vantora::RunControlClient(ArgumentsOf(argc, argv).mid(1), vantora::ConfigFolder(), setting);
+  }
   const vantora::CommandLine command = vantora::CommandLine::Parse(ArgumentsOf(argc, argv));
   if (!command.error.isEmpty()) {
     std::fprintf(stderr, "vantora: %s\n\n%s", command.error.toLocal8Bit().constData(),
@@ -89,6 +106,8 @@ int main(int argc, char** argv) {
   prompts.SetParent(&mainWindow);
   QObject::connect(&instance, &vantora::SingleInstance::activationRequested, &mainWindow,
                    &vantora::TVantora_Main::BringToFront);
+  vantora::WindowControl control(mainWindow);
+  control.Start(command.control);
   if (mainWindow.ShownAtStart()) mainWindow.show();
   return app.exec();
 }

@@ -26,6 +26,10 @@ inline constexpr Key DisplaySettings{"DisplaySettings"};
 inline constexpr Key MsiDriverCountry{"CommonSettings\\MSI_Driver_Country"};
 // Hides the built-in virtual devices from the device lists.
 inline constexpr Key VirtualDevices{"VirtualDevices"};
+// The remote control interface: off unless switched on, and where it listens.
+inline constexpr Key ControlEnabled{"Control\\Enabled"};
+inline constexpr Key ControlHost{"Control\\Host"};
+inline constexpr Key ControlPort{"Control\\Port"};
 
 // The working session: at most this many sources, numbered from 1.
 inline constexpr int MaxMediaSources = 2;

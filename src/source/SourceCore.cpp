@@ -318,6 +318,9 @@ void SourceCore::PauseBroadcast() {
 }
 
 void SourceCore::StopBroadcast() {
+  // No preview takes the graph back: the broadcast halts whole, so that its
+  // players get the end of the stream and the port closes.
+  if (!previewShown_) return HaltBroadcast();
   WriteLog(QStringLiteral("Inf - Broadcast Stopped."));
   BroadcastEnds(bsStopped);
   if (mediaFile_) PlayFile();
@@ -550,6 +553,16 @@ TASFWriter* SourceCore::Writer() const {
 std::vector<wm::StreamClientInfo> SourceCore::Clients() const {
   const TASFWriter* writer = Writer();
   return writer ? writer->Clients() : std::vector<wm::StreamClientInfo>{};
+}
+
+bool SourceCore::DisconnectViewer(const std::string& address) {
+  TASFWriter* writer = Writer();
+  return writer && writer->DisconnectClient(address);
+}
+
+WriterHealth SourceCore::Health() const {
+  const TASFWriter* writer = Writer();
+  return writer ? writer->Health() : WriterHealth{};
 }
 
 QString SourceCore::StreamUrl() const {

@@ -24,6 +24,7 @@ class TASFWriter;
 class Graph;
 class UserPrompts;
 class VideoRenderer;
+struct WriterHealth;
 
 enum BroadcastState : quint8 { bsNone = 0, bsStopped = 1, bsPaused = 2, bsOn = 3 };
 
@@ -60,6 +61,8 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   // been told and the source is back in its plain preview or playback.
   std::optional<BroadcastFailure> StartBroadcast();
   void PauseBroadcast();
+  // Ends the broadcast and goes back to the preview; a source nobody
+  // watches halts instead.
   void StopBroadcast();
   // Stops the broadcast and the graph without rebuilding a preview.
   void HaltBroadcast();
@@ -91,6 +94,11 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   QString RelayStateText() const;
   // The players receiving this source's stream now.
   std::vector<wm::StreamClientInfo> Clients() const;
+  // Ends one player's connection ("host:port", as Clients names it); false
+  // when no player is listed there.
+  bool DisconnectViewer(const std::string& address);
+  // What the writer delivers now; all zero while no writer exists.
+  WriterHealth Health() const;
   // Where players find the stream while it is served ("http://host:port/"),
   // else empty.
   QString StreamUrl() const;

@@ -44,5 +44,38 @@ TEST(CommandLine, QtOptionsArePassedOnAndUnknownArgumentsIgnored) {
   }
 }
 
+TEST(CommandLine, ControlAddress) {
+  struct Case {
+    QString address;
+    QString host;  // empty: refused
+    int port;
+  };
+  const Case cases[] = {
+      {"127.0.0.1:8190", "127.0.0.1", 8190},
+      {"0.0.0.0:1", "0.0.0.0", 1},
+      {"[::1]:65535", "::1", 65535},
+      {"127.0.0.1", {}, 0},
+      {":8190", {}, 0},
+      {"127.0.0.1:0", {}, 0},
+      {"127.0.0.1:65536", {}, 0},
+      {"127.0.0.1:80x", {}, 0},
+      {"[::1:8190", {}, 0},
+      {"[]:8190", {}, 0},
+  };
+  for (const Case& c : cases) {
+    const CommandLine parsed = CommandLine::Parse({QStringLiteral("--headless"), QStringLiteral("--control"), c.address});
+    if (c.host.isEmpty()) {
+      EXPECT_FALSE(parsed.error.isEmpty()) << c.address.toStdString();
+      continue;
+    }
+    ASSERT_TRUE(parsed.control) << c.address.toStdString();
+    EXPECT_TRUE(parsed.control->enabled);
+    EXPECT_EQ(parsed.control->host, c.host);
+    EXPECT_EQ(parsed.control->port, c.port);
+  }
+  EXPECT_FALSE(CommandLine::Parse({QStringLiteral("--control")}).error.isEmpty());
+  EXPECT_FALSE(CommandLine::Parse({QStringLiteral("--headless")}).control);
+}
+
 }  // namespace
 }  // namespace vantora

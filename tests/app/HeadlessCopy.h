@@ -22,9 +22,10 @@ namespace vantora::test {
 // session that broadcasts a copy of the demo clip.
 class HeadlessCopy {
  public:
-  // `exe` is the program to run: this build's unless another is given.
+  // `exe` is the program to run: this build's unless another is given;
+  // `extra` follows the session on its command line.
   HeadlessCopy(const QTemporaryDir& dir, const QString& store, const QString& session,
-               const QString& exe = QStringLiteral(VANTORA_EXE)) {
+               const QString& exe = QStringLiteral(VANTORA_EXE), const QStringList& extra = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QString runtime = dir.filePath(QStringLiteral("run"));
     QDir().mkpath(runtime);
@@ -34,7 +35,7 @@ class HeadlessCopy {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
     program_.setProcessEnvironment(env);
     program_.setProcessChannelMode(QProcess::MergedChannels);
-    program_.start(exe, {QStringLiteral("--headless"), QStringLiteral("--session"), session});
+    program_.start(exe, QStringList{QStringLiteral("--headless"), QStringLiteral("--session"), session} + extra);
   }
   ~HeadlessCopy() {
     if (program_.state() == QProcess::NotRunning) return;

@@ -187,6 +187,8 @@ WriterHealth TASFWriter::Health() const {
   h.slate = d_->feed.SlateShown();
   h.packets = d_->counters->muxed.load();
   h.msSincePacket = d_->counters->MsSinceMuxed();
+  h.encodedBuffers = d_->counters->encoded.load();
+  h.streamedBytes = d_->counters->streamedBytes.load();
   for (const auto& client : Clients()) h.bytesOut += client.bytesSent;
   return h;
 }
@@ -252,6 +254,10 @@ void TASFWriter::SetStunServer(std::string server) { d_->stunServer = std::move(
 
 std::optional<relay::RelayStatus> TASFWriter::GetRelayStatus() const {
   return d_->relay ? d_->relay->Status() : std::nullopt;
+}
+
+bool TASFWriter::DisconnectClient(const std::string& address) {
+  return HasNetworkSink() && d_->server->Disconnect(address);
 }
 
 std::vector<wm::StreamClientInfo> TASFWriter::Clients() const {

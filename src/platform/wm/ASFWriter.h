@@ -31,6 +31,8 @@ struct WriterHealth {
   std::uint64_t packets = 0;         // muxed output for the players and the file
   std::int64_t msSincePacket = -1;
   std::uint64_t bytesOut = 0;        // sent to the players connected now
+  std::uint64_t encodedBuffers = 0;  // pictures and sound buffers out of the encoders
+  std::uint64_t streamedBytes = 0;   // the ASF stream made for the players
   QString failure;                   // why the writer's pipeline stopped; empty while it runs
   QString savedFile;                 // the file being saved now; empty: nothing is saved
   QString savingStopped;             // why saving stopped while streaming went on
@@ -110,6 +112,9 @@ class TASFWriter {
   MediaResult GetClientCount(int& count) const;
   // The clients receiving the stream now; empty without a network sink.
   std::vector<wm::StreamClientInfo> Clients() const;
+  // Ends the connection of the client at `address` as Clients names it;
+  // false when none is listed there.
+  bool DisconnectClient(const std::string& address);
 
   // Relays the browser stream to an Icecast mount while the writer is in a
   // graph (nothing: no relay). Takes effect at the next join.

@@ -236,6 +236,7 @@ struct StreamServer::Impl {
   std::vector<WebPiece> pendingWeb;
   std::vector<std::pair<std::uint64_t, WhepAnswer>> pendingWhepAnswers;
   std::vector<std::string> pendingWebrtcEnds;
+  std::vector<std::string> pendingDisconnects;
   BrowserPageText pageText;
 
   std::thread thread;
@@ -829,6 +830,7 @@ void StreamServer::Impl::TakeInbox() {
   std::vector<WebPiece> web;
   std::vector<std::pair<std::uint64_t, WhepAnswer>> whepAnswers;
   std::vector<std::string> webrtcEnds;
+  std::vector<std::string> disconnects;
   {
     std::lock_guard lock(inboxMutex);
     if (headerPending) {
@@ -841,7 +843,11 @@ void StreamServer::Impl::TakeInbox() {
     web.swap(pendingWeb);
     whepAnswers.swap(pendingWhepAnswers);
     webrtcEnds.swap(pendingWebrtcEnds);
+    disconnects.swap(pendingDisconnects);
   }
+  for (const std::string& address : disconnects)
+    for (auto& c : clients)
+      if (c->fd >= 0 && c->peer == address) CloseFd(c->fd);
   TakeWeb(web);
   TakeWhep(whepAnswers, webrtcEnds);
   if (gotHeader && !haveHeader) {
@@ -1036,6 +1042,22 @@ std::vector<StreamClientInfo> StreamServer::Clients() const {
   if (!impl_) return {};
   std::lock_guard lock(impl_->snapshotMutex);
   return impl_->snapshot;
+}
+
+bool StreamServer::Disconnect(const std::string& address) {
+  if (!impl_) return false;
+  {
+    std::lock_guard lock(impl_->snapshotMutex);
+    if (std::none_of(impl_->snapshot.begin(), impl_->snapshot.end(),
+                     [&](const StreamClientInfo& c) { return c.address == address; }))
+      return false;
+  }
+  {
+    std::lock_guard lock(impl_->inboxMutex);
+    impl_->pendingDisconnects.push_back(address);
+  }
+  Wake();
+  return true;
 }
 
 void StreamServer::PushHeader(std::string header, const AsfHeaderInfo& info) {

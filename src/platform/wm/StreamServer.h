@@ -46,6 +46,9 @@ class StreamServer {
   // Those clients as the server thread last published them (at most half a
   // second old); empty when the server is not running.
   std::vector<StreamClientInfo> Clients() const;
+  // Ends the connection of the client at `address` ("host:port", as Clients
+  // names it) on the server's thread; false when no such client is listed.
+  bool Disconnect(const std::string& address);
 
   // Told, on the server's thread, when the first browser viewer asks for the
   // WebM stream (true) and when the last one has gone (false); a handler set

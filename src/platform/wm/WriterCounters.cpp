@@ -19,8 +19,11 @@ GstPadProbeReturn CountEncoded(GstPad*, GstPadProbeInfo*, gpointer data) {
   return GST_PAD_PROBE_OK;
 }
 
-GstPadProbeReturn CountMuxed(GstPad*, GstPadProbeInfo*, gpointer data) {
-  (*static_cast<Shared*>(data))->CountMuxed();
+GstPadProbeReturn CountMuxed(GstPad*, GstPadProbeInfo* info, gpointer data) {
+  WriterCounters& counters = **static_cast<Shared*>(data);
+  counters.CountMuxed();
+  if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info))
+    counters.streamedBytes.fetch_add(gst_buffer_get_size(buffer), std::memory_order_relaxed);
   return GST_PAD_PROBE_OK;
 }
 

@@ -16,6 +16,7 @@ namespace vantora::wm {
 struct WriterCounters {
   std::atomic<std::uint64_t> encoded{0};
   std::atomic<std::uint64_t> muxed{0};
+  std::atomic<std::uint64_t> streamedBytes{0};  // of the network stream alone
   std::atomic<std::int64_t> lastMuxedMs{-1};  // steady clock
 
   void CountMuxed();

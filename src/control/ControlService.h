@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "settings/ControlSetting.h"
+
+namespace vantora {
+
+class ControlApi;
+class ControlHooks;
+class SourceSession;
+namespace control {
+class HttpListener;
+}
+
+// The control interface of a running program: its token, its API on the
+// session and the port it listens on. Nothing listens until Start.
+class ControlService : public QObject {
+  Q_OBJECT
+
+ public:
+  ControlService(SourceSession& session, ControlHooks& hooks, QObject* parent = nullptr);
+  ~ControlService() override;
+
+  // Listens where `setting` says with the token kept in `settingsFolder`
+  // (made on first use); why it cannot, if it cannot.
+  std::optional<QString> Start(const ControlSetting& setting, const QString& settingsFolder);
+  int Port() const;
+
+ private:
+  SourceSession& session_;
+  ControlHooks& hooks_;
+  ControlApi* api_ = nullptr;
+  control::HttpListener* listener_ = nullptr;
+};
+
+}  // namespace vantora
