@@ -1,12 +1,17 @@
 // WebRTC viewers signalled by WHEP on a writer's port, with an offer as
-// Chromium makes it: the answer, the refusals, the client limit, and a
-// DELETE that takes the viewer's branch out of the graph.
+// Chromium makes it: the answer, the refusals, the client limit, a DELETE
+// that takes the viewer's branch out of the graph, and the STUN server a
+// viewer's connection asks.
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <QTcpSocket>
+#include <QUdpSocket>
+#include <QtEndian>
 
 #include <functional>
 #include <memory>
@@ -62,9 +67,10 @@ QList<QByteArray> Sections(const QByteArray& sdp) {
 
 class WhepWriter : public ::testing::Test {
  protected:
-  void Start(int maxUsers) {
+  void Start(int maxUsers, const std::string& stunServer = {}) {
     port_ = FreePort();
     TASFWriter& w = h_.Writer();
+    w.SetStunServer(stunServer);
     w.SetPort(port_);
     w.SetMaxUsers(maxUsers);
     ASSERT_EQ(wm::WriterBin::Join(w, h_.Graph()), hr::S_OK);
@@ -200,6 +206,55 @@ TEST_F(WhepWriter, ViewersHoldPlacesUntilDeleted) {
   EXPECT_EQ(Ask("DELETE", first.Header("Location")).status, 404);
   EXPECT_EQ(Offer(ChromiumOffer()).status, 201) << "the place came free";
   EXPECT_TRUE(WaitFor([&] { return Count() == 2; }, 5s));
+}
+
+// A STUN server on this host's first address beside loopback (ICE gathers
+// on those), answering every binding request with the address it came from.
+class StunResponder {
+ public:
+  StunResponder() {
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+      if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback() && address_.isNull()) address_ = a;
+    socket_.bind(address_);
+    QObject::connect(&socket_, &QUdpSocket::readyRead, [this] {
+      while (socket_.hasPendingDatagrams()) {
+        const QNetworkDatagram request = socket_.receiveDatagram();
+        const QByteArray in = request.data();
+        if (in.size() < 20 || qFromBigEndian<quint16>(in.constData()) != 0x0001) continue;
+        ++requests_;
+        const quint32 cookie = qFromBigEndian<quint32>(in.constData() + 4);
+        QByteArray out(32, '\0');
+        qToBigEndian<quint16>(0x0101, out.data());  // binding success
+        qToBigEndian<quint16>(12, out.data() + 2);
+        out.replace(4, 16, in.mid(4, 16));          // cookie and transaction
+        qToBigEndian<quint16>(0x0020, out.data() + 20);  // XOR-MAPPED-ADDRESS
+        qToBigEndian<quint16>(8, out.data() + 22);
+        out[25] = 0x01;  // IPv4
+        qToBigEndian<quint16>(static_cast<quint16>(request.senderPort()) ^ (cookie >> 16), out.data() + 26);
+        qToBigEndian<quint32>(request.senderAddress().toIPv4Address() ^ cookie, out.data() + 28);
+        socket_.writeDatagram(out, request.senderAddress(), static_cast<quint16>(request.senderPort()));
+      }
+    });
+  }
+  std::string Address() const {
+    return "stun://" + address_.toString().toStdString() + ":" + std::to_string(socket_.localPort());
+  }
+  int Requests() const { return requests_; }
+  bool Listening() const { return socket_.state() == QAbstractSocket::BoundState; }
+
+ private:
+  QHostAddress address_;
+  QUdpSocket socket_;
+  int requests_ = 0;
+};
+
+TEST_F(WhepWriter, AViewersConnectionAsksTheStunServerSet) {
+  StunResponder stun;
+  if (!stun.Listening()) GTEST_SKIP() << "this host has no address beside loopback to gather on";
+  Start(5, stun.Address());
+  const Reply r = Offer(ChromiumOffer());
+  ASSERT_EQ(r.status, 201) << r.body.constData();
+  EXPECT_GT(stun.Requests(), 0) << "no binding request reached " << stun.Address();
 }
 
 }  // namespace
