@@ -272,6 +272,8 @@ struct StreamServer::Impl {
 
   void Run();
   void TakeInbox();
+  // Ends every connection and WebRTC viewer of the client at `address`.
+  void Disconnect(const std::string& address);
   void Accept(int listener);
   // Free: a newcomer has a place (perhaps after an eviction); Later: the
   // one to give way is in its grace period until acceptResumesAt; Busy:
@@ -823,6 +825,23 @@ int StreamServer::Impl::WebViewers() const {
   return n;
 }
 
+void StreamServer::Impl::Disconnect(const std::string& address) {
+  for (auto& c : clients)
+    if (c->fd >= 0 && c->peer == address) CloseFd(c->fd);
+  // A WebRTC viewer ends as its own DELETE would end it.
+  for (auto it = webrtcViewers.begin(); it != webrtcViewers.end();) {
+    if (it->second.peer != address) {
+      ++it;
+      continue;
+    }
+    {
+      std::lock_guard lock(whep->mutex);
+      if (whep->handler.end) whep->handler.end(it->first);
+    }
+    it = webrtcViewers.erase(it);
+  }
+}
+
 void StreamServer::Impl::TakeInbox() {
   std::string newHeader;
   bool gotHeader = false;
@@ -845,9 +864,7 @@ void StreamServer::Impl::TakeInbox() {
     webrtcEnds.swap(pendingWebrtcEnds);
     disconnects.swap(pendingDisconnects);
   }
-  for (const std::string& address : disconnects)
-    for (auto& c : clients)
-      if (c->fd >= 0 && c->peer == address) CloseFd(c->fd);
+  for (const std::string& address : disconnects) Disconnect(address);
   TakeWeb(web);
   TakeWhep(whepAnswers, webrtcEnds);
   if (gotHeader && !haveHeader) {

@@ -208,6 +208,19 @@ TEST_F(WhepWriter, ViewersHoldPlacesUntilDeleted) {
   EXPECT_TRUE(WaitFor([&] { return Count() == 2; }, 5s));
 }
 
+// Ended from the control interface by the address it is listed under, a
+// WebRTC viewer goes as its own DELETE would take it.
+TEST_F(WhepWriter, ADisconnectedViewerLeavesItsPlaceAndTheGraph) {
+  Start(2);
+  ASSERT_EQ(Offer(ChromiumOffer()).status, 201);
+  ASSERT_TRUE(WaitFor([&] { return h_.Writer().Clients().size() == 1; }, 5s));
+  const std::string address = h_.Writer().Clients().front().address;
+  EXPECT_TRUE(h_.Writer().DisconnectClient(address));
+  EXPECT_TRUE(WaitFor([&] { return Count() == 0 && Viewers() == 0 && h_.Writer().Clients().empty(); }, 10s))
+      << Count() << " " << Viewers();
+  EXPECT_FALSE(h_.Writer().DisconnectClient(address));
+}
+
 // A STUN server on this host's first address beside loopback (ICE gathers
 // on those), answering every binding request with the address it came from.
 class StunResponder {
