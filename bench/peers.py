@@ -108,6 +108,22 @@ class Server:
                     return int(line.split()[1]) / 1024
         return 0.0
 
+    def resident_by_kind(self):
+        """Resident MB now, by what holds it (see MEMORY_KINDS)."""
+        kinds = dict.fromkeys([k for k, _ in MEMORY_KINDS] + ["other libraries", "anonymous", "other"], 0.0)
+        path = ""
+        try:
+            with open(f"/proc/{self.proc.pid}/smaps") as f:
+                for line in f:
+                    if line.startswith("Rss:"):
+                        kinds[memory_kind(path)] += int(line.split()[1]) / 1024
+                    elif "-" in line.split(" ", 1)[0] and not line[0].isupper():
+                        fields = line.split(None, 5)
+                        path = fields[5].strip() if len(fields) > 5 else ""
+        except OSError:
+            pass
+        return kinds
+
     def alive(self):
         return self.proc.poll() is None
 
@@ -119,6 +135,34 @@ class Server:
             except subprocess.TimeoutExpired:
                 os.killpg(self.proc.pid, signal.SIGKILL)
                 self.proc.wait()
+
+
+# What a server's resident memory is made of: the first pattern found in a
+# mapping's file name names its kind; files that match none are "other
+# libraries", mappings without a file (heap, queues, codec state) "anonymous".
+MEMORY_KINDS = [
+    ("Qt libraries", ("libQt6",)),
+    ("GStreamer libraries", ("libgst",)),
+    ("GStreamer plugins", ("/gstreamer-1.0/",)),
+    ("codec libraries", ("libav", "libsw", "libx26", "libvpx", "libopus", "libdav1d", "libaom", "libSvt",
+                         "librav1e", "libcodec2", "libmp3", "libtheora", "libvorbis", "libspeex", "libzvbi",
+                         "libwebp", "libjxl", "libvlc", "/vlc/plugins/")),
+    ("sound output (OpenAL, PulseAudio, JACK)", ("libopenal", "libpulse", "libjack", "libsndio", "libasound",
+                                                 "libsndfile", "libFLAC", "libdb-")),
+    ("ICU, SQLite", ("libicu", "libsqlite3")),
+    ("the server's program", ("/vantora", "/gst-launch", "/vlc")),
+]
+
+
+def memory_kind(path):
+    if not path or path == "[heap]":
+        return "anonymous"
+    if path.startswith("["):
+        return "other"
+    for kind, patterns in MEMORY_KINDS:
+        if any(p in path for p in patterns):
+            return kind
+    return "other libraries"
 
 
 def start_ours(opts, clip, work):
@@ -363,11 +407,13 @@ def measure(server, count, opts, extras):
     cpu0, bytes0, video0, t0 = server.cpu_seconds(), first.bytes, first.video_bytes, time.monotonic()
     clients.run(opts.window)
     elapsed = time.monotonic() - t0
+    resident = server.resident_by_kind()
     result = {
         "cpu": (server.cpu_seconds() - cpu0) / elapsed,
         "kbps": (first.bytes - bytes0) * 8 / elapsed / 1000,
         "video_kbps": (first.video_bytes - video0) * 8 / elapsed / 1000,
         "short": sum(1 for c in clients.all if c.bytes == 0),
+        "resident": resident,
     }
     clients.close()
     if extras:
@@ -497,6 +543,13 @@ def report(results, names, counts, opts):
         else:
             values = [med(col(n, key, top)) for n in names]
         print(f"{label:44}" + "".join(fmt.format(v) for v in values))
+    print(f"\nresident memory at the end of the window, MB ({top} clients), by what holds it")
+    for kind in [k for k, _ in MEMORY_KINDS] + ["other libraries", "anonymous", "other"]:
+        values = [med([r["resident"][kind] for r in results.get((n, top), []) if r]) for n in names]
+        print(f"{'  ' + kind:44}" + "".join(f"{v:14.1f}" for v in values))
+    if ref in names and "rss" in [key for _, key, _ in rows]:
+        peak = {n: med(col(n, "rss", top)) for n in names}
+        print(f"{'peak memory: ratio to the reference':44}" + "".join(f"{peak[n] / peak[ref]:14.2f}" for n in names))
 
 if __name__ == "__main__":
     main()

@@ -1,11 +1,15 @@
 // Preview cost of a source frame: CPU of a frame playing a 640x480 I420
-// file, against the same file decoded and played in time by gst-launch-1.0
-// into a fakesink, both playing at once. Measured in windows after a
+// file, against the same file played in time by gst-launch-1.0 twice: once
+// decoded into a fakesink, and once also scaled to the size the frame shows
+// and converted to the frame's pixel format, as a bare playback that
+// displays would. All three play at once. Measured in windows after a
 // settling time that leaves start-up (plugin loading, the file's
-// examination) out; prints each window and the median ratio.
+// examination) out; prints each window, the share of the frame's GUI thread
+// (painting and the event loop) and the median ratios.
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -14,12 +18,14 @@
 #include <cstdio>
 #include <vector>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "ProcessCpu.h"
 #include "app/ConsolePrompts.h"
 #include "config/Keys.h"
 #include "config/RegistryConfigStore.h"
 #include "platform/MediaPlatform.h"
+#include "platform/graph/VideoRenderer.h"
 #include "source/TVantora_video.h"
 
 namespace {
@@ -41,6 +47,22 @@ void RunFor(int ms) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
   loop.exec();
+}
+
+// User+system seconds of this process's GUI thread, where the frame paints.
+double GuiThreadSeconds() {
+  QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(getpid()));
+  if (!stat.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray line = stat.readAll();
+  const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
+  return (f.value(11).toDouble() + f.value(12).toDouble()) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+bool StartPlayback(QProcess& p, const QString& pipeline) {
+  p.start(QStringLiteral("gst-launch-1.0"), (QStringLiteral("-q ") + pipeline).split(QLatin1Char(' ')));
+  if (p.waitForStarted()) return true;
+  std::fputs("could not start gst-launch-1.0\n", stderr);
+  return false;
 }
 
 bool MakeClip(const QString& path) {
@@ -71,15 +93,10 @@ int main(int argc, char** argv) {
   // Both play side by side, so a busy machine hurts them alike; the clip
   // is longer than settling and all windows together.
   QProcess reference;
-  reference.start(QStringLiteral("gst-launch-1.0"),
-                  QStringLiteral("-q filesrc location=%1 ! decodebin name=d d. ! queue ! fakesink sync=true "
-                                 "d. ! queue ! audioconvert ! fakesink sync=true")
-                      .arg(clip)
-                      .split(QLatin1Char(' ')));
-  if (!reference.waitForStarted()) {
-    std::fputs("could not start gst-launch-1.0\n", stderr);
+  if (!StartPlayback(reference, QStringLiteral("filesrc location=%1 ! decodebin name=d d. ! queue ! fakesink sync=true "
+                                               "d. ! queue ! audioconvert ! fakesink sync=true")
+                                    .arg(clip)))
     return 1;
-  }
   vantora::RegistryConfigStore store(dir.filePath(QStringLiteral("registry.sqlite")));
   store.WriteString(vantora::keys::SourceKey(1) + vantora::keys::MediaSourceFile, clip);
   vantora::ConsolePrompts prompts;
@@ -92,23 +109,53 @@ int main(int argc, char** argv) {
   core.Init();
   frame->SourceStarted();
   RunFor(kSettleMs);
+  // The displaying peer scales to what the frame shows, known once it shows.
+  const QSize shown = core.Renderer() ? core.Renderer()->LatestFrame().size() : QSize();
+  if (shown.isEmpty()) {
+    std::fputs("the frame shows no picture\n", stderr);
+    return 1;
+  }
+  QProcess displaying;
+  if (!StartPlayback(displaying, QStringLiteral("filesrc location=%1 ! decodebin name=d d. ! queue ! videoscale ! "
+                                                "video/x-raw,width=%2,height=%3,pixel-aspect-ratio=1/1 ! videoconvert ! "
+                                                "video/x-raw,format=BGRx ! fakesink sync=true "
+                                                "d. ! queue ! audioconvert ! fakesink sync=true")
+                                     .arg(clip)
+                                     .arg(shown.width())
+                                     .arg(shown.height())))
+    return 1;
+  RunFor(kSettleMs);
 
-  std::printf("640x480 25 fps file, %d windows of %d s, %% of one core\n", kWindows, kWindowSeconds);
-  std::printf("%-8s %12s %14s %8s\n", "window", "gst-launch", "frame preview", "ratio");
-  std::vector<double> ratios;
+  std::printf("640x480 25 fps file shown at %dx%d, %d windows of %d s, %% of one core\n", shown.width(),
+              shown.height(), kWindows, kWindowSeconds);
+  std::printf("%-8s %12s %14s %14s %10s %12s %12s\n", "window", "gst decode", "gst displays", "frame preview",
+              "GUI part", "/ decode", "/ displays");
+  std::vector<double> toDecode;
+  std::vector<double> toDisplaying;
   for (int w = 1; w <= kWindows; ++w) {
     const double reference0 = ProcessCpuSeconds(reference.processId());
+    const double displaying0 = ProcessCpuSeconds(displaying.processId());
     const double frame0 = CpuSeconds(RUSAGE_SELF);
+    const double gui0 = GuiThreadSeconds();
     RunFor(kWindowSeconds * 1000);
     const double referenceShare = (ProcessCpuSeconds(reference.processId()) - reference0) / kWindowSeconds;
+    const double displayingShare = (ProcessCpuSeconds(displaying.processId()) - displaying0) / kWindowSeconds;
     const double frameShare = (CpuSeconds(RUSAGE_SELF) - frame0) / kWindowSeconds;
-    ratios.push_back(frameShare / referenceShare);
-    std::printf("%-8d %12.1f %14.1f %8.2f\n", w, 100.0 * referenceShare, 100.0 * frameShare, ratios.back());
+    const double guiShare = (GuiThreadSeconds() - gui0) / kWindowSeconds;
+    toDecode.push_back(frameShare / referenceShare);
+    toDisplaying.push_back(frameShare / displayingShare);
+    std::printf("%-8d %12.1f %14.1f %14.1f %10.1f %12.2f %12.2f\n", w, 100.0 * referenceShare,
+                100.0 * displayingShare, 100.0 * frameShare, 100.0 * guiShare, toDecode.back(), toDisplaying.back());
   }
   core.ClearMediaFileGraph();
-  reference.kill();
-  reference.waitForFinished();
-  std::sort(ratios.begin(), ratios.end());
-  std::printf("median ratio frame / reference: %.2f\n", ratios[ratios.size() / 2]);
+  for (QProcess* peer : {&reference, &displaying}) {
+    peer->kill();
+    peer->waitForFinished();
+  }
+  std::sort(toDecode.begin(), toDecode.end());
+  std::sort(toDisplaying.begin(), toDisplaying.end());
+  std::printf("median ratio frame / decoding peer: %.2f\n", toDecode[toDecode.size() / 2]);
+  std::printf("median ratio frame / displaying peer: %.2f (target 1.10 at most)\n",
+              toDisplaying[toDisplaying.size() / 2]);
   return 0;
 }
