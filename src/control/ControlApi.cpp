@@ -86,6 +86,7 @@ void ControlApi::Sample() {
       const WriterHealth health = core->Health();
       r.streamedBytes = health.streamedBytes;
       r.encodedBuffers = health.encodedBuffers;
+      r.droppedPictures = health.droppedPictures;
       r.broadcasting = core->Shown() != BroadcastShown::Off;
       r.stalled = core->Shown() == BroadcastShown::Stalled;
       for (const auto& c : core->Clients())

@@ -65,6 +65,8 @@ QByteArray MetricsText(const std::vector<SourceStatus>& sources, const std::opti
        [](const SourceStatus& s) { return static_cast<double>(s.bytesOut); }},
       {"vantora_encoded_buffers_total", "Picture and sound buffers out of the source's encoders.",
        [](const SourceStatus& s) { return static_cast<double>(s.encodedBuffers); }},
+      {"vantora_dropped_frames_total", "Pictures dropped because the source's encoding fell behind.",
+       [](const SourceStatus& s) { return static_cast<double>(s.droppedFrames); }},
       {"vantora_stalls_total", "Times the source's broadcast stalled.",
        [](const SourceStatus& s) { return static_cast<double>(s.stalls); }},
       {"vantora_restarts_total", "Times the source's broadcast started again after its first start.",

@@ -8,6 +8,8 @@ void SourceMeter::Take(const MeterReading& r) {
   lastStreamed_ = r.streamedBytes;
   encoded_ += r.encodedBuffers >= lastEncoded_ ? r.encodedBuffers - lastEncoded_ : r.encodedBuffers;
   lastEncoded_ = r.encodedBuffers;
+  dropped_ += r.droppedPictures >= lastDropped_ ? r.droppedPictures - lastDropped_ : r.droppedPictures;
+  lastDropped_ = r.droppedPictures;
   std::map<std::string, std::uint64_t> viewers;
   for (const auto& [viewer, bytes] : r.viewerBytes) {
     const auto before = lastViewerBytes_.find(viewer);

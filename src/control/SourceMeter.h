@@ -16,6 +16,7 @@ struct MeterReading {
   qint64 nowMs = 0;                     // steady clock
   std::uint64_t streamedBytes = 0;      // the writer's stream so far (starts again with a new writer)
   std::uint64_t encodedBuffers = 0;     // out of its encoders so far (the same)
+  std::uint64_t droppedPictures = 0;    // dropped before its encoders so far (the same)
   // Each viewer as (address and since, bytes sent to it so far).
   std::vector<std::pair<std::string, std::uint64_t>> viewerBytes;
   bool broadcasting = false;            // on, paused or stalled
@@ -39,6 +40,7 @@ class SourceMeter {
   std::uint64_t BytesIn() const { return bytesIn_; }
   std::uint64_t BytesOut() const { return bytesOut_; }
   std::uint64_t EncodedBuffers() const { return encoded_; }
+  std::uint64_t DroppedPictures() const { return dropped_; }
   std::uint64_t Stalls() const { return stalls_; }
   // Starts after the first one.
   std::uint64_t Restarts() const { return restarts_; }
@@ -55,6 +57,8 @@ class SourceMeter {
   std::uint64_t lastStreamed_ = 0;
   std::uint64_t lastEncoded_ = 0;
   std::uint64_t encoded_ = 0;
+  std::uint64_t lastDropped_ = 0;
+  std::uint64_t dropped_ = 0;
   std::map<std::string, std::uint64_t> lastViewerBytes_;
   std::uint64_t bytesIn_ = 0;
   std::uint64_t bytesOut_ = 0;

@@ -38,6 +38,7 @@ SourceStatus DescribeSource(int number, SessionSource& source, const SourceMeter
   s.bytesIn = meter.BytesIn();
   s.bytesOut = meter.BytesOut();
   s.encodedBuffers = meter.EncodedBuffers();
+  s.droppedFrames = meter.DroppedPictures();
   s.stalls = meter.Stalls();
   s.restarts = meter.Restarts();
   s.state = QStringLiteral("off");
@@ -70,6 +71,7 @@ QJsonObject StatusJson(const SourceStatus& s) {
       {QStringLiteral("bytesIn"), static_cast<qint64>(s.bytesIn)},
       {QStringLiteral("bytesOut"), static_cast<qint64>(s.bytesOut)},
       {QStringLiteral("encodedBuffers"), static_cast<qint64>(s.encodedBuffers)},
+      {QStringLiteral("droppedFrames"), static_cast<qint64>(s.droppedFrames)},
       {QStringLiteral("stalls"), static_cast<qint64>(s.stalls)},
       {QStringLiteral("restarts"), static_cast<qint64>(s.restarts)},
       {QStringLiteral("savedPart"), s.savedPart},

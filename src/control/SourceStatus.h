@@ -28,6 +28,7 @@ struct SourceStatus {
   std::uint64_t bytesIn = 0;
   std::uint64_t bytesOut = 0;
   std::uint64_t encodedBuffers = 0;
+  std::uint64_t droppedFrames = 0;
   std::uint64_t stalls = 0;
   std::uint64_t restarts = 0;
   QString savedPart;       // the file being saved now; empty: none

@@ -140,6 +140,7 @@ TEST(ControlHeadless, StatusViewersAndMetricsFollowTheBroadcast) {
   EXPECT_TRUE(WaitFor([&] { return run.Source1().value(QStringLiteral("bitrateIn")).toDouble() > 0; },
                       std::chrono::seconds(15)));
   EXPECT_GT(run.Source1().value(QStringLiteral("encodedBuffers")).toInteger(), 0);
+  EXPECT_EQ(run.Source1().value(QStringLiteral("droppedFrames")).toInteger(-1), 0) << "a light load drops nothing";
 
   const auto viewerGauge = [&] {
     const auto samples = ParsedMetrics(run.Get("/metrics").body);
@@ -174,6 +175,7 @@ TEST(ControlHeadless, StatusViewersAndMetricsFollowTheBroadcast) {
                            "process_resident_memory_bytes{}"})
     EXPECT_GT(samples.count(name) ? samples.at(name) : 0.0, 0.0) << name;
   EXPECT_EQ(samples.count("vantora_stalls_total{source=1}"), 1u);
+  EXPECT_EQ(samples.count("vantora_dropped_frames_total{source=1}"), 1u);
   EXPECT_EQ(samples.count("vantora_restarts_total{source=1}"), 1u);
 }
 

@@ -11,6 +11,7 @@ MeterReading At(qint64 ms, std::uint64_t streamed, std::vector<std::pair<std::st
   r.nowMs = ms;
   r.streamedBytes = streamed;
   r.encodedBuffers = streamed / 100;
+  r.droppedPictures = streamed / 1000;
   r.viewerBytes = std::move(viewers);
   r.broadcasting = broadcasting;
   r.stalled = stalled;
@@ -34,6 +35,7 @@ TEST(SourceMeter, CountersOnlyGrowWhateverTheWriterAndTheViewersDo) {
   EXPECT_EQ(meter.BytesIn(), 3000u + 1800u);
   EXPECT_EQ(meter.BytesOut(), 1700u + 500u);
   EXPECT_EQ(meter.EncodedBuffers(), 30u + 18u);
+  EXPECT_EQ(meter.DroppedPictures(), 3u + 1u);
   EXPECT_EQ(meter.Restarts(), 1u);
   EXPECT_EQ(meter.Stalls(), 2u);
 }

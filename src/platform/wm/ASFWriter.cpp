@@ -185,6 +185,7 @@ WriterHealth TASFWriter::Health() const {
   h.sourceBuffers = d_->feed.SourceBuffers();
   h.msSinceSourceData = d_->feed.MsSinceSourceData();
   h.slate = d_->feed.SlateShown();
+  h.droppedPictures = d_->feed.DroppedPictures();
   h.packets = d_->counters->muxed.load();
   h.msSincePacket = d_->counters->MsSinceMuxed();
   h.encodedBuffers = d_->counters->encoded.load();

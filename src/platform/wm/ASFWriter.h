@@ -26,6 +26,7 @@ struct WriterHealth {
   bool open = false;                 // running and serving
   bool hasOutput = false;            // a network sink or a saved file to deliver to
   std::uint64_t sourceBuffers = 0;   // buffers the source graph delivered
+  std::uint64_t droppedPictures = 0; // pictures the writer fell too far behind to take
   std::int64_t msSinceSourceData = -1;  // since its last picture (sound without pictures); -1: none yet
   bool slate = false;                // the "No signal" slate stands in for the source
   std::uint64_t packets = 0;         // muxed output for the players and the file

@@ -119,7 +119,30 @@ bool WriterFeed::AddSources(GstBin* pipeline, GstElement* writerBin) {
                  kSourceQueueTime, "leaky-type", GST_APP_LEAKY_TYPE_DOWNSTREAM, nullptr);
     if (!gst_element_link_pads(src, "src", writerBin, kind == kVideo ? "video" : "audio")) return false;
   }
+  const gst::PadRef out = gst::PadRef::Adopt(gst_element_get_static_pad(sources_[kVideo].get(), "src"));
+  picturesOut_ = gst::PadProbe::Add(
+      out.get(), GST_PAD_PROBE_TYPE_BUFFER,
+      [](GstPad*, GstPadProbeInfo*, gpointer passed) {
+        static_cast<std::atomic<std::uint64_t>*>(passed)->fetch_add(1, std::memory_order_relaxed);
+        return GST_PAD_PROBE_OK;
+      },
+      &picturesPassed_);
   return true;
+}
+
+std::uint64_t WriterFeed::DroppedPictures() const {
+  // Read along the pictures' way (given, queued, passed): a picture moving
+  // on meanwhile is counted twice, never missed, so the figure is never
+  // more than was dropped; the largest seen keeps it from going down.
+  const std::uint64_t given = picturesGiven_.load();
+  guint64 queued = 0;
+  if (sources_[kVideo]) g_object_get(sources_[kVideo].get(), "current-level-buffers", &queued, nullptr);
+  const std::uint64_t accounted = queued + picturesPassed_.load();
+  const std::uint64_t dropped = given > accounted ? given - accounted : 0;
+  std::uint64_t seen = droppedSeen_.load();
+  while (dropped > seen && !droppedSeen_.compare_exchange_weak(seen, dropped)) {
+  }
+  return std::max(seen, dropped);
 }
 
 void WriterFeed::Open(const SlateFormat& format) {
@@ -216,6 +239,7 @@ void WriterFeed::Give(Kind kind, GstBuffer* buffer, GstCaps* caps, GstClockTime 
   if (duration > 0) GST_BUFFER_DURATION(out.get()) = duration;
   end_[kind] = pts + duration;
   const gst::SamplePtr sample(gst_sample_new(out.get(), caps, nullptr, nullptr));
+  if (kind == kVideo) picturesGiven_.fetch_add(1, std::memory_order_relaxed);
   gst_app_src_push_sample(GST_APP_SRC(sources_[kind].get()), sample.get());
 }
 

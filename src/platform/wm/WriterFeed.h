@@ -66,6 +66,8 @@ class WriterFeed {
   // without pictures); negative before the first.
   std::int64_t MsSinceSourceData() const;
   bool SlateShown() const { return slateShown_.load(); }
+  // Pictures dropped because the writer fell too far behind its input.
+  std::uint64_t DroppedPictures() const;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -83,6 +85,12 @@ class WriterFeed {
 
   gst::ElementRef bin_;
   std::array<gst::ElementRef, 2> sources_;
+  // The pictures given to the video source, and those it passed on (the
+  // probe counts them, and goes before the counters do).
+  std::atomic<std::uint64_t> picturesGiven_{0};
+  std::atomic<std::uint64_t> picturesPassed_{0};
+  mutable std::atomic<std::uint64_t> droppedSeen_{0};
+  gst::PadProbe picturesOut_;
 
   std::mutex mutex_;
   std::condition_variable wake_;
