@@ -20,6 +20,7 @@
 #include "control/ControlHooks.h"
 #include "control/ControlService.h"
 #include "control/ControlToken.h"
+#include "platform/graph/SoundOutput.h"
 #include "presets/StreamingPresets.h"
 #include "session/SourceSession.h"
 #include "settings/MediaFile.h"
@@ -105,7 +106,8 @@ int RunHeadless(ConfigStore& store, UserPrompts& prompts, const QString& session
                 const std::optional<ControlSetting>& controlAddress) {
   SetLogEcho(true);
   RunStartupSteps(store, QDateTime::currentDateTime(), SystemReportText);
-  // Nobody watches these sources: no preview.
+  // Nobody watches or listens to these sources: no preview, no sound output.
+  UseSoundOutputs(false);
   SourceSession session(store, CoreSourceFactory(store, prompts, false));
   if (sessionFile.isEmpty()) {
     const DemoClip demo = ProvideDemoClip(Say);

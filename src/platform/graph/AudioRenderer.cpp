@@ -1,6 +1,7 @@
 #include "platform/graph/AudioRenderer.h"
 
 #include "common/Log.h"
+#include "platform/graph/SoundOutput.h"
 
 namespace vantora::detail {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 // takes the sound at the clock's pace stands in, so the stream keeps its
 // speed; it never holds up the graph's start or a restart of the file.
 gst::ElementRef MakeSoundOutput() {
-  gst::ElementRef output = MakeElement("autoaudiosink");
+  gst::ElementRef output = SoundOutputsUsed() ? MakeElement("autoaudiosink") : gst::ElementRef();
   if (output && gst_element_set_state(output.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE) {
     const gst::IteratorPtr fallback(gst_bin_iterate_all_by_element_factory_name(GST_BIN(output.get()), "fakesink"));
     GValue child = G_VALUE_INIT;
@@ -20,7 +21,7 @@ gst::ElementRef MakeSoundOutput() {
     if (device) return output;
   }
   if (output) gst_element_set_state(output.get(), GST_STATE_NULL);
-  WriteLog(QStringLiteral("Inf - No sound output device: the sound is played silently."));
+  if (SoundOutputsUsed()) WriteLog(QStringLiteral("Inf - No sound output device: the sound is played silently."));
   gst::ElementRef silent = MakeElement("fakesink");
   if (silent) g_object_set(silent.get(), "sync", TRUE, "async", FALSE, nullptr);
   return silent;
