@@ -132,12 +132,14 @@ bool WriterFeed::AddSources(GstBin* pipeline, GstElement* writerBin) {
 
 std::uint64_t WriterFeed::DroppedPictures() const {
   // Read along the pictures' way (given, queued, passed): a picture moving
-  // on meanwhile is counted twice, never missed, so the figure is never
-  // more than was dropped; the largest seen keeps it from going down.
+  // on meanwhile is counted twice, never missed, and the one picture the
+  // source may hold between its queue and its pad is counted too, so the
+  // figure is never more than was dropped; the largest seen keeps it from
+  // going down.
   const std::uint64_t given = picturesGiven_.load();
   guint64 queued = 0;
   if (sources_[kVideo]) g_object_get(sources_[kVideo].get(), "current-level-buffers", &queued, nullptr);
-  const std::uint64_t accounted = queued + picturesPassed_.load();
+  const std::uint64_t accounted = queued + picturesPassed_.load() + 1;
   const std::uint64_t dropped = given > accounted ? given - accounted : 0;
   std::uint64_t seen = droppedSeen_.load();
   while (dropped > seen && !droppedSeen_.compare_exchange_weak(seen, dropped)) {
