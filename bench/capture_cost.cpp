@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <sys/resource.h>
 #include <vector>
 
+#include "ProcessCpu.h"
 #include "app/ConsolePrompts.h"
 #include "config/Keys.h"
 #include "config/RegistryConfigStore.h"
@@ -28,19 +28,11 @@
 
 namespace {
 
+using vantora::bench::Median;
+using vantora::bench::OwnCpuSeconds;
+
 constexpr int kRuns = 3;
 constexpr int kBroadcastSeconds = 12;
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 struct Figures {
   std::vector<double> firstPictureMs;
@@ -82,11 +74,11 @@ void RunOnce(vantora::ConfigStore& store, vantora::UserPrompts& prompts, bool ca
                                           QStringLiteral("http://127.0.0.1:%1/").arg(port), QStringLiteral("-c"),
                                           QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("null"),
                                           QStringLiteral("-")});
-  const double cpu0 = CpuSeconds();
+  const double cpu0 = OwnCpuSeconds();
   QElapsedTimer broadcast;
   broadcast.start();
   test::WaitFor([&] { return broadcast.elapsed() >= kBroadcastSeconds * 1000; }, std::chrono::seconds(60));
-  figures.broadcastCpu.push_back(CpuSeconds() - cpu0);
+  figures.broadcastCpu.push_back(OwnCpuSeconds() - cpu0);
   player.kill();
   player.waitForFinished();
   core.StopBroadcast();

@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -17,7 +16,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "ProcessCpu.h"
@@ -30,32 +28,21 @@
 
 namespace {
 
+using vantora::bench::OwnCpuSeconds;
 using vantora::bench::ProcessCpuSeconds;
+using vantora::bench::StatCpuSeconds;
 
 constexpr int kSettleMs = 4000;
+// This process's GUI thread, where the frame paints.
+const QString kGuiThreadStat = QStringLiteral("/proc/self/task/%1/stat").arg(getpid());
 constexpr int kWindows = 3;
 constexpr int kWindowSeconds = 8;
-
-double CpuSeconds(int who) {
-  rusage usage{};
-  getrusage(who, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // Runs the event loop for `ms`, as the program's own loop would run.
 void RunFor(int ms) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
   loop.exec();
-}
-
-// User+system seconds of this process's GUI thread, where the frame paints.
-double GuiThreadSeconds() {
-  QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(getpid()));
-  if (!stat.open(QIODevice::ReadOnly)) return 0;
-  const QByteArray line = stat.readAll();
-  const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
-  return (f.value(11).toDouble() + f.value(12).toDouble()) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 bool StartPlayback(QProcess& p, const QString& pipeline) {
@@ -135,13 +122,13 @@ int main(int argc, char** argv) {
   for (int w = 1; w <= kWindows; ++w) {
     const double reference0 = ProcessCpuSeconds(reference.processId());
     const double displaying0 = ProcessCpuSeconds(displaying.processId());
-    const double frame0 = CpuSeconds(RUSAGE_SELF);
-    const double gui0 = GuiThreadSeconds();
+    const double frame0 = OwnCpuSeconds();
+    const double gui0 = StatCpuSeconds(kGuiThreadStat);
     RunFor(kWindowSeconds * 1000);
     const double referenceShare = (ProcessCpuSeconds(reference.processId()) - reference0) / kWindowSeconds;
     const double displayingShare = (ProcessCpuSeconds(displaying.processId()) - displaying0) / kWindowSeconds;
-    const double frameShare = (CpuSeconds(RUSAGE_SELF) - frame0) / kWindowSeconds;
-    const double guiShare = (GuiThreadSeconds() - gui0) / kWindowSeconds;
+    const double frameShare = (OwnCpuSeconds() - frame0) / kWindowSeconds;
+    const double guiShare = (StatCpuSeconds(kGuiThreadStat) - gui0) / kWindowSeconds;
     toDecode.push_back(frameShare / referenceShare);
     toDisplaying.push_back(frameShare / displayingShare);
     std::printf("%-8d %12.1f %14.1f %14.1f %10.1f %12.2f %12.2f\n", w, 100.0 * referenceShare,

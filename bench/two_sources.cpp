@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <sys/resource.h>
 #include <vector>
 
+#include "ProcessCpu.h"
 #include "app/ConsolePrompts.h"
 #include "config/Keys.h"
 #include "config/RegistryConfigStore.h"
@@ -33,20 +33,11 @@
 namespace {
 
 using namespace vantora;
+using bench::Median;
+using bench::OwnCpuSeconds;
 
 constexpr int kRuns = 3;
 constexpr int kBroadcastSeconds = 10;
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 void Configure(ConfigStore& store, int n, bool capture, const QString& clip, int port) {
   WriteSourceKind(store, n, capture ? SourceKind::CaptureDevice : SourceKind::MediaFile);
@@ -92,11 +83,11 @@ double Broadcast(ConfigStore& store, UserPrompts& prompts, int count, bool captu
   QElapsedTimer settle;
   settle.start();
   test::WaitFor([&] { return settle.elapsed() >= 2000; }, std::chrono::seconds(10));
-  const double cpu0 = CpuSeconds();
+  const double cpu0 = OwnCpuSeconds();
   QElapsedTimer window;
   window.start();
   test::WaitFor([&] { return window.elapsed() >= kBroadcastSeconds * 1000; }, std::chrono::seconds(60));
-  const double cpu = CpuSeconds() - cpu0;
+  const double cpu = OwnCpuSeconds() - cpu0;
   for (auto& player : players) {
     player->kill();
     player->waitForFinished();

@@ -10,24 +10,6 @@ namespace {
 // How long a tee output may stay busy before the branch is cut off anyway.
 constexpr auto kIdleWait = std::chrono::seconds(2);
 
-GstPadProbeReturn SkipSerializedQuery(GstPad*, GstPadProbeInfo* info, gpointer) {
-  return GST_QUERY_IS_SERIALIZED(GST_PAD_PROBE_INFO_QUERY(info)) ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
-}
-
-// Hands the tee's buffer to the branch itself and tells the tee it went well.
-GstPadProbeReturn HandToBranch(GstPad* pad, GstPadProbeInfo* info, gpointer) {
-  const gst::PadRef peer = gst::PadRef::Adopt(gst_pad_get_peer(pad));
-  GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-  GST_PAD_PROBE_INFO_DATA(info) = nullptr;
-  if (peer) {
-    gst_pad_chain(peer.get(), buffer);
-  } else {
-    gst::BufferPtr dropped(buffer);
-  }
-  GST_PAD_PROBE_INFO_FLOW_RETURN(info) = GST_FLOW_OK;
-  return GST_PAD_PROBE_HANDLED;
-}
-
 // Shared by the waiting thread and the idle probe, which owns its copy.
 struct Unlinking {
   std::mutex mutex;
@@ -47,6 +29,23 @@ GstPadProbeReturn UnlinkWhenIdle(GstPad* pad, GstPadProbeInfo*, gpointer data) {
 void DropUnlinking(gpointer data) { delete static_cast<std::shared_ptr<Unlinking>*>(data); }
 
 }  // namespace
+
+GstPadProbeReturn SkipSerializedQuery(GstPad*, GstPadProbeInfo* info, gpointer) {
+  return GST_QUERY_IS_SERIALIZED(GST_PAD_PROBE_INFO_QUERY(info)) ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn HandToBranch(GstPad* pad, GstPadProbeInfo* info, gpointer) {
+  const gst::PadRef peer = gst::PadRef::Adopt(gst_pad_get_peer(pad));
+  GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+  GST_PAD_PROBE_INFO_DATA(info) = nullptr;
+  if (peer) {
+    gst_pad_chain(peer.get(), buffer);
+  } else {
+    gst::BufferPtr dropped(buffer);
+  }
+  GST_PAD_PROBE_INFO_FLOW_RETURN(info) = GST_FLOW_OK;
+  return GST_PAD_PROBE_HANDLED;
+}
 
 BranchTap::~BranchTap() { Unlink(); }
 

@@ -9,6 +9,16 @@
 
 namespace vantora::wm {
 
+// The two probes of a branch's hold on a tee, for a branch that links its
+// own pads. On the branch's input: serialized queries from the writer's
+// chains (the tee forwards allocation queries to every output) are not
+// answered, since a leaky queue can drop one and leave the writer's thread
+// waiting. On the tee's output: the buffer is handed to the branch and the
+// tee told it went well, so whatever becomes of the branch (a format its
+// muxer refuses, a flush) its flow result never reaches the writer's source.
+GstPadProbeReturn SkipSerializedQuery(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+GstPadProbeReturn HandToBranch(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+
 // A branch's hold on a tee of the writer: a new output of the tee linked
 // to the branch's input. The tee never hears the branch's flow result and
 // the writer's serialized queries never wait on the branch, so a branch

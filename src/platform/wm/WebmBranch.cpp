@@ -10,6 +10,7 @@
 
 #include "common/Log.h"
 #include "platform/GstHandles.h"
+#include "platform/wm/BranchTap.h"
 
 namespace vantora::wm {
 namespace {
@@ -32,29 +33,6 @@ std::string Description(bool video, bool audio, const WebmBranch::Settings& s) {
     d += std::string(kInputQueue) + " name=audio ! identity single-segment=true ! audioconvert ! audioresample ! " +
          "opusenc bitrate=" + std::to_string(s.audioBitrate) + " ! mux. ";
   return d;
-}
-
-// Serialized queries from the writer's chains (the tee forwards allocation
-// queries to every output) are not answered by the branch: a leaky queue
-// can drop one and leave the writer's thread waiting for the answer.
-GstPadProbeReturn SkipSerializedQuery(GstPad*, GstPadProbeInfo* info, gpointer) {
-  return GST_QUERY_IS_SERIALIZED(GST_PAD_PROBE_INFO_QUERY(info)) ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
-}
-
-// Hands a tee's buffer to the branch itself and tells the tee it went well:
-// whatever becomes of the branch (a format its muxer refuses, a flush), the
-// tee never passes the branch's flow result on to the writer's source.
-GstPadProbeReturn HandToBranch(GstPad* pad, GstPadProbeInfo* info, gpointer) {
-  const gst::PadRef peer = gst::PadRef::Adopt(gst_pad_get_peer(pad));
-  GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-  GST_PAD_PROBE_INFO_DATA(info) = nullptr;
-  if (peer) {
-    gst_pad_chain(peer.get(), buffer);
-  } else {
-    gst::BufferPtr dropped(buffer);
-  }
-  GST_PAD_PROBE_INFO_FLOW_RETURN(info) = GST_FLOW_OK;
-  return GST_PAD_PROBE_HANDLED;
 }
 
 // The sink's side of the branch, owned by its callbacks: it goes when the
