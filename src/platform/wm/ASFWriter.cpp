@@ -21,6 +21,7 @@
 #include "platform/wm/SavedFileOutput.h"
 #include "platform/wm/StallWatch.h"
 #include "platform/wm/StreamServer.h"
+#include "platform/wm/H264Stream.h"
 #include "platform/wm/WebmStream.h"
 #include "platform/wm/WebrtcOutput.h"
 #include "platform/wm/WmvEncoder.h"
@@ -118,6 +119,7 @@ struct TASFWriter::Impl {
   const std::shared_ptr<wm::WriterCounters> counters = std::make_shared<wm::WriterCounters>();
   wm::EncoderChains chains;
   wm::WebmStream webm;
+  wm::H264Stream h264;
   MediaResult built = hr::S_OK;
 
   // The HTTP server on Port, shared by the outputs that serve there.
@@ -341,6 +343,7 @@ MediaResult TASFWriter::Impl::Build() {
   built = chains.Build(GST_BIN(bin.get()), profile, counters);
   if (Succeeded(built)) {
     webm.Attach(GST_BIN(bin.get()), chains.RawVideoTee(), chains.RawAudioTee(), profile);
+    h264.Attach(GST_BIN(bin.get()), chains.RawVideoTee(), chains.RawAudioTee(), profile);
     wm::WriterTaps taps;
     taps.bin = GST_BIN(bin.get());
     taps.videoTee = chains.VideoTee();
@@ -349,6 +352,7 @@ MediaResult TASFWriter::Impl::Build() {
     taps.rawAudioTee = chains.RawAudioTee();
     taps.sharedTees = savedFile && server;
     taps.webm = &webm;
+    taps.h264 = &h264;
     taps.counters = counters;
     for (const auto& output : outputs) {
       built = output->Join(taps);
@@ -368,6 +372,7 @@ void TASFWriter::Impl::Clear() {
     output->Leave();
   }
   webm.Detach();
+  h264.Detach();
   chains.Clear(GST_BIN(bin.get()));
 }
 
@@ -429,6 +434,7 @@ void TASFWriter::Impl::Leave() {
   if (graph) RemoveFeed();
   DropOutputs();
   webm.Detach();
+  h264.Detach();
   // No more data arrives now, so the sink can close every connection.
   if (server) server->Stop();
   server.reset();

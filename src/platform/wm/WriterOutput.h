@@ -32,6 +32,7 @@
 
 namespace vantora::wm {
 
+class H264Stream;
 class WebmStream;
 
 // What a writer offers an output that joins it.
@@ -45,6 +46,7 @@ struct WriterTaps {
   // its own so one muxer waiting never holds another.
   bool sharedTees = false;
   WebmStream* webm = nullptr;        // the browser stream, encoded once for every output that takes it
+  H264Stream* h264 = nullptr;        // the H.264 + AAC stream for HLS and RTMP, encoded once likewise
   std::shared_ptr<WriterCounters> counters;  // muxing outputs count what they give out here
 };
 
