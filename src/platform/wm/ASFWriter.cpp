@@ -22,6 +22,7 @@
 #include "platform/wm/StallWatch.h"
 #include "platform/wm/StreamServer.h"
 #include "platform/wm/H264Stream.h"
+#include "platform/wm/HlsOutput.h"
 #include "platform/wm/WebmStream.h"
 #include "platform/wm/WebrtcOutput.h"
 #include "platform/wm/WmvEncoder.h"
@@ -327,6 +328,7 @@ void TASFWriter::Impl::MakeOutputs() {
     outputs.push_back(std::make_unique<wm::NetworkOutput>(server));
     outputs.push_back(std::make_unique<wm::BrowserOutput>(server));
     outputs.push_back(std::make_unique<wm::WebrtcOutput>(server, stunServer));
+    outputs.push_back(std::make_unique<wm::HlsOutput>(server));
   }
   if (relayTarget) {
     auto pushed = std::make_unique<wm::RelayOutput>(*relayTarget);

@@ -29,6 +29,7 @@
 #include "platform/ListenSocket.h"
 #include "platform/wm/AsfClientStart.h"
 #include "platform/wm/AsfLiveHeader.h"
+#include "platform/wm/HlsViewers.h"
 #include "platform/wm/HttpRequest.h"
 #include "platform/wm/WebmFeed.h"
 #include "platform/wm/WhepEndpoint.h"
@@ -78,6 +79,8 @@ const char kServerName[] = "Keldor-Vantora/1.91";
 // What browsers ask for besides "/".
 constexpr std::string_view kWebmPath = "/live.webm";
 constexpr std::string_view kViewersPath = "/viewers.json";
+constexpr std::string_view kHlsFolder = "/hls/";
+constexpr std::string_view kHlsPlaylist = "live.m3u8";
 
 enum class Phase { Request, Body, Streaming, Closing };
 enum class Kind { Plain, WmspPlay, Web };
@@ -128,6 +131,7 @@ struct Client {
   bool sessionReset = false;     // the session it named was unknown
   bool waitingForHeader = false;
   bool reserved = false;  // waits for the header on a client's place
+  bool waitingForSegment = false;  // an HLS playlist asked for before its first segment
   std::uint64_t whepTicket = 0;  // waits on a client's place for its WebRTC answer
   // Cuts the first packets until every stream has begun.
   std::optional<AsfClientStart> start;
@@ -210,6 +214,15 @@ std::string Document(const char* contentType, const std::string& body, bool head
   return StreamResponse(contentType, 0, false, body.size()) + (head ? std::string() : body);
 }
 
+// Fit for a cache in front: a segment never changes, the playlist is
+// fetched anew well within a segment.
+std::string HlsHead(const char* contentType, std::size_t length, bool immutable) {
+  return std::string("HTTP/1.0 200 OK\r\nServer: ") + kServerName + "\r\nContent-Type: " + contentType +
+         "\r\nContent-Length: " + std::to_string(length) + "\r\nCache-Control: " +
+         (immutable ? "public, max-age=31536000, immutable" : "max-age=0") +
+         "\r\nAccess-Control-Allow-Origin: *\r\nConnection: close\r\n\r\n";
+}
+
 // A WebRTC viewer as the connections list shows it; its media goes by the
 // writer's output, not by this server.
 struct WebrtcViewer {
@@ -267,6 +280,8 @@ struct StreamServer::Impl {
   std::unordered_map<std::uint32_t, Clock::time_point> sessions;
   WebmFeed webFeed;
   std::map<std::string, WebrtcViewer> webrtcViewers;  // by WHEP session
+  std::shared_ptr<HlsPlaylist> hls;
+  HlsViewers hlsViewers;
   std::uint64_t nextWhepTicket = 0;
   Clock::time_point acceptResumesAt;
 
@@ -298,6 +313,9 @@ struct StreamServer::Impl {
   // Answers a browser's page and count requests; true when it did.
   bool HandleBrowserRequest(Client& c);
   void HandleWhep(Client& c, WhepRoute route, std::string_view path);
+  // Answers an HLS player's request; true when it was one.
+  bool HandleHls(Client& c, std::string_view path);
+  void AnswerWaitingForSegment();
   void TakeWhep(std::vector<std::pair<std::uint64_t, WhepAnswer>>& answers, std::vector<std::string>& ends);
   void WaitForHeader(Client& c, bool play);
   void AnswerWaiting();
@@ -320,7 +338,7 @@ struct StreamServer::Impl {
 };
 
 int StreamServer::Impl::Streaming() const {
-  int n = static_cast<int>(webrtcViewers.size());
+  int n = static_cast<int>(webrtcViewers.size()) + hlsViewers.Count();
   for (const auto& c : clients)
     if (c->HoldsPlace() && !RepeatsViewer(*c)) ++n;
   return n;
@@ -555,6 +573,52 @@ void StreamServer::Impl::TakeWhep(std::vector<std::pair<std::uint64_t, WhepAnswe
   }
 }
 
+bool StreamServer::Impl::HandleHls(Client& c, std::string_view path) {
+  if (path.substr(0, kHlsFolder.size()) != kHlsFolder) return false;
+  const std::string_view name = path.substr(kHlsFolder.size());
+  const HttpRequest& r = c.request;
+  const bool head = r.method == "HEAD";
+  const std::string userAgent = r.Header("user-agent");
+  const auto now = Clock::now();
+  if (!hlsViewers.Known(c.address, userAgent) && Streaming() >= maxClients) {
+    Finish(c, StatusResponse(503, "Server Too Busy"));
+    return true;
+  }
+  if (name == kHlsPlaylist) {
+    hls->Fetched();
+    if (hls->Empty()) {
+      // Answered with the first segment, or at the request deadline.
+      hlsViewers.Fetched(c.address, c.peer, userAgent, 0, now);
+      c.waitingForSegment = true;
+      c.phase = Phase::Body;
+      return true;
+    }
+    const std::string text = hls->Text();
+    hlsViewers.Fetched(c.address, c.peer, userAgent, text.size(), now);
+    Finish(c, HlsHead("application/vnd.apple.mpegurl", text.size(), false) + (head ? std::string() : text));
+    return true;
+  }
+  const Bytes segment = hls->Segment(name);
+  if (!segment) {
+    Finish(c, StatusResponse(404, "Not Found"));
+    return true;
+  }
+  hls->Fetched();
+  hlsViewers.Fetched(c.address, c.peer, userAgent, segment->size(), now);
+  Finish(c, HlsHead("video/mp2t", segment->size(), true));
+  if (!head) Queue(c, {}, segment);
+  return true;
+}
+
+void StreamServer::Impl::AnswerWaitingForSegment() {
+  if (hls->Empty()) return;
+  for (auto& c : clients)
+    if (c->fd >= 0 && c->waitingForSegment) {
+      c->waitingForSegment = false;
+      HandleRequest(*c);
+    }
+}
+
 void StreamServer::Impl::HandleRequest(Client& c) {
   const HttpRequest& r = c.request;
   const bool wmsp = r.IsWmspClient();
@@ -567,6 +631,8 @@ void StreamServer::Impl::HandleRequest(Client& c) {
     }
   }
   if (r.method == "GET" || r.method == "HEAD") {
+    const std::string_view path = std::string_view(r.target).substr(0, r.target.find('?'));
+    if (!wmsp && HandleHls(c, path)) return;
     if (!wmsp && HandleBrowserRequest(c)) return;
     const bool play = !wmsp || r.WantsPlay();
     if (play && Streaming() >= maxClients) {
@@ -828,6 +894,7 @@ int StreamServer::Impl::WebViewers() const {
 void StreamServer::Impl::Disconnect(const std::string& address) {
   for (auto& c : clients)
     if (c->fd >= 0 && c->peer == address) CloseFd(c->fd);
+  hlsViewers.Forget(address);
   // A WebRTC viewer ends as its own DELETE would end it.
   for (auto it = webrtcViewers.begin(); it != webrtcViewers.end();) {
     if (it->second.peer != address) {
@@ -949,7 +1016,9 @@ void StreamServer::Impl::Run() {
       if (c.fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) Read(c);
     }
     TakeInbox();
+    AnswerWaitingForSegment();
     const auto now = Clock::now();
+    hlsViewers.Expire(now);
     for (auto& c : clients) {
       if (c->fd < 0) continue;
       if (!c->SentRequestLine() && now - c->acceptedAt > kRequestLineDeadline) {
@@ -964,7 +1033,7 @@ void StreamServer::Impl::Run() {
       if (c->Waiting() && now - c->acceptedAt > kRequestDeadline) {
         if (c->whepTicket)
           Finish(*c, WhepStatus(503, "No answer in time.", kServerName));
-        else if (c->waitingForHeader)
+        else if (c->waitingForHeader || c->waitingForSegment)
           Finish(*c, StatusResponse(503, "Service Unavailable"));
         else
           CloseFd(c->fd);
@@ -1006,11 +1075,13 @@ void StreamServer::Impl::PublishClients(Clock::time_point now, bool countChanged
                     c->connectedSinceMs, c->sent});
   }
   for (const auto& [session, v] : webrtcViewers) list.push_back({v.peer, "WebRTC", v.userAgent, v.connectedSinceMs, 0});
+  hlsViewers.List(list);
   std::lock_guard lock(snapshotMutex);
   snapshot = std::move(list);
 }
 
-StreamServer::StreamServer() : webDemand_(std::make_shared<WebDemand>()), whep_(std::make_shared<Whep>()) {}
+StreamServer::StreamServer()
+    : webDemand_(std::make_shared<WebDemand>()), whep_(std::make_shared<Whep>()), hls_(std::make_shared<HlsPlaylist>()) {}
 
 StreamServer::~StreamServer() { Stop(); }
 
@@ -1035,14 +1106,18 @@ MediaResult StreamServer::Start(int port, int maxClients) {
   impl->port = port;
   impl->webDemand = webDemand_;
   impl->whep = whep_;
+  impl->hls = hls_;
   Impl* raw = impl.get();
   impl->thread = std::thread([raw] { raw->Run(); });
   impl_ = std::move(impl);
+  // A new segment answers the players waiting for the first one.
+  hls_->SetAddedHandler([this] { Wake(); });
   return hr::S_OK;
 }
 
 void StreamServer::Stop() {
   if (!impl_) return;
+  hls_->SetAddedHandler(nullptr);
   impl_->stopping = true;
   const std::uint64_t one = 1;
   [[maybe_unused]] const ssize_t n = ::write(impl_->wakeFd, &one, sizeof one);

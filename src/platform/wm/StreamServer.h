@@ -10,6 +10,7 @@
 #include "platform/Result.h"
 #include "platform/wm/AsfParse.h"
 #include "platform/wm/BrowserPage.h"
+#include "platform/wm/HlsPlaylist.h"
 #include "platform/wm/StreamClientInfo.h"
 #include "platform/wm/WhepEndpoint.h"
 
@@ -20,7 +21,8 @@ namespace vantora::wm {
 // at most `maxClients` at a time. Browsers asking for "/" get a page of
 // their own that plays the live WebM stream of "/live.webm"; its viewers
 // count toward the same limit, and so do WebRTC viewers, whose WHEP
-// requests on "/whep" the server hands to a handler. All socket work runs
+// requests on "/whep" the server hands to a handler, and HLS players of
+// "/hls/live.m3u8". All socket work runs
 // on its own thread; the writer's streaming thread only hands over shared
 // packets.
 class StreamServer {
@@ -79,6 +81,9 @@ class StreamServer {
   // A WebRTC viewer its output ended (the browser went away).
   void EndWebrtcViewer(std::string session);
 
+  // The HLS stream served under "/hls/", for as long as this server lives.
+  std::shared_ptr<HlsPlaylist> Hls() const { return hls_; }
+
  private:
   struct Impl;
   // Shared with the server thread, which tells it under its lock.
@@ -95,6 +100,7 @@ class StreamServer {
   void Wake();
   std::shared_ptr<WebDemand> webDemand_;
   std::shared_ptr<Whep> whep_;
+  const std::shared_ptr<HlsPlaylist> hls_;
   std::unique_ptr<Impl> impl_;
 };
 
