@@ -5,29 +5,39 @@ namespace {
 
 // Plays over WebRTC (WHEP on /whep) when the browser and the network allow
 // it, under a second behind, and otherwise the WebM stream of /live.webm,
-// saying which. The WebM video starts muted on its own as soon as it can
-// play (the autoplay attribute waits for a readiness a live stream reaches
-// seconds late), keeps near the live edge, and reconnects after a lost
-// stream. "?webm" in the page's address asks for the WebM stream alone.
+// or HLS (/hls/live.m3u8) where the browser plays HLS itself but not WebM
+// (phones), saying which. The video starts muted on its own as soon as it
+// can play (the autoplay attribute waits for a readiness a live stream
+// reaches seconds late), a WebM stream keeps near the live edge, and a lost
+// stream reconnects. "?webm" or "?hls" in the page's address asks for that
+// stream alone.
 constexpr std::string_view kScript = R"JS(
 const video = document.getElementById('video');
 const unmute = document.getElementById('unmute');
 const viewers = document.getElementById('viewers');
 const notice = document.getElementById('notice');
 const via = document.getElementById('via');
+const query = new URLSearchParams(location.search);
 let peer = null;
 let session = null;
-function connect() { video.src = '/live.webm?' + Date.now(); video.play().catch(() => {}); }
+let hls = false;
+function connect() {
+  video.src = hls ? '/hls/live.m3u8' : '/live.webm?' + Date.now();
+  video.play().catch(() => {});
+}
 function endSession() {
   if (session) fetch(session, {method: 'DELETE', keepalive: true}).catch(() => {});
   session = null;
   if (peer) peer.close();
   peer = null;
 }
-function useWebm() {
+function useHttp() {
   endSession();
   video.srcObject = null;
-  via.textContent = 'Playing the WebM stream over HTTP.';
+  const hlsPlays = video.canPlayType('application/vnd.apple.mpegurl') !== '';
+  const webmPlays = video.canPlayType('video/webm; codecs="vp8, opus"') !== '';
+  hls = query.has('hls') || (hlsPlays && !webmPlays && !query.has('webm'));
+  via.textContent = hls ? 'Playing the HLS stream.' : 'Playing the WebM stream over HTTP.';
   connect();
 }
 function until(test, ms) {
@@ -57,7 +67,7 @@ function gathered(pc) {
   });
 }
 async function useWebrtc() {
-  if (!window.RTCPeerConnection || new URLSearchParams(location.search).has('webm')) throw new Error('off');
+  if (!window.RTCPeerConnection || query.has('webm') || query.has('hls')) throw new Error('off');
   peer = new RTCPeerConnection();
   const pc = peer;
   const stream = new MediaStream();
@@ -80,7 +90,7 @@ async function useWebrtc() {
   via.textContent = 'Playing over WebRTC.';
   video.play().catch(() => {});
   pc.onconnectionstatechange = () => {
-    if (pc.connectionState === 'failed' || pc.connectionState === 'closed') useWebm();
+    if (pc.connectionState === 'failed' || pc.connectionState === 'closed') useHttp();
   };
 }
 video.muted = true;
@@ -99,13 +109,13 @@ unmute.addEventListener('click', () => {
 });
 setInterval(() => {
   const b = video.buffered;
-  if (video.srcObject || !b.length || video.paused) return;
+  if (video.srcObject || hls || !b.length || video.paused) return;
   const behind = b.end(b.length - 1) - video.currentTime;
   if (behind > 3) video.currentTime = b.end(b.length - 1) - 0.5;
   else video.playbackRate = behind > 1 ? 1.1 : 1.0;
 }, 1000);
 window.addEventListener('pagehide', endSession);
-useWebrtc().catch(useWebm);
+useWebrtc().catch(useHttp);
 )JS";
 
 constexpr std::string_view kCountScript = R"JS(
@@ -160,6 +170,7 @@ std::string BrowserPageHtml(const BrowserPageText& text, std::string_view host, 
   }
   body += "<p id=\"condition\"></p>\n<p>Viewers: <span id=\"viewers\">-</span></p>\n"
           "<p>Media players: <code>http://" + where + "/</code> or <code>mms://" + where + "/</code></p>\n"
+          "<p>Phones and HLS players: <code>http://" + where + "/hls/live.m3u8</code></p>\n"
           "<script>" + std::string(kCountScript) + "</script>\n";
   if (!full) body += "<script>" + std::string(kScript) + "</script>\n";
   body += "</body></html>\n";

@@ -48,9 +48,9 @@ void HlsPlaylist::Break() {
   broken_ = true;
 }
 
-bool HlsPlaylist::Empty() const {
+bool HlsPlaylist::Playable() const {
   std::lock_guard lock(mutex_);
-  return kept_.empty();
+  return kept_.size() >= kPlayable;
 }
 
 std::string HlsPlaylist::Text() const {

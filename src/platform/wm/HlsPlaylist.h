@@ -23,6 +23,9 @@ namespace vantora::wm {
 class HlsPlaylist {
  public:
   static constexpr std::size_t kWindow = 6;
+  // Players start three segments from the live end; a playlist with fewer
+  // is refused by some (Chromium's own player).
+  static constexpr std::size_t kPlayable = 3;
 
   HlsPlaylist();
   HlsPlaylist(std::uint64_t firstSequence, std::string run);
@@ -31,7 +34,8 @@ class HlsPlaylist {
   // The next segment does not continue the one before (a new encoding).
   void Break();
 
-  bool Empty() const;
+  // Holds enough segments for a player to start.
+  bool Playable() const;
   std::string Text() const;
   // The segment named `name` ("<run>-<sequence>.ts"), kept a little past
   // the window for a player that read the playlist just before it moved.

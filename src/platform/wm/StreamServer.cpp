@@ -131,7 +131,7 @@ struct Client {
   bool sessionReset = false;     // the session it named was unknown
   bool waitingForHeader = false;
   bool reserved = false;  // waits for the header on a client's place
-  bool waitingForSegment = false;  // an HLS playlist asked for before its first segment
+  bool waitingForSegment = false;  // an HLS playlist asked for before it has segments to start with
   std::uint64_t whepTicket = 0;  // waits on a client's place for its WebRTC answer
   // Cuts the first packets until every stream has begun.
   std::optional<AsfClientStart> start;
@@ -586,8 +586,8 @@ bool StreamServer::Impl::HandleHls(Client& c, std::string_view path) {
   }
   if (name == kHlsPlaylist) {
     hls->Fetched();
-    if (hls->Empty()) {
-      // Answered with the first segment, or at the request deadline.
+    if (!hls->Playable()) {
+      // Answered once there are segments to start with, or at the request deadline.
       hlsViewers.Fetched(c.address, c.peer, userAgent, 0, now);
       c.waitingForSegment = true;
       c.phase = Phase::Body;
@@ -611,7 +611,7 @@ bool StreamServer::Impl::HandleHls(Client& c, std::string_view path) {
 }
 
 void StreamServer::Impl::AnswerWaitingForSegment() {
-  if (hls->Empty()) return;
+  if (!hls->Playable()) return;
   for (auto& c : clients)
     if (c->fd >= 0 && c->waitingForSegment) {
       c->waitingForSegment = false;
