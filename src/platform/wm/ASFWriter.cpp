@@ -18,6 +18,7 @@
 #include "platform/wm/EncoderChains.h"
 #include "platform/wm/NetworkOutput.h"
 #include "platform/wm/RelayOutput.h"
+#include "platform/wm/RtmpOutput.h"
 #include "platform/wm/SavedFileOutput.h"
 #include "platform/wm/StallWatch.h"
 #include "platform/wm/StreamServer.h"
@@ -105,6 +106,8 @@ struct TASFWriter::Impl {
   wm::AsfContentDescription texts;
   // While set, the browser stream runs for the relay whoever watches.
   std::optional<relay::IcecastTarget> relayTarget;
+  // While set, the H.264 stream runs for the push whoever watches.
+  std::optional<wm::RtmpTarget> rtmpTarget;
   std::string stunServer;  // for WebRTC viewers outside the LAN; empty: none
   wm::BroadcastCondition condition = wm::BroadcastCondition::On;
 
@@ -130,6 +133,7 @@ struct TASFWriter::Impl {
   std::vector<std::unique_ptr<wm::WriterOutput>> outputs;
   wm::SavedFileOutput* savedFile = nullptr;
   wm::RelayOutput* relay = nullptr;
+  wm::RtmpOutput* rtmp = nullptr;
   QString savingStopped;
 
   wm::StallWatch stall;
@@ -254,6 +258,12 @@ MediaResult TASFWriter::GetClientCount(int& count) const {
 
 void TASFWriter::SetRelay(std::optional<relay::IcecastTarget> target) { d_->relayTarget = std::move(target); }
 
+void TASFWriter::SetRtmpPush(std::optional<wm::RtmpTarget> target) { d_->rtmpTarget = std::move(target); }
+
+std::optional<wm::RtmpStatus> TASFWriter::GetRtmpStatus() const {
+  return d_->rtmp ? std::optional(d_->rtmp->Status()) : std::nullopt;
+}
+
 void TASFWriter::SetStunServer(std::string server) { d_->stunServer = std::move(server); }
 
 std::optional<relay::RelayStatus> TASFWriter::GetRelayStatus() const {
@@ -335,6 +345,11 @@ void TASFWriter::Impl::MakeOutputs() {
     relay = pushed.get();
     outputs.push_back(std::move(pushed));
   }
+  if (rtmpTarget) {
+    auto pushed = std::make_unique<wm::RtmpOutput>(*rtmpTarget);
+    rtmp = pushed.get();
+    outputs.push_back(std::move(pushed));
+  }
 }
 
 MediaResult TASFWriter::Impl::Build() {
@@ -388,6 +403,7 @@ void TASFWriter::Impl::DropOutputs() {
   while (!outputs.empty()) DropOutput(outputs.back().get());
   savedFile = nullptr;
   relay = nullptr;
+  rtmp = nullptr;
 }
 
 bool TASFWriter::Impl::Delivering() const {

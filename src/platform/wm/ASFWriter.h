@@ -11,6 +11,7 @@
 #include "platform/Result.h"
 #include "platform/relay/IcecastRelay.h"
 #include "platform/wm/BrowserPage.h"
+#include "platform/wm/RtmpTarget.h"
 #include "platform/wm/SplitRule.h"
 #include "platform/wm/StreamClientInfo.h"
 #include "platform/wm/WMProfile.h"
@@ -44,7 +45,8 @@ struct WriterHealth {
 // profile says and deliver the result through its outputs: sink 0 is the
 // saved file, the network sink serves HTTP on Port to at most MaxUsers
 // clients when both are non-zero, browsers on that port get the WebM stream
-// while they watch, and a relay pushes that stream to an Icecast mount.
+// while they watch, a relay pushes that stream to an Icecast mount, and an
+// RTMP push sends the H.264 + AAC stream to an RTMP server.
 //
 // Inside, the writer is an encoding pipeline (feed, encoder chains, tees,
 // health counters) plus outputs that join it, each one class implementing
@@ -122,6 +124,11 @@ class TASFWriter {
   void SetRelay(std::optional<relay::IcecastTarget> target);
   // The relay's state while one runs.
   std::optional<relay::RelayStatus> GetRelayStatus() const;
+  // Pushes the H.264 + AAC stream over RTMP while the writer is in a graph
+  // (nothing: no push). Takes effect at the next join.
+  void SetRtmpPush(std::optional<wm::RtmpTarget> target);
+  // The push's state while one is set.
+  std::optional<wm::RtmpStatus> GetRtmpStatus() const;
   // The STUN server ("stun://host:port"; empty: none) WebRTC viewers
   // outside the LAN need. Takes effect at the next join.
   void SetStunServer(std::string server);
