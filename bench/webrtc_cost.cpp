@@ -12,7 +12,6 @@
 // Usage: bench_webrtc_cost [SECONDS_PER_FIGURE, default 20]
 
 #include <gst/gst.h>
-#include <gst/video/video.h>
 #include <sys/resource.h>
 
 #include <QCoreApplication>
@@ -21,6 +20,7 @@
 
 #include <cstdio>
 
+#include "TimeCode.h"
 #include "platform/GstHandles.h"
 #include "platform/wm/ASFWriter.h"
 #include "platform/wm/WriterBin.h"
@@ -47,37 +47,6 @@ double CpuPercent(int seconds) {
   return (CpuSeconds() - before) * 100.0 / seconds;
 }
 
-// Draws the wall clock's milliseconds (modulo 2^32) into the top band of
-// each picture as it leaves the source: 32 blocks across, white for a one.
-GstPadProbeReturn Stamp(GstPad* pad, GstPadProbeInfo* info, gpointer) {
-  GstVideoInfo video;
-  const gst::CapsPtr caps(gst_pad_get_current_caps(pad));
-  if (!caps || !gst_video_info_from_caps(&video, caps.get())) return GST_PAD_PROBE_OK;
-  GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
-  GST_PAD_PROBE_INFO_DATA(info) = buffer;
-  const auto code = static_cast<std::uint32_t>(g_get_real_time() / 1000);
-  GstVideoFrame frame;
-  if (!gst_video_frame_map(&frame, &video, buffer, GST_MAP_WRITE)) return GST_PAD_PROBE_OK;
-  const bool yuv = GST_VIDEO_INFO_IS_YUV(&video);
-  for (guint c = 0; c < GST_VIDEO_INFO_N_COMPONENTS(&video); ++c) {
-    if (GST_VIDEO_FORMAT_INFO_DEPTH(video.finfo, c) != 8) continue;
-    auto* data = static_cast<guint8*>(GST_VIDEO_FRAME_COMP_DATA(&frame, c));
-    const int stride = GST_VIDEO_FRAME_COMP_STRIDE(&frame, c);
-    const int step = GST_VIDEO_FRAME_COMP_PSTRIDE(&frame, c);
-    const int width = GST_VIDEO_FRAME_COMP_WIDTH(&frame, c);
-    const int band = GST_VIDEO_FRAME_COMP_HEIGHT(&frame, c) * 16 / 100;
-    const bool colour = yuv && (c == 1 || c == 2);
-    const bool alpha = c == 3;
-    for (int y = 0; y < band; ++y)
-      for (int x = 0; x < width; ++x) {
-        const bool one = (code >> (31 - x * 32 / width)) & 1;
-        data[y * stride + x * step] = colour ? 128 : alpha ? 255 : one ? (yuv ? 235 : 255) : (yuv ? 16 : 0);
-      }
-  }
-  gst_video_frame_unmap(&frame);
-  return GST_PAD_PROBE_OK;
-}
-
 // The writer of the tests, its picture black but for the time code.
 class StampedWriter {
  public:
@@ -95,8 +64,8 @@ class StampedWriter {
       auto* source = GST_ELEMENT(g_value_get_object(&item));
       if (g_str_equal(GST_OBJECT_NAME(gst_element_get_factory(source)), "videotestsrc")) {
         gst::PadRef out = gst::PadRef::Adopt(gst_element_get_static_pad(source, "src"));
-        gst_pad_add_probe(out.get(), GST_PAD_PROBE_TYPE_BUFFER, Stamp, nullptr, nullptr);
-        // Eight bits per sample, which Stamp draws in.
+        gst_pad_add_probe(out.get(), GST_PAD_PROBE_TYPE_BUFFER, bench::StampTimeCode, nullptr, nullptr);
+        // Eight bits per sample, which the time code is drawn in.
         gst::PadRef filterIn = gst::PadRef::Adopt(gst_pad_get_peer(out.get()));
         gst::ElementRef filter = gst::ElementRef::Adopt(filterIn ? gst_pad_get_parent_element(filterIn.get()) : nullptr);
         const gst::CapsPtr i420(gst_caps_from_string("video/x-raw,format=I420,width=320,height=240,framerate=25/1"));

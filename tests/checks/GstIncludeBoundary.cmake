@@ -21,7 +21,7 @@ endif()
 set(platform_sources
   "^${SOURCE_DIR}/src/platform/"
   "^${SOURCE_DIR}/tests/platform/"
-  "^${SOURCE_DIR}/bench/(graph_bench|wm_bench|webrtc_cost)\\.cpp$")
+  "^${SOURCE_DIR}/bench/(graph_bench|wm_bench|webrtc_cost|capture_latency)\\.cpp$")
 
 set(checked 0)
 set(offenders "")
