@@ -109,6 +109,8 @@ unmute.addEventListener('click', () => {
 });
 setInterval(() => {
   const b = video.buffered;
+  // Chromium's own HLS player offers nothing seekable in a live stream: it
+  // keeps the distance it started at.
   if (video.srcObject || hls || !b.length || video.paused) return;
   const behind = b.end(b.length - 1) - video.currentTime;
   if (behind > 3) video.currentTime = b.end(b.length - 1) - 0.5;
