@@ -38,7 +38,9 @@ void ConnectionsWindow::Refresh() {
   list_->clear();
   for (const SourceViewers& source : sources) {
     auto* sourceItem = new QTreeWidgetItem(list_);
-    const QString relay = source.relay.isEmpty() ? QString() : QStringLiteral("; ") + source.relay;
+    QString relay;
+    for (const QString& push : {source.relay, source.rtmp})
+      if (!push.isEmpty()) relay += QStringLiteral("; ") + push;
     sourceItem->setText(0, QStringLiteral("Media Source %1 (%2 connected%3)")
                                .arg(source.sourceNumber)
                                .arg(source.clients.size())

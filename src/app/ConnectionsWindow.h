@@ -17,6 +17,7 @@ struct SourceViewers {
   int sourceNumber = 0;
   std::vector<wm::StreamClientInfo> clients;
   QString relay;  // the relay's state; empty without one
+  QString rtmp;   // the RTMP push's state; empty without one
 };
 
 // "Connections": who is watching, per source: each player's address,

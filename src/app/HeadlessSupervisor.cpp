@@ -120,6 +120,7 @@ void HeadlessSupervisor::PrintAddresses(int n) {
   if (!schemeNoted_) say_(QStringLiteral("  (Windows Media Player also accepts mms://%1:%2/)").arg(host).arg(port));
   schemeNoted_ = true;
   if (const std::optional<QString> relay = source.RelayAddress()) say_(QStringLiteral("  relayed to Icecast: ") + *relay);
+  if (const std::optional<QString> rtmp = source.RtmpAddress()) say_(QStringLiteral("  pushed over RTMP to: ") + *rtmp);
 }
 
 }  // namespace vantora

@@ -29,4 +29,10 @@ std::optional<QString> SupervisedCore::RelayAddress() const {
   return QStringLiteral("http://%1:%2%3").arg(relay.server).arg(relay.port).arg(relay.mount);
 }
 
+std::optional<QString> SupervisedCore::RtmpAddress() const {
+  const RtmpSettings& rtmp = core_.Settings().rtmp;
+  if (!rtmp.enabled) return std::nullopt;
+  return RtmpServerAddress(rtmp);
+}
+
 }  // namespace vantora

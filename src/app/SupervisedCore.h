@@ -19,6 +19,7 @@ class SupervisedCore final : public SupervisedSource {
   int ClientLimit() const override;
   bool FileIsGone() const override;
   std::optional<QString> RelayAddress() const override;
+  std::optional<QString> RtmpAddress() const override;
 
  private:
   SourceCore& core_;

@@ -24,6 +24,8 @@ class SupervisedSource {
   virtual bool FileIsGone() const = 0;
   // "http://server:port/mount" while the broadcast is relayed to Icecast.
   virtual std::optional<QString> RelayAddress() const = 0;
+  // "rtmp://server:port/app" (never the key) while it is pushed over RTMP.
+  virtual std::optional<QString> RtmpAddress() const = 0;
 };
 
 }  // namespace vantora

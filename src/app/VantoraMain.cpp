@@ -230,7 +230,8 @@ void TVantora_Main::ShowConnections() {
           std::vector<SourceViewers> sources;
           for (int n = 1; n <= keys::MaxMediaSources; ++n)
             if (SessionSource* source = session_.Source(n))
-              sources.push_back({n, source->Clients(), source->RelayStateText()});
+              sources.push_back({n, source->Clients(), source->RelayStateText(),
+                                 source->Core() ? source->Core()->RtmpStateText() : QString()});
           return sources;
         },
         this);

@@ -5,6 +5,7 @@
 #include <QStorageInfo>
 
 #include "broadcast/RelaySettings.h"
+#include "broadcast/RtmpSettings.h"
 #include "broadcast/WMProfileBuilder.h"
 #include "broadcast/WriterSetup.h"
 #include "platform/graph/GraphUtils.h"
@@ -50,8 +51,8 @@ void WarnIfLittleRoom(const QString& folder, const broadcast_settings& settings,
 }  // namespace
 
 void PrepareASFWriter(std::unique_ptr<TASFWriter>& writer, const broadcast_settings& settings,
-                      const RelaySettings& relay, const QString& stunServer, int filenameMode, int sourceNumber,
-                      UserPrompts* prompts) {
+                      const RelaySettings& relay, const RtmpSettings& rtmp, const QString& stunServer,
+                      int filenameMode, int sourceNumber, UserPrompts* prompts) {
   WriteLog(QStringLiteral("Inf - Loading broadcast settings."));
   if (!writer) {
     try {
@@ -77,6 +78,9 @@ void PrepareASFWriter(std::unique_ptr<TASFWriter>& writer, const broadcast_setti
   SetUpASFWriter(*writer, settings, file);
   writer->SetRelay(relay.enabled ? std::optional(RelayTargetOf(relay, settings.Title, settings.Description))
                                  : std::nullopt);
+  // A push set up wrong is said by the writer's output and shown as such;
+  // the broadcast goes on without it.
+  writer->SetRtmpPush(rtmp.enabled ? std::optional(RtmpTargetOf(rtmp)) : std::nullopt);
   writer->SetStunServer(stunServer.toStdString());
 }
 

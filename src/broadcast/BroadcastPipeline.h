@@ -14,6 +14,7 @@ namespace vantora {
 class CaptureGraphBuilder;
 class Graph;
 struct RelaySettings;
+struct RtmpSettings;
 class TASFWriter;
 class UserPrompts;
 
@@ -25,11 +26,11 @@ QString ExcludeBackslash(const QString& path);
 
 // Makes sure `writer` exists and sets it up for the settings: port, client
 // limit, the saved file's name in the naming mode (or a temporary name when
-// nothing is saved), the placeholder profile of the stream type, the relay
-// and the STUN server of its WebRTC viewers (empty: none).
+// nothing is saved), the placeholder profile of the stream type, the relay,
+// the RTMP push and the STUN server of its WebRTC viewers (empty: none).
 void PrepareASFWriter(std::unique_ptr<TASFWriter>& writer, const broadcast_settings& settings,
-                      const RelaySettings& relay, const QString& stunServer, int filenameMode, int sourceNumber,
-                      UserPrompts* prompts);
+                      const RelaySettings& relay, const RtmpSettings& rtmp, const QString& stunServer,
+                      int filenameMode, int sourceNumber, UserPrompts* prompts);
 
 // What joining a writer to a source's graph works on.
 struct BroadcastJoin {

@@ -115,6 +115,12 @@ inline constexpr Key RelayMount{"\\Relay\\Mount"};
 inline constexpr Key RelayUser{"\\Relay\\User"};
 inline constexpr Key RelayPassword{"\\Relay\\Password"};
 inline constexpr Key RelayPublic{"\\Relay\\Public"};
+// Per-source: the push of the H.264 stream to an RTMP server. The stream
+// key is a secret like the relay's password: below the source's secrets
+// key, never below "Session", never in session files.
+inline constexpr Key RtmpEnabled{"\\Rtmp\\Enabled"};
+inline constexpr Key RtmpServer{"\\Rtmp\\Server"};
+inline constexpr Key RtmpStreamKey{"\\Rtmp\\StreamKey"};
 // Per-source: the STUN server WebRTC viewers outside the LAN need.
 inline constexpr Key WebrtcStunServer{"\\WebRTC\\StunServer"};
 // Per-source: the folder "BroadcastSettings". Readers and writers append the

@@ -12,7 +12,8 @@
 namespace vantora {
 namespace {
 
-// The store holds secrets (a relay's password): only its owner may read it.
+// The store holds secrets (a relay's password, an RTMP stream key): only its
+// owner may read it.
 // The journal files the database makes take the database file's mode.
 void RestrictToOwner(const QString& filePath) {
   for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {

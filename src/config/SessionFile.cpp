@@ -15,7 +15,15 @@ const QString kDword = QStringLiteral("_DWORD");
 // Secrets live outside "Session" (keys::SecretsKey) and never travel in a
 // session file, which may be mailed around: a password that an older
 // version left below "Session" is not exported, nor one typed into a file.
-bool IsSecret(const QString& path) { return path.endsWith(keys::RelayPassword, Qt::CaseInsensitive); }
+// Also a value below one of them: that is where the secrets' own folder
+// keeps one per account.
+bool IsSecret(const QString& path) {
+  for (const QString name : {QString(keys::RelayPassword), QString(keys::RtmpStreamKey)}) {
+    if (path.endsWith(name, Qt::CaseInsensitive) || path.contains(name + QLatin1Char('\\'), Qt::CaseInsensitive))
+      return true;
+  }
+  return false;
+}
 
 // Leaves the session-file store idle (no file, read-only) however the
 // operation ended.

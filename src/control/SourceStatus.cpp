@@ -48,6 +48,7 @@ SourceStatus DescribeSource(int number, SessionSource& source, const SourceMeter
     s.state = StateName(core->Shown());
     s.port = settings.broadcast.BrodcastPort;
     s.clientLimit = settings.broadcast.MaxClients;
+    s.rtmp = core->RtmpStateText();
     const WriterHealth health = core->Health();
     s.savedPart = health.savedFile;
     s.savingStopped = health.savingStopped;
@@ -77,6 +78,7 @@ QJsonObject StatusJson(const SourceStatus& s) {
       {QStringLiteral("savedPart"), s.savedPart},
       {QStringLiteral("savingStopped"), s.savingStopped},
       {QStringLiteral("relay"), s.relay},
+      {QStringLiteral("rtmp"), s.rtmp},
   };
 }
 

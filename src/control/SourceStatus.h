@@ -34,6 +34,7 @@ struct SourceStatus {
   QString savedPart;       // the file being saved now; empty: none
   QString savingStopped;   // why saving stopped while the stream went on
   QString relay;           // the relay's state in words; empty: none runs
+  QString rtmp;            // the RTMP push's state in words; empty: none is set
   std::vector<wm::StreamClientInfo> clients;
 };
 

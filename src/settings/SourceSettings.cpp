@@ -3,6 +3,7 @@
 #include "settings/BroadcastSettingsStore.h"
 #include "settings/MediaFile.h"
 #include "settings/RelaySettingsStore.h"
+#include "settings/RtmpSettingsStore.h"
 #include "settings/StunServer.h"
 
 namespace vantora {
@@ -10,6 +11,7 @@ namespace vantora {
 void ReadSourceSettings(const ConfigStore& store, int sourceNumber, SourceSettings& into) {
   into.device = ReadCaptureDeviceSettings(store, sourceNumber);
   into.relay = ReadRelaySettings(store, sourceNumber);
+  into.rtmp = ReadRtmpSettings(store, sourceNumber);
   into.fileNaming = ReadFileNaming(store, sourceNumber);
   into.mediaFile = ReadMediaFile(store, sourceNumber);
   into.stunServer = ReadStunServer(store, sourceNumber);

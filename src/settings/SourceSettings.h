@@ -2,6 +2,7 @@
 
 #include "broadcast/BroadcastSettings.h"
 #include "broadcast/RelaySettings.h"
+#include "broadcast/RtmpSettings.h"
 #include "settings/CaptureDeviceSettings.h"
 #include "settings/FileNaming.h"
 
@@ -16,6 +17,7 @@ struct SourceSettings {
   CaptureDeviceSettings device;
   broadcast_settings broadcast;
   RelaySettings relay;
+  RtmpSettings rtmp;
   FileNaming fileNaming;
   QString mediaFile;  // a media-file source's file
   QString stunServer;  // for WebRTC viewers outside the LAN; empty: none

@@ -83,8 +83,8 @@ std::optional<BroadcastFailure> SourceCore::StartCaptureBroadcast() {
                  QStringLiteral("its broadcast settings cannot be read (%1)").arg(*unreadable)});
   }
   record.BroadcastSettings = settings_.broadcast;
-  PrepareASFWriter(record.AsfWriter, record.BroadcastSettings, settings_.relay, settings_.stunServer,
-                   settings_.fileNaming.mode, sourceNumber_, &prompts_);
+  PrepareASFWriter(record.AsfWriter, record.BroadcastSettings, settings_.relay, settings_.rtmp,
+                   settings_.stunServer, settings_.fileNaming.mode, sourceNumber_, &prompts_);
   if (!record.AsfWriter) {
     WriteLog(QStringLiteral("Err - Failed broadcast start."));
     record.BroadcastPrepared = false;

@@ -6,6 +6,7 @@
 
 #include "broadcast/BroadcastPipeline.h"
 #include "broadcast/PortFailureText.h"
+#include "broadcast/RtmpSettings.h"
 #include "broadcast/WriterSetup.h"
 #include "common/Log.h"
 #include "common/UserPrompts.h"
@@ -48,13 +49,18 @@ SourceCore::SourceCore(ConfigStore& store, UserPrompts& prompts, int sourceNumbe
   connect(&positionTimer_, &QTimer::timeout, this, [this] {
     if (mediaFile_) mediaFile_->Timer1Timer();
   });
-  // The relay runs on a thread of its own; its state is read from here.
+  // The relay runs on a thread of its own; its state and the RTMP push's
+  // are read from here.
   relayTimer_.setInterval(1000);
   connect(&relayTimer_, &QTimer::timeout, this, [this] {
-    const QString text = RelayStateText();
-    if (text == relayText_) return;
-    relayText_ = text;
-    emit relayStateChanged(text);
+    if (const QString text = RelayStateText(); text != relayText_) {
+      relayText_ = text;
+      emit relayStateChanged(text);
+    }
+    if (const QString text = RtmpStateText(); text != rtmpText_) {
+      rtmpText_ = text;
+      emit rtmpStateChanged(text);
+    }
   });
   relayTimer_.start();
   watchdog_.setInterval(1000);
@@ -277,8 +283,8 @@ std::optional<BroadcastFailure> SourceCore::StartMediaFileBroadcast() {
     return failure;
   }
   mediaFile_->CreateGraphMediaFile();
-  PrepareASFWriter(record.AsfWriter, record.BroadcastSettings, settings_.relay, settings_.stunServer,
-                   settings_.fileNaming.mode, sourceNumber_, &prompts_);
+  PrepareASFWriter(record.AsfWriter, record.BroadcastSettings, settings_.relay, settings_.rtmp,
+                   settings_.stunServer, settings_.fileNaming.mode, sourceNumber_, &prompts_);
   if (!record.AsfWriter) {
     WriteLog(QStringLiteral("Err - Failed broadcast start."));
     return Fail({BroadcastFailure::Step::Writer, kMediaFileFailed, false});
@@ -543,6 +549,12 @@ QString SourceCore::RelayStateText() const {
   const TASFWriter* writer = Writer();
   const auto status = writer ? writer->GetRelayStatus() : std::nullopt;
   return status ? RelayStatusText(*status) : QString();
+}
+
+QString SourceCore::RtmpStateText() const {
+  const TASFWriter* writer = Writer();
+  const auto status = writer ? writer->GetRtmpStatus() : std::nullopt;
+  return status ? RtmpStatusText(*status) : QString();
 }
 
 TASFWriter* SourceCore::Writer() const {

@@ -92,6 +92,9 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   // The relay to an Icecast server in words ("relay live", "relay
   // reconnecting (attempt 2)"); empty while no relay runs.
   QString RelayStateText() const;
+  // The push to an RTMP server in words ("RTMP live", "RTMP reconnecting
+  // (attempt 2)"); empty while no push is set.
+  QString RtmpStateText() const;
   // The players receiving this source's stream now.
   std::vector<wm::StreamClientInfo> Clients() const;
   // Ends one player's connection ("host:port", as Clients names it); false
@@ -131,6 +134,8 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   void positionReset();
   // The relay's state in words changed (empty: no relay runs).
   void relayStateChanged(const QString& text);
+  // The RTMP push's state in words changed (empty: no push is set).
+  void rtmpStateChanged(const QString& text);
   // The broadcast stalled or resumed.
   void shownChanged();
 
@@ -210,6 +215,7 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   bool stalled_ = false;
   QString savingStopped_;     // the saving stop the operator was told of
   QString relayText_;
+  QString rtmpText_;
   BroadcastState state_ = bsNone;
   bool broadcastingMode_ = false;
   bool muted_ = false;

@@ -206,6 +206,7 @@ void TVantora_video::ConnectCore() {
   connect(core, &SourceCore::playbackChanged, this, &TVantora_video::ShowPlaybackItems);
   connect(core, &SourceCore::positionChanged, this, &TVantora_video::ShowPosition);
   connect(core, &SourceCore::relayStateChanged, this, &TVantora_video::ShowStreamAddress);
+  connect(core, &SourceCore::rtmpStateChanged, this, &TVantora_video::ShowStreamAddress);
   connect(core, &SourceCore::positionReset, this, [this] { ShowPosition(0, TrackBar1->toolTip()); });
   connect(core, &SourceCore::rendererChanged, this, [this] { VideoWindow1->Show(core_.Renderer()); });
 }
@@ -284,8 +285,11 @@ void TVantora_video::start_brodClick() {
 
 void TVantora_video::ShowStreamAddress() {
   const QString url = core_.StreamUrl();
-  const QString relay = url.isEmpty() ? QString() : core_.RelayStateText();
-  const QString hint = relay.isEmpty() ? url : url + QLatin1Char('\n') + relay;
+  QString hint = url;
+  if (!url.isEmpty()) {
+    for (const QString& push : {core_.RelayStateText(), core_.RtmpStateText()})
+      if (!push.isEmpty()) hint += QLatin1Char('\n') + push;
+  }
   setToolTip(hint);
   VideoWindow1->setToolTip(hint);
   copyAddressItem_->setEnabled(!url.isEmpty());

@@ -22,6 +22,7 @@ class ScriptedSource final : public SupervisedSource {
   int clientLimit = 5;
   int connections = 0;
   std::optional<QString> relay;
+  std::optional<QString> rtmp;
 
   std::optional<BroadcastFailure> StartBroadcast() override {
     ++startCount;
@@ -39,6 +40,7 @@ class ScriptedSource final : public SupervisedSource {
   int ClientLimit() const override { return clientLimit; }
   bool FileIsGone() const override { return fileGone; }
   std::optional<QString> RelayAddress() const override { return relay; }
+  std::optional<QString> RtmpAddress() const override { return rtmp; }
 };
 
 // Time that passes only when the test turns it, ticking once a second.
@@ -165,10 +167,11 @@ TEST_F(HeadlessSupervisorTest, AnEndedFileStartsAgainAndTheRunEndsWhenNoSourceIs
                                                      "Media Source 2 cannot broadcast: its file is gone."}));
 }
 
-TEST_F(HeadlessSupervisorTest, AddressesNameThePlayersSchemesOnceAndTheRelay) {
+TEST_F(HeadlessSupervisorTest, AddressesNameThePlayersSchemesOnceAndThePushes) {
   ScriptedSource one, two, quiet;
   two.port = 8081;
   two.relay = QStringLiteral("http://icecast.example:8000/vantora-2.webm");
+  two.rtmp = QStringLiteral("rtmp://live.example:1935/app");
   quiet.clientLimit = 0;
   auto supervisor = Supervise({{1, &one}, {2, &two}, {3, &quiet}});
   ASSERT_TRUE(supervisor->StartAll());
@@ -180,6 +183,7 @@ TEST_F(HeadlessSupervisorTest, AddressesNameThePlayersSchemesOnceAndTheRelay) {
                        "Media Source 2 is broadcasting: http://127.0.0.1:8081/",
                        QStringLiteral("  players: http://%1:8081/ or mmsh://%1:8081/").arg(host),
                        "  relayed to Icecast: http://icecast.example:8000/vantora-2.webm",
+                       "  pushed over RTMP to: rtmp://live.example:1935/app",
                        "Media Source 3 is broadcasting: no network output",
                    }));
 }

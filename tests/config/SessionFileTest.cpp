@@ -225,28 +225,40 @@ TEST_F(SessionFileTest, EmptySessionSavesAndLoads) {
   EXPECT_EQ(ImportSession(store_, sessionFile_, Path("empty.vsn")), 0);
 }
 
-// A relay password never travels in a session file: not the one an older
-// version left below "Session", not one typed into a file; and loading a
-// session leaves the secrets, which live outside "Session", as they were.
-TEST_F(SessionFileTest, RelayPasswordNeverTravelsInASessionFile) {
-  WriteOneCaptureSource(store_);
-  const QString legacy = QStringLiteral("Session\\MediaSource1\\Relay\\Password");
-  const QString secret = keys::SecretsKey(1) + QStringLiteral("\\Relay\\Password\\source@relay.example:8000/a.webm");
-  store_.WriteString(QStringLiteral("Session\\MediaSource1\\Relay\\Server"), QStringLiteral("relay.example"));
-  store_.WriteString(legacy, QStringLiteral("s3cr3t-old"));
-  store_.WriteString(secret, QStringLiteral("s3cr3t-relay"));
-  ExportSession(store_, sessionFile_, Path("relay.vsn"));
-  QByteArray saved = ReadAll(Path("relay.vsn"));
-  EXPECT_TRUE(saved.contains("relay.example"));
-  EXPECT_FALSE(saved.contains("s3cr3t")) << saved.constData();
+// A relay password or an RTMP stream key never travels in a session file:
+// not one an older version left below "Session", not one typed into a file;
+// and loading a session leaves the secrets, which live outside "Session",
+// as they were.
+TEST_F(SessionFileTest, SecretsNeverTravelInASessionFile) {
+  struct Case {
+    const char* folder;  // below the source's key
+    const char* secret;  // the value's name there and below the secrets key
+    const char* account;
+  };
+  const Case cases[] = {{"Relay", "Password", "source@relay.example:8000/a.webm"},
+                        {"Rtmp", "StreamKey", "rtmp://live.example/app"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    WriteOneCaptureSource(store_);
+    const QString folder = QStringLiteral("Session\\MediaSource1\\") + c.folder;
+    const QString legacy = folder + QLatin1Char('\\') + c.secret;
+    const QString secret =
+        keys::SecretsKey(1) + QLatin1Char('\\') + c.folder + QLatin1Char('\\') + c.secret + QLatin1Char('\\') + c.account;
+    store_.WriteString(folder + QStringLiteral("\\Server"), QStringLiteral("relay.example"));
+    store_.WriteString(legacy, QStringLiteral("s3cr3t-old"));
+    store_.WriteString(secret, QStringLiteral("s3cr3t-kept"));
+    ExportSession(store_, sessionFile_, Path("pushes.vsn"));
+    QByteArray saved = ReadAll(Path("pushes.vsn"));
+    EXPECT_TRUE(saved.contains("relay.example"));
+    EXPECT_FALSE(saved.contains("s3cr3t")) << saved.constData();
 
-  saved.replace("<Server>", "<Password>typed</Password>\r\n      <Server>");
-  WriteAll(Path("typed.vsn"), saved);
-  EXPECT_EQ(ImportSession(store_, sessionFile_, Path("typed.vsn")), 1);
-  EXPECT_EQ(store_.ReadString(legacy, QStringLiteral("none")), QStringLiteral("none"));
-  EXPECT_EQ(store_.ReadString(secret, QString()), QStringLiteral("s3cr3t-relay"));
-  EXPECT_EQ(store_.ReadString(QStringLiteral("Session\\MediaSource1\\Relay\\Server"), QString()),
-            QStringLiteral("relay.example"));
+    saved.replace("<Server>", QStringLiteral("<%1>typed</%1>\r\n      <Server>").arg(c.secret).toUtf8());
+    WriteAll(Path("typed.vsn"), saved);
+    EXPECT_EQ(ImportSession(store_, sessionFile_, Path("typed.vsn")), 1);
+    EXPECT_EQ(store_.ReadString(legacy, QStringLiteral("none")), QStringLiteral("none"));
+    EXPECT_EQ(store_.ReadString(secret, QString()), QStringLiteral("s3cr3t-kept"));
+    EXPECT_EQ(store_.ReadString(folder + QStringLiteral("\\Server"), QString()), QStringLiteral("relay.example"));
+  }
 }
 
 }  // namespace
