@@ -10,6 +10,7 @@
 
 #include "settings/RelaySettingsStore.h"
 #include "dialogs/DialogWidgets.h"
+#include "dialogs/RtmpPushBox.h"
 
 namespace vantora {
 
@@ -46,6 +47,8 @@ RelayPage::RelayPage() {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(group);
   layout->addWidget(note);
+  RtmpBox = new RtmpPushBox;
+  layout->addWidget(RtmpBox);
   layout->addStretch();
   connect(RelayCheck, &QCheckBox::toggled, this, &RelayPage::ShowEnabled);
 }
@@ -66,14 +69,15 @@ void RelayPage::Load(const ConfigStore& store, int sourceNumber) {
   PasswordEdit->setText(s.password);
   PublicCheck->setChecked(s.isPublic);
   ShowEnabled();
+  RtmpBox->Load(store, sourceNumber);
 }
 
 QString RelayPage::Problem() const {
-  if (!RelayCheck->isChecked()) return {};
+  if (!RelayCheck->isChecked()) return RtmpBox->Problem();
   if (ServerEdit->text().trimmed().isEmpty()) return QStringLiteral("Enter the address of the Icecast server to relay to.");
   if (MountEdit->text().trimmed().isEmpty()) return QStringLiteral("Enter the mount point to relay to, e.g. /live.webm.");
   if (PasswordEdit->text().isEmpty()) return QStringLiteral("Enter the Icecast server's source password.");
-  return {};
+  return RtmpBox->Problem();
 }
 
 void RelayPage::Save(ConfigStore& store, int sourceNumber) const {
@@ -86,6 +90,7 @@ void RelayPage::Save(ConfigStore& store, int sourceNumber) const {
   s.password = PasswordEdit->text();
   s.isPublic = PublicCheck->isChecked();
   WriteRelaySettings(store, sourceNumber, s);
+  RtmpBox->Save(store, sourceNumber);
 }
 
 }  // namespace vantora

@@ -9,9 +9,11 @@ class QSpinBox;
 namespace vantora {
 
 class ConfigStore;
+class RtmpPushBox;
 
 // The broadcast dialog's page for a source's relay to an Icecast server, for
-// audiences beyond the source's own client limit.
+// audiences beyond the source's own client limit, and beside it the push to
+// an RTMP server.
 class RelayPage : public QWidget {
  public:
   RelayPage();
@@ -32,6 +34,7 @@ class RelayPage : public QWidget {
   QLineEdit* UserEdit = nullptr;
   QLineEdit* PasswordEdit = nullptr;
   QCheckBox* PublicCheck = nullptr;
+  RtmpPushBox* RtmpBox = nullptr;
 };
 
 }  // namespace vantora

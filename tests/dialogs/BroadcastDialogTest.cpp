@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "settings/RelaySettingsStore.h"
+#include "settings/RtmpSettingsStore.h"
 #include "common/BroadcastFolder.h"
 #include "common/Log.h"
 #include "common/ProgramFolder.h"
@@ -400,6 +401,36 @@ TEST_F(BroadcastDialogTest, RelayTabRefusesAnIncompleteRelayAndStoresAComplete) 
   Open(2);
   EXPECT_TRUE(C<QLineEdit>("RelayServerEdit")->isEnabled());
   EXPECT_EQ(C<QLineEdit>("RelayPasswordEdit")->echoMode(), QLineEdit::Password);
+}
+
+// The RTMP push beside the relay: an address that is no rtmp:// URL is
+// refused with the dialog left open; a complete push is stored with its key
+// below the source's secrets, and the key never shows in clear.
+TEST_F(BroadcastDialogTest, RtmpPushRefusesAWrongAddressAndStoresTheKeyAsASecret) {
+  Open(2);
+  EXPECT_FALSE(C<QLineEdit>("RtmpServerEdit")->isEnabled());
+  auto* key = C<QLineEdit>("RtmpKeyEdit");
+  EXPECT_EQ(key->echoMode(), QLineEdit::Password);
+
+  C<QCheckBox>("RtmpCheck")->setChecked(true);
+  C<QLineEdit>("RtmpServerEdit")->setText(QStringLiteral("http://live.example/app"));
+  key->setText(QStringLiteral("live_1234_abcd"));
+  Save();
+  ASSERT_EQ(prompts_.errors.size(), 1);
+  EXPECT_TRUE(prompts_.errors[0].contains(QStringLiteral("rtmp://")));
+  EXPECT_TRUE(dialog_->isVisible());
+  EXPECT_EQ(C<QTabWidget>("PageControl")->currentWidget(), C<QWidget>("RelayPage"));
+  EXPECT_FALSE(store_->ReadBoolean(keys::SourceKey(2) + keys::RtmpEnabled, false));
+
+  C<QLineEdit>("RtmpServerEdit")->setText(QStringLiteral("rtmp://live.example/app"));
+  Save();
+  EXPECT_FALSE(dialog_->isVisible());
+  const RtmpSettings saved = ReadRtmpSettings(*store_, 2);
+  EXPECT_TRUE(saved.enabled);
+  EXPECT_EQ(saved.server, QStringLiteral("rtmp://live.example/app"));
+  EXPECT_EQ(saved.streamKey, QStringLiteral("live_1234_abcd"));
+  for (const QString& path : store_->ListValues(keys::Session))
+    EXPECT_NE(store_->ReadString(path, QString()), saved.streamKey) << path.toStdString();
 }
 
 }  // namespace
