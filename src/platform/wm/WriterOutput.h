@@ -11,9 +11,9 @@
 // elements there, configured once, and takes them out again when it leaves.
 // The outputs today: NetworkOutput (ASF to players over HTTP),
 // SavedFileOutput (the saved .wmv parts), BrowserOutput (the WebM stream
-// for the browser page, while browsers watch) and RelayOutput (the WebM
-// stream pushed to an Icecast mount). A new output (WebRTC, HLS, RTMP push)
-// is one more such class and one line where TASFWriter makes its outputs
+// for the browser page, while browsers watch), RelayOutput (the WebM
+// stream pushed to an Icecast mount) and RtmpOutput (the H.264 stream
+// pushed to an RTMP server). A new output is one more such class and one line where TASFWriter makes its outputs
 // (MakeOutputs in ASFWriter.cpp); no other output changes.
 //
 // Whatever an output hands to a streaming thread (an appsink's callbacks, a
