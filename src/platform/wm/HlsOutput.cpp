@@ -144,6 +144,8 @@ void HlsOutput::StopSegmenting() {
   videoTap_.Unlink();
   audioTap_.Unlink();
   if (bin_) {
+    // Players arriving now wait for the next encoding's segments.
+    playlist_->Break();
     gst_element_set_state(bin_.get(), GST_STATE_NULL);
     gst_bin_remove(parent_, bin_.get());
     bin_.reset();

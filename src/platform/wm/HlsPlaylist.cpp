@@ -37,6 +37,7 @@ void HlsPlaylist::Add(TsSegment segment) {
   kept_.push_back({next_++, segment.seconds, broken_ && !kept_.empty(),
                    std::make_shared<const std::string>(std::move(segment.bytes))});
   broken_ = false;
+  ++sinceBreak_;
   while (kept_.size() > kWindow + kKeptPastWindow) kept_.pop_front();
   // Discontinuities that left the playlist are counted in its head.
   if (kept_.size() > kWindow && kept_[kept_.size() - kWindow - 1].discontinuity) ++discontinuities_;
@@ -46,11 +47,12 @@ void HlsPlaylist::Add(TsSegment segment) {
 void HlsPlaylist::Break() {
   std::lock_guard lock(mutex_);
   broken_ = true;
+  sinceBreak_ = 0;
 }
 
 bool HlsPlaylist::Playable() const {
   std::lock_guard lock(mutex_);
-  return kept_.size() >= kPlayable;
+  return sinceBreak_ >= kPlayable;
 }
 
 std::string HlsPlaylist::Text() const {

@@ -34,7 +34,8 @@ class HlsPlaylist {
   // The next segment does not continue the one before (a new encoding).
   void Break();
 
-  // Holds enough segments for a player to start.
+  // Holds enough segments of the current encoding for a player to start:
+  // one that starts on an earlier encoding's would play stale pictures.
   bool Playable() const;
   std::string Text() const;
   // The segment named `name` ("<run>-<sequence>.ts"), kept a little past
@@ -63,6 +64,7 @@ class HlsPlaylist {
   std::uint64_t next_;
   std::uint64_t discontinuities_ = 0;  // discontinuity tags that left the window
   bool broken_ = false;
+  std::size_t sinceBreak_ = 0;
   std::deque<Entry> kept_;
   std::function<void()> added_;
   std::function<void()> demand_;

@@ -10,6 +10,7 @@
 
 #include "HlsFetch.h"
 #include "WriterHarness.h"
+#include "platform/GstHandles.h"
 #include "platform/wm/HlsPlaylist.h"
 #include "support/StreamProbe.h"
 #include "support/WaitFor.h"
@@ -27,8 +28,10 @@ TEST(HlsPlaylist, SlidesOverSixSegmentsAndMarksEveryRestart) {
   for (int i = 0; i < 3; ++i) playlist.Add(SegmentOf(1.0));
   EXPECT_TRUE(playlist.Playable());
   playlist.Break();
+  EXPECT_FALSE(playlist.Playable()) << "a player would start on the old encoding";
   playlist.Add(SegmentOf(1.4));
   for (int i = 0; i < 3; ++i) playlist.Add(SegmentOf(0.96));
+  EXPECT_TRUE(playlist.Playable());
   Playlist p = ParsePlaylist(QByteArray::fromStdString(playlist.Text()));
   ASSERT_TRUE(p.valid);
   EXPECT_EQ(p.sequence, 1001);
@@ -73,6 +76,10 @@ class HlsWriter : public ::testing::Test {
     return HttpGet(port_, path, agent);
   }
   QString Url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path); }
+  bool BranchInGraph() {
+    const gst::ElementRef pipeline = wm::WriterBin::Pipeline(h_.Writer());
+    return gst::ElementRef::Adopt(gst_bin_get_by_name(GST_BIN(pipeline.get()), "H264 Branch")) != nullptr;
+  }
 
   WriterHarness h_;
   int port_ = 0;
@@ -164,6 +171,24 @@ TEST_F(HlsWriter, ViewersAreOneAddressWithOneUserAgentAndCountTowardTheLimit) {
     return Count() == 1;
   }, 20s));
   EXPECT_EQ(Get("/hls/live.m3u8", "phone-c").status, 200);
+}
+
+TEST_F(HlsWriter, EncodesOnlyWhilePlayersFetchAndMarksTheRestart) {
+  Start(5);
+  EXPECT_FALSE(BranchInGraph());
+  const Playlist before = ParsePlaylist(Get("/hls/live.m3u8").body);
+  ASSERT_TRUE(before.valid);
+  EXPECT_TRUE(BranchInGraph());
+  // Thirty seconds after the last fetch the encoding leaves; the playlist stays.
+  EXPECT_TRUE(WaitFor([&] { return !BranchInGraph(); }, 45s));
+  // The next player brings it back: a new encoding, so a discontinuity.
+  const Playlist after = ParsePlaylist(Get("/hls/live.m3u8").body);
+  EXPECT_TRUE(BranchInGraph());
+  EXPECT_GT(after.sequence, before.sequence);
+  EXPECT_EQ(after.discontinuities, 1) << after.names.join(' ').toStdString();
+  const ToolRun decoded = RunServing("ffmpeg", {"-v", "error", "-i", Url("/hls/live.m3u8"), "-t", "4", "-f", "null", "-"});
+  EXPECT_EQ(decoded.exitCode, 0);
+  EXPECT_EQ(decoded.err, "");
 }
 
 TEST_F(HlsWriter, ChromiumPlaysThePlaylistItself) {
