@@ -23,7 +23,14 @@ void PaintPictureKeepingAspect(QPainter& painter, const QRect& area, const QImag
     painter.fillRect(area, Qt::black);
     return;
   }
-  const QSize size = picture.size().scaled(area.size(), Qt::KeepAspectRatio);
+  QSize size = picture.size().scaled(area.size(), Qt::KeepAspectRatio);
+  // The renderer scales to the area and rounds down to even sizes: a
+  // picture short of filling it by that rounding alone is drawn pixel for
+  // pixel, since filtering every pixel to gain one or two costs some twenty
+  // times the copy, 25 times a second.
+  const QSize shortBy = size - picture.size();
+  if (shortBy.width() >= 0 && shortBy.height() >= 0 && shortBy.width() <= 2 && shortBy.height() <= 2)
+    size = picture.size();
   const QRect target(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2,
                      size.width(), size.height());
   // Only the bars beside the picture: painting the whole area first would

@@ -259,5 +259,24 @@ TEST(VideoWindowPainting, AnEnlargedPictureIsFilteredOnlyWhenAskedToBeSmooth) {
   EXPECT_LE(greyLevels(false), 2u);
 }
 
+// The renderer rounds its pictures down to even sizes: 640x480 in a 193x135
+// window comes as 180x134, a pixel short of the fitted 181x135. Such a
+// picture is shown pixel for pixel, centred, not stretched by a pixel.
+TEST(VideoWindowPainting, APictureShortOnlyByTheRenderersRoundingIsDrawnPixelForPixel) {
+  QImage picture(180, 134, QImage::Format_RGB32);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+  for (const bool smooth : {false, true}) {
+    QImage shown(193, 135, QImage::Format_RGB32);
+    shown.fill(Qt::red);
+    QPainter painter(&shown);
+    PaintPictureKeepingAspect(painter, shown.rect(), picture, smooth);
+    painter.end();
+    EXPECT_EQ(shown.copy(6, 0, 180, 134), picture) << "smooth " << smooth;
+    EXPECT_EQ(shown.pixel(5, 0), qRgb(0, 0, 0)) << "the bars are black";
+    EXPECT_EQ(shown.pixel(186, 134), qRgb(0, 0, 0));
+  }
+}
+
 }  // namespace
 }  // namespace vantora::test
