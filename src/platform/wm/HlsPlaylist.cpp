@@ -38,6 +38,7 @@ void HlsPlaylist::Add(TsSegment segment) {
                    std::make_shared<const std::string>(std::move(segment.bytes))});
   broken_ = false;
   ++sinceBreak_;
+  ++addedCount_;
   while (kept_.size() > kWindow + kKeptPastWindow) kept_.pop_front();
   // Discontinuities that left the playlist are counted in its head.
   if (kept_.size() > kWindow && kept_[kept_.size() - kWindow - 1].discontinuity) ++discontinuities_;
@@ -53,6 +54,11 @@ void HlsPlaylist::Break() {
 bool HlsPlaylist::Playable() const {
   std::lock_guard lock(mutex_);
   return sinceBreak_ >= kPlayable;
+}
+
+std::uint64_t HlsPlaylist::AddedCount() const {
+  std::lock_guard lock(mutex_);
+  return addedCount_;
 }
 
 std::string HlsPlaylist::Text() const {

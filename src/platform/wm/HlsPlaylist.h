@@ -37,6 +37,8 @@ class HlsPlaylist {
   // Holds enough segments of the current encoding for a player to start:
   // one that starts on an earlier encoding's would play stale pictures.
   bool Playable() const;
+  // Segments added so far, to tell a newer playlist from the one before.
+  std::uint64_t AddedCount() const;
   std::string Text() const;
   // The segment named `name` ("<run>-<sequence>.ts"), kept a little past
   // the window for a player that read the playlist just before it moved.
@@ -65,6 +67,7 @@ class HlsPlaylist {
   std::uint64_t discontinuities_ = 0;  // discontinuity tags that left the window
   bool broken_ = false;
   std::size_t sinceBreak_ = 0;
+  std::uint64_t addedCount_ = 0;
   std::deque<Entry> kept_;
   std::function<void()> added_;
   std::function<void()> demand_;

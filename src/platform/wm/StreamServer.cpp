@@ -81,6 +81,7 @@ constexpr std::string_view kWebmPath = "/live.webm";
 constexpr std::string_view kViewersPath = "/viewers.json";
 constexpr std::string_view kHlsFolder = "/hls/";
 constexpr std::string_view kHlsPlaylist = "live.m3u8";
+constexpr auto kFreshPlaylistWait = std::chrono::milliseconds(1500);
 
 enum class Phase { Request, Body, Streaming, Closing };
 enum class Kind { Plain, WmspPlay, Web };
@@ -131,7 +132,11 @@ struct Client {
   bool sessionReset = false;     // the session it named was unknown
   bool waitingForHeader = false;
   bool reserved = false;  // waits for the header on a client's place
-  bool waitingForSegment = false;  // an HLS playlist asked for before it has segments to start with
+  // An HLS playlist waits for a segment past the `segmentsBefore`th: for
+  // segments to start with, or a newcomer's for a fresh one until `freshBy`.
+  bool waitingForSegment = false;
+  std::uint64_t segmentsBefore = 0;
+  std::chrono::steady_clock::time_point freshBy{};
   std::uint64_t whepTicket = 0;  // waits on a client's place for its WebRTC answer
   // Cuts the first packets until every stream has begun.
   std::optional<AsfClientStart> start;
@@ -586,10 +591,15 @@ bool StreamServer::Impl::HandleHls(Client& c, std::string_view path) {
   }
   if (name == kHlsPlaylist) {
     hls->Fetched();
-    if (!hls->Playable()) {
-      // Answered once there are segments to start with, or at the request deadline.
+    // A player starts a fixed distance from the playlist's end, so a
+    // newcomer's first playlist waits for the next segment (a segment and a
+    // half at most): it then starts up to a segment nearer live. One with no
+    // segments to start with waits for them, up to the request deadline.
+    if (!hls->Playable() || !hlsViewers.Known(c.address, userAgent)) {
       hlsViewers.Fetched(c.address, c.peer, userAgent, 0, now);
       c.waitingForSegment = true;
+      c.segmentsBefore = hls->AddedCount();
+      c.freshBy = now + kFreshPlaylistWait;
       c.phase = Phase::Body;
       return true;
     }
@@ -612,8 +622,10 @@ bool StreamServer::Impl::HandleHls(Client& c, std::string_view path) {
 
 void StreamServer::Impl::AnswerWaitingForSegment() {
   if (!hls->Playable()) return;
+  const std::uint64_t added = hls->AddedCount();
+  const auto now = Clock::now();
   for (auto& c : clients)
-    if (c->fd >= 0 && c->waitingForSegment) {
+    if (c->fd >= 0 && c->waitingForSegment && (added > c->segmentsBefore || now >= c->freshBy)) {
       c->waitingForSegment = false;
       HandleRequest(*c);
     }
