@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
-#include <QRegularExpression>
 
 #include <chrono>
+#include <cstdio>
 #include <optional>
 
 #include "MediaFixtures.h"
