@@ -45,8 +45,9 @@ struct WriterHealth {
 // profile says and deliver the result through its outputs: sink 0 is the
 // saved file, the network sink serves HTTP on Port to at most MaxUsers
 // clients when both are non-zero, browsers on that port get the WebM stream
-// while they watch, a relay pushes that stream to an Icecast mount, and an
-// RTMP push sends the H.264 + AAC stream to an RTMP server.
+// while they watch (or WebRTC), HLS players get segments of an H.264 + AAC
+// stream, a relay pushes the WebM stream to an Icecast mount, and an RTMP
+// push sends the H.264 + AAC stream to an RTMP server.
 //
 // Inside, the writer is an encoding pipeline (feed, encoder chains, tees,
 // health counters) plus outputs that join it, each one class implementing

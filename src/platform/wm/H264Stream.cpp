@@ -19,10 +19,11 @@ namespace {
 // the tees, so the ASF stream never waits for it.
 constexpr const char* kInputQueue = "queue leaky=downstream max-size-buffers=0 max-size-bytes=0 max-size-time=1000000000";
 
-// ultrafast: measured at about half the processor time of the browser
-// stream's real-time VP8 encode, where veryfast costs as much as it; the
-// picture is a little softer at the same rate. zerolatency: no look-ahead,
-// no B-frames, so a picture leaves the encoder as soon as it is coded.
+// ultrafast: bench_hls_cost measured it at 0.73x the processor time of the
+// browser stream's real-time VP8 on the same pictures, veryfast at 0.92x;
+// the picture is a little softer at the same rate. zerolatency: no
+// look-ahead, no B-frames, so a picture leaves the encoder as soon as it is
+// coded.
 std::string Description(bool video, bool audio, const H264Stream::Settings& s) {
   std::string d;
   // Every input gets one segment in running time, so the muxers downstream agree.

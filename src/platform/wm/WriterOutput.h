@@ -4,16 +4,18 @@
 //
 // The writer (TASFWriter) is an encoding pipeline: its input feed, the
 // encoder chains ending in tees of encoded pictures and sound, raw tees in
-// front of the encoders, the browser stream encoded once for whoever wants
-// it, and the health counters. Everything that delivers the broadcast
+// front of the encoders, the browser stream and the H.264 stream, each
+// encoded once for whoever wants it, and the health counters. Everything that delivers the broadcast
 // somewhere is an output: one class implementing WriterOutput, which joins
 // a writer through the WriterTaps it is given, adds and links its own
 // elements there, configured once, and takes them out again when it leaves.
 // The outputs today: NetworkOutput (ASF to players over HTTP),
 // SavedFileOutput (the saved .wmv parts), BrowserOutput (the WebM stream
-// for the browser page, while browsers watch), RelayOutput (the WebM
-// stream pushed to an Icecast mount) and RtmpOutput (the H.264 stream
-// pushed to an RTMP server). A new output is one more such class and one line where TASFWriter makes its outputs
+// for the browser page, while browsers watch), WebrtcOutput (WHEP
+// viewers), HlsOutput (HLS segments of the H.264 stream while players
+// fetch them), RelayOutput (the WebM stream pushed to an Icecast mount) and
+// RtmpOutput (the H.264 stream pushed to an RTMP server). A new output is
+// one more such class and one line where TASFWriter makes its outputs
 // (MakeOutputs in ASFWriter.cpp); no other output changes.
 //
 // Whatever an output hands to a streaming thread (an appsink's callbacks, a
