@@ -5,7 +5,9 @@
 // displays would. All three play at once. Measured in windows after a
 // settling time that leaves start-up (plugin loading, the file's
 // examination) out; prints each window, the share of the frame's GUI thread
-// (painting and the event loop) and the median ratios.
+// (painting and the event loop) and the median ratios, the last one with the
+// GUI thread left out: the frame's pipeline against the displaying peer's,
+// the window's painting apart.
 
 #include <QApplication>
 #include <QEventLoop>
@@ -13,7 +15,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 #include <unistd.h>
@@ -28,6 +29,7 @@
 
 namespace {
 
+using vantora::bench::Median;
 using vantora::bench::OwnCpuSeconds;
 using vantora::bench::ProcessCpuSeconds;
 using vantora::bench::StatCpuSeconds;
@@ -115,10 +117,11 @@ int main(int argc, char** argv) {
 
   std::printf("640x480 25 fps file shown at %dx%d, %d windows of %d s, %% of one core\n", shown.width(),
               shown.height(), kWindows, kWindowSeconds);
-  std::printf("%-8s %12s %14s %14s %10s %12s %12s\n", "window", "gst decode", "gst displays", "frame preview",
-              "GUI part", "/ decode", "/ displays");
+  std::printf("%-8s %12s %14s %14s %10s %12s %12s %16s\n", "window", "gst decode", "gst displays", "frame preview",
+              "GUI part", "/ decode", "/ displays", "no GUI / displays");
   std::vector<double> toDecode;
   std::vector<double> toDisplaying;
+  std::vector<double> pipelineToDisplaying;
   for (int w = 1; w <= kWindows; ++w) {
     const double reference0 = ProcessCpuSeconds(reference.processId());
     const double displaying0 = ProcessCpuSeconds(displaying.processId());
@@ -131,18 +134,18 @@ int main(int argc, char** argv) {
     const double guiShare = (StatCpuSeconds(kGuiThreadStat) - gui0) / kWindowSeconds;
     toDecode.push_back(frameShare / referenceShare);
     toDisplaying.push_back(frameShare / displayingShare);
-    std::printf("%-8d %12.1f %14.1f %14.1f %10.1f %12.2f %12.2f\n", w, 100.0 * referenceShare,
-                100.0 * displayingShare, 100.0 * frameShare, 100.0 * guiShare, toDecode.back(), toDisplaying.back());
+    pipelineToDisplaying.push_back((frameShare - guiShare) / displayingShare);
+    std::printf("%-8d %12.1f %14.1f %14.1f %10.1f %12.2f %12.2f %16.2f\n", w, 100.0 * referenceShare,
+                100.0 * displayingShare, 100.0 * frameShare, 100.0 * guiShare, toDecode.back(), toDisplaying.back(),
+                pipelineToDisplaying.back());
   }
   core.ClearMediaFileGraph();
   for (QProcess* peer : {&reference, &displaying}) {
     peer->kill();
     peer->waitForFinished();
   }
-  std::sort(toDecode.begin(), toDecode.end());
-  std::sort(toDisplaying.begin(), toDisplaying.end());
-  std::printf("median ratio frame / decoding peer: %.2f\n", toDecode[toDecode.size() / 2]);
-  std::printf("median ratio frame / displaying peer: %.2f (target 1.10 at most)\n",
-              toDisplaying[toDisplaying.size() / 2]);
+  std::printf("median ratio frame / decoding peer: %.2f\n", Median(toDecode));
+  std::printf("median ratio frame / displaying peer: %.2f (target 1.10 at most)\n", Median(toDisplaying));
+  std::printf("median ratio frame without its GUI thread / displaying peer: %.2f\n", Median(pipelineToDisplaying));
   return 0;
 }
