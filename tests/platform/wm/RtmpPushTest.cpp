@@ -11,10 +11,10 @@
 #include <optional>
 
 #include "MediaFixtures.h"
-#include "NginxRtmpServer.h"
 #include "WriterHarness.h"
 #include "platform/wm/RtmpOutput.h"
 #include "support/DecodedTimeline.h"
+#include "support/NginxRtmpServer.h"
 #include "support/StreamProbe.h"
 #include "support/WaitFor.h"
 

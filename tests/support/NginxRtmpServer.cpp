@@ -1,4 +1,4 @@
-#include "NginxRtmpServer.h"
+#include "support/NginxRtmpServer.h"
 
 #include <QDir>
 #include <QFile>
