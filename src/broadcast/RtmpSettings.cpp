@@ -18,7 +18,11 @@ QString RtmpSettingsProblem(const RtmpSettings& s) {
 QString RtmpServerAddress(const RtmpSettings& s) {
   const wm::RtmpTarget target = RtmpTargetOf(s);
   const auto server = wm::ParseRtmpServer(target.serverUrl);
-  return QString::fromStdString(server ? server->Address() : target.serverUrl);
+  QString address = QString::fromStdString(server ? server->Address() : target.serverUrl);
+  // A key pasted into the URL as well is still not shown.
+  const QString key = QString::fromStdString(target.streamKey);
+  if (!key.isEmpty()) address.replace(key, QStringLiteral("********"));
+  return address;
 }
 
 QString RtmpStatusText(const wm::RtmpStatus& status) {

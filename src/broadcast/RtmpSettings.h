@@ -20,8 +20,8 @@ wm::RtmpTarget RtmpTargetOf(const RtmpSettings& settings);
 // address, a missing key); empty when it can, or when it is off.
 QString RtmpSettingsProblem(const RtmpSettings& settings);
 
-// "rtmp://host:port/app" as the log shows it, without the key; the server
-// URL as typed when it is no rtmp:// address.
+// "rtmp://host:port/app" as the log shows it, never with the key; the
+// server URL as typed when it is no rtmp:// address.
 QString RtmpServerAddress(const RtmpSettings& settings);
 
 // The push's state as the frame and the connections list show it.

@@ -64,6 +64,9 @@ TEST(RtmpSettings, WhatCannotWorkIsNamedBeforeItIsSaved) {
     EXPECT_EQ(!RtmpSettingsProblem(s).isEmpty(), c.problem) << c.what;
   }
   EXPECT_EQ(RtmpServerAddress(Push()), QStringLiteral("rtmp://live.example:1935/app"));
+  RtmpSettings pasted = Push();
+  pasted.server += QLatin1Char('/') + pasted.streamKey;
+  EXPECT_EQ(RtmpServerAddress(pasted), QStringLiteral("rtmp://live.example:1935/app/********"));
 }
 
 }  // namespace
