@@ -27,7 +27,7 @@
 
 #include "ProcessCpu.h"
 #include "StampedWriter.h"
-#include "platform/wm/HlsFetch.h"
+#include "support/HlsFetch.h"
 #include "platform/wm/WebrtcWatcher.h"
 #include "support/FreePort.h"
 #include "support/WaitFor.h"

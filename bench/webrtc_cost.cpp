@@ -20,7 +20,7 @@
 
 #include <cstdio>
 
-#include "TimeCode.h"
+#include "StampedWriter.h"
 #include "platform/GstHandles.h"
 #include "platform/wm/ASFWriter.h"
 #include "platform/wm/WriterBin.h"
@@ -47,40 +47,6 @@ double CpuPercent(int seconds) {
   return (CpuSeconds() - before) * 100.0 / seconds;
 }
 
-// The writer of the tests, its picture black but for the time code.
-class StampedWriter {
- public:
-  explicit StampedWriter(int port) {
-    TASFWriter& w = h_.Writer();
-    w.SetPort(port);
-    w.SetMaxUsers(20);
-    wm::WriterBin::Join(w, h_.Graph());
-    w.ConfigureFilterUsingProfile(test::TestProfile(320, 240, 25, 404, "96 kbps, 44 kHz, stereo CBR"));
-    w.RemoveSink(0);
-    h_.AddSources({.live = true, .pattern = "black"});
-    gst::IteratorPtr it(gst_bin_iterate_sources(h_.Graph()));
-    GValue item = G_VALUE_INIT;
-    while (gst_iterator_next(it.get(), &item) == GST_ITERATOR_OK) {
-      auto* source = GST_ELEMENT(g_value_get_object(&item));
-      if (g_str_equal(GST_OBJECT_NAME(gst_element_get_factory(source)), "videotestsrc")) {
-        gst::PadRef out = gst::PadRef::Adopt(gst_element_get_static_pad(source, "src"));
-        gst_pad_add_probe(out.get(), GST_PAD_PROBE_TYPE_BUFFER, bench::StampTimeCode, nullptr, nullptr);
-        // Eight bits per sample, which the time code is drawn in.
-        gst::PadRef filterIn = gst::PadRef::Adopt(gst_pad_get_peer(out.get()));
-        gst::ElementRef filter = gst::ElementRef::Adopt(filterIn ? gst_pad_get_parent_element(filterIn.get()) : nullptr);
-        const gst::CapsPtr i420(gst_caps_from_string("video/x-raw,format=I420,width=320,height=240,framerate=25/1"));
-        if (filter) g_object_set(filter.get(), "caps", i420.get(), nullptr);
-      }
-      g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    if (!h_.Play()) std::fprintf(stderr, "the writer's graph does not play\n");
-  }
-
- private:
-  test::WriterHarness h_;
-};
-
 // Share of a core over `seconds` with `viewers` pages watching over WebRTC.
 double CpuWithViewers(const QString& page, int viewers, int seconds) {
   test::WebrtcWatcher browser({QStringLiteral("rounds"), QStringLiteral("--url"), page, QStringLiteral("--rounds"),
@@ -106,7 +72,7 @@ int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 20;
   const int port = test::FreePort();
   const QString page = QStringLiteral("http://127.0.0.1:%1/").arg(port);
-  StampedWriter writer(port);
+  bench::StampedWriter writer(port);
   test::WaitFor([] { return false; }, 3s);  // past the start
 
   QFile load(QStringLiteral("/proc/loadavg"));

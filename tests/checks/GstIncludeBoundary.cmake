@@ -21,7 +21,7 @@ endif()
 set(platform_sources
   "^${SOURCE_DIR}/src/platform/"
   "^${SOURCE_DIR}/tests/platform/"
-  "^${SOURCE_DIR}/bench/(graph_bench|wm_bench|webrtc_cost|capture_latency)\\.cpp$")
+  "^${SOURCE_DIR}/bench/(graph_bench|wm_bench|webrtc_cost|capture_latency|hls_cost)\\.cpp$")
 
 set(checked 0)
 set(offenders "")

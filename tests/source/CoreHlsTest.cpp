@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "CoreFixture.h"
-#include "platform/wm/HlsFetch.h"
+#include "support/HlsFetch.h"
 #include "config/Keys.h"
 #include "platform/graph/ControlInterfaces.h"
 #include "support/EncodedClips.h"

@@ -46,7 +46,7 @@ class H264Stream {
     H264Stream* stream_ = nullptr;
   };
 
-  // The x264 preset: chosen by measurement, see H264Stream.cpp.
+  // The rates it encodes at, from the writer's profile.
   struct Settings {
     int videoBitrate = 400000;  // bit/s
     int keyFrameDistance = 25;  // pictures: one second

@@ -15,7 +15,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include "HlsFetch.h"
+#include "support/HlsFetch.h"
 #include "WriterHarness.h"
 #include "support/WaitFor.h"
 

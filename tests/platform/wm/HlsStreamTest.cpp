@@ -8,7 +8,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
-#include "HlsFetch.h"
+#include "support/HlsFetch.h"
 #include "WriterHarness.h"
 #include "platform/GstHandles.h"
 #include "platform/wm/HlsPlaylist.h"

@@ -1,4 +1,4 @@
-#include "HlsFetch.h"
+#include "support/HlsFetch.h"
 
 #include <QProcess>
 #include <QTcpSocket>
