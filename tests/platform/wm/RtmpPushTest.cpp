@@ -38,9 +38,13 @@ QString DecodeErrors(const QString& url, int seconds) {
     p.waitForFinished();
     return QStringLiteral("ffmpeg did not finish");
   }
-  const QString errors = QString::fromUtf8(p.readAllStandardError()).trimmed();
-  if (p.exitCode() != 0) return QStringLiteral("exit %1: ").arg(p.exitCode()) + errors;
-  return errors;
+  QStringList errors = QString::fromUtf8(p.readAllStandardError()).trimmed().split('\n', Qt::SkipEmptyParts);
+  // nginx's own HLS re-times the pushed pictures so that two of them can
+  // share a tick of the frame rate; the null muxer says so, which is no
+  // decoding error (the same stream read over RTMP has no such line).
+  errors.removeIf([](const QString& line) { return line.contains("non monotonically increasing dts to muxer"); });
+  if (p.exitCode() != 0) return QStringLiteral("exit %1: ").arg(p.exitCode()) + errors.join('\n');
+  return errors.join('\n');
 }
 
 class RtmpPush : public ::testing::Test {
