@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "common/Log.h"
+
 namespace vantora::wm {
 namespace {
 
@@ -45,6 +47,30 @@ GstPadProbeReturn HandToBranch(GstPad* pad, GstPadProbeInfo* info, gpointer) {
   }
   GST_PAD_PROBE_INFO_FLOW_RETURN(info) = GST_FLOW_OK;
   return GST_PAD_PROBE_HANDLED;
+}
+
+gst::ElementRef ParseBranchBin(const std::string& description, const char* name, const QString& what) {
+  GError* raw = nullptr;
+  GstElement* parsed = gst_parse_bin_from_description(description.c_str(), FALSE, &raw);
+  const gst::ErrorPtr error(raw);
+  // Owned from here on, also when the description failed half-way.
+  gst::ElementRef bin = gst::ElementRef::Adopt(parsed ? GST_ELEMENT(gst_object_ref_sink(parsed)) : nullptr);
+  if (!bin || error) {
+    WriteLog(QStringLiteral("Err - %1 could not be built: ").arg(what) +
+             QString::fromUtf8(error ? error->message : "unknown error"));
+    return {};
+  }
+  gst_object_set_name(GST_OBJECT(bin.get()), name);
+  return bin;
+}
+
+GstPad* AddBranchInput(GstElement* bin, const char* name) {
+  const gst::ElementRef element = gst::ElementRef::Adopt(gst_bin_get_by_name(GST_BIN(bin), name));
+  const gst::PadRef target = gst::PadRef::Adopt(element ? gst_element_get_static_pad(element.get(), "sink") : nullptr);
+  if (!target) return nullptr;
+  GstPad* ghost = gst_ghost_pad_new(name, target.get());
+  gst_element_add_pad(bin, ghost);
+  return ghost;
 }
 
 BranchTap::~BranchTap() { Unlink(); }

@@ -2,6 +2,9 @@
 
 #include <gst/gst.h>
 
+#include <QString>
+
+#include <string>
 #include <vector>
 
 #include "platform/GstHandles.h"
@@ -18,6 +21,13 @@ namespace vantora::wm {
 // muxer refuses, a flush) its flow result never reaches the writer's source.
 GstPadProbeReturn SkipSerializedQuery(GstPad* pad, GstPadProbeInfo* info, gpointer data);
 GstPadProbeReturn HandToBranch(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+
+// A branch's bin made from a pipeline description and named `name`; on
+// failure it logs "Err - <what> could not be built: <reason>" and is null.
+gst::ElementRef ParseBranchBin(const std::string& description, const char* name, const QString& what);
+// Gives `bin` an input pad `name` that leads to its element of that name
+// (the queue an input starts at); the pad, owned by the bin.
+GstPad* AddBranchInput(GstElement* bin, const char* name);
 
 // A branch's hold on a tee of the writer: a new output of the tee linked
 // to the branch's input. The tee never hears the branch's flow result and

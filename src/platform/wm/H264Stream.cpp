@@ -120,30 +120,15 @@ void H264Stream::Unsubscribe() {
 
 MediaResult H264Stream::JoinBranch() {
   if (!bin_ || (!videoTee_ && !audioTee_)) return hr::E_POINTER;
-  GError* raw = nullptr;
-  GstElement* parsed =
-      gst_parse_bin_from_description(Description(videoTee_, audioTee_, settings_).c_str(), FALSE, &raw);
-  const gst::ErrorPtr error(raw);
-  // Owned from here on, also when the description failed half-way.
-  gst::ElementRef made = gst::ElementRef::Adopt(parsed ? GST_ELEMENT(gst_object_ref_sink(parsed)) : nullptr);
-  if (!made || error) {
-    WriteLog(QStringLiteral("Err - H.264 stream could not be built: ") +
-             QString::fromUtf8(error ? error->message : "unknown error"));
-    return hr::REGDB_E_CLASSNOTREG;
-  }
-  gst_object_set_name(GST_OBJECT(made.get()), "H264 Branch");
+  gst::ElementRef made = ParseBranchBin(Description(videoTee_, audioTee_, settings_), "H264 Branch",
+                                        QStringLiteral("H.264 stream"));
+  if (!made) return hr::REGDB_E_CLASSNOTREG;
   auto b = std::make_unique<Branch>();
   b->videoTee = gst::ElementRef::Adopt(gst_bin_get_by_name(GST_BIN(made.get()), "videotee"));
   b->audioTee = gst::ElementRef::Adopt(gst_bin_get_by_name(GST_BIN(made.get()), "audiotee"));
-  std::vector<std::pair<GstElement*, gst::PadRef>> inputs;
-  for (auto [tee, name] : {std::pair{videoTee_, "video"}, std::pair{audioTee_, "audio"}}) {
-    if (!tee) continue;
-    const gst::ElementRef queue = gst::ElementRef::Adopt(gst_bin_get_by_name(GST_BIN(made.get()), name));
-    const gst::PadRef target = gst::PadRef::Adopt(gst_element_get_static_pad(queue.get(), "sink"));
-    GstPad* ghost = gst_ghost_pad_new(name, target.get());
-    gst_element_add_pad(made.get(), ghost);
-    inputs.emplace_back(tee, gst::PadRef::Share(ghost));
-  }
+  std::vector<std::pair<GstElement*, GstPad*>> inputs;
+  for (auto [tee, name] : {std::pair{videoTee_, "video"}, std::pair{audioTee_, "audio"}})
+    if (tee) inputs.emplace_back(tee, AddBranchInput(made.get(), name));
   if (!gst_bin_add(bin_, made.get())) return hr::E_FAIL;
   b->parent = bin_;
   b->bin = std::move(made);
@@ -153,7 +138,7 @@ MediaResult H264Stream::JoinBranch() {
   gst_element_sync_state_with_parent(branch_->bin.get());
   for (auto& [tee, input] : inputs) {
     auto tap = std::make_unique<BranchTap>();
-    if (Failed(tap->Link(tee, input.get()))) {
+    if (Failed(tap->Link(tee, input))) {
       WriteLog(QStringLiteral("Err - H.264 stream could not be linked to the writer's tees."));
       LeaveBranch();
       return hr::VFW_E_CANNOT_CONNECT;

@@ -94,33 +94,22 @@ MediaResult HlsOutput::StartSegmenting() {
   H264Stream::Taps taps;
   const MediaResult subscribed = h264_->Subscribe(subscription_, taps);
   if (Failed(subscribed)) return subscribed;
-  GError* raw = nullptr;
-  GstElement* parsed = gst_parse_bin_from_description(kDescription, FALSE, &raw);
-  const gst::ErrorPtr error(raw);
-  gst::ElementRef made = gst::ElementRef::Adopt(parsed ? GST_ELEMENT(gst_object_ref_sink(parsed)) : nullptr);
-  if (!made || error) {
-    WriteLog(QStringLiteral("Err - HLS stream could not be built: ") +
-             QString::fromUtf8(error ? error->message : "unknown error"));
-    return hr::REGDB_E_CLASSNOTREG;
-  }
-  gst_object_set_name(GST_OBJECT(made.get()), "HLS Segments");
+  gst::ElementRef made = ParseBranchBin(kDescription, "HLS Segments", QStringLiteral("HLS stream"));
+  if (!made) return hr::REGDB_E_CLASSNOTREG;
   const gst::ElementRef sink = gst::ElementRef::Adopt(gst_bin_get_by_name(GST_BIN(made.get()), "out"));
   GstAppSinkCallbacks callbacks{};
   callbacks.new_sample = OnSample;
   gst_app_sink_set_callbacks(GST_APP_SINK(sink.get()), &callbacks, new Cutting{playlist_, TsSegmenter(kSegmentSeconds), {}},
                              DropCutting);
-  std::vector<std::pair<GstElement*, gst::PadRef>> inputs;
+  std::vector<std::pair<GstElement*, GstPad*>> inputs;
   for (auto [tee, name] : {std::pair{taps.videoTee, "video"}, std::pair{taps.audioTee, "audio"}}) {
-    const gst::ElementRef queue = gst::ElementRef::Adopt(gst_bin_get_by_name(GST_BIN(made.get()), name));
-    const gst::PadRef target = gst::PadRef::Adopt(gst_element_get_static_pad(queue.get(), "sink"));
-    if (!tee) {
-      // A stream the source does not have: its queue goes, so the muxer never waits for it.
-      gst_bin_remove(GST_BIN(made.get()), queue.get());
+    if (tee) {
+      inputs.emplace_back(tee, AddBranchInput(made.get(), name));
       continue;
     }
-    GstPad* ghost = gst_ghost_pad_new(name, target.get());
-    gst_element_add_pad(made.get(), ghost);
-    inputs.emplace_back(tee, gst::PadRef::Share(ghost));
+    // A stream the source does not have: its queue goes, so the muxer never waits for it.
+    const gst::ElementRef queue = gst::ElementRef::Adopt(gst_bin_get_by_name(GST_BIN(made.get()), name));
+    gst_bin_remove(GST_BIN(made.get()), queue.get());
   }
   if (!gst_bin_add(taps.bin, made.get())) return hr::E_FAIL;
   parent_ = taps.bin;
@@ -131,7 +120,7 @@ MediaResult HlsOutput::StartSegmenting() {
   gst_element_sync_state_with_parent(bin_.get());
   for (auto& [tee, input] : inputs) {
     BranchTap& tap = tee == taps.videoTee ? videoTap_ : audioTap_;
-    if (Failed(tap.Link(tee, input.get()))) {
+    if (Failed(tap.Link(tee, input))) {
       WriteLog(QStringLiteral("Err - HLS stream could not be linked to the H.264 stream."));
       return hr::VFW_E_CANNOT_CONNECT;
     }

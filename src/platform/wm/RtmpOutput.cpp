@@ -138,32 +138,20 @@ void RtmpOutput::Leave() {
 
 void RtmpOutput::Connect() {
   if (!subscription_ || push_) return;
-  GError* raw = nullptr;
-  GstElement* parsed =
-      gst_parse_bin_from_description(Description(taps_.videoTee, taps_.audioTee).c_str(), FALSE, &raw);
-  const gst::ErrorPtr error(raw);
-  gst::ElementRef bin = gst::ElementRef::Adopt(parsed ? GST_ELEMENT(gst_object_ref_sink(parsed)) : nullptr);
-  if (!bin || error) {
-    WriteLog(QStringLiteral("Err - RTMP push could not be built: ") +
-             QString::fromUtf8(error ? error->message : "unknown error"));
+  gst::ElementRef bin =
+      ParseBranchBin(Description(taps_.videoTee, taps_.audioTee), "RTMP Push", QStringLiteral("RTMP push"));
+  if (!bin) {
     Report(RtmpState::Stopped, status_.attempt);
     return;
   }
-  gst_object_set_name(GST_OBJECT(bin.get()), "RTMP Push");
   const gst::ElementRef sink = gst::ElementRef::Adopt(gst_bin_get_by_name(GST_BIN(bin.get()), "sink"));
   gst_util_set_object_arg(G_OBJECT(sink.get()), "scheme", server_->secure ? "rtmps" : "rtmp");
   g_object_set(sink.get(), "host", server_->host.c_str(), "port", server_->port, "application",
                server_->application.c_str(), "stream", target_.streamKey.c_str(), nullptr);
 
-  std::vector<std::pair<GstElement*, gst::PadRef>> inputs;
-  for (auto [tee, name] : {std::pair{taps_.videoTee, "video"}, std::pair{taps_.audioTee, "audio"}}) {
-    if (!tee) continue;
-    const gst::ElementRef queue = gst::ElementRef::Adopt(gst_bin_get_by_name(GST_BIN(bin.get()), name));
-    const gst::PadRef target = gst::PadRef::Adopt(gst_element_get_static_pad(queue.get(), "sink"));
-    GstPad* ghost = gst_ghost_pad_new(name, target.get());
-    gst_element_add_pad(bin.get(), ghost);
-    inputs.emplace_back(tee, gst::PadRef::Share(ghost));
-  }
+  std::vector<std::pair<GstElement*, GstPad*>> inputs;
+  for (auto [tee, name] : {std::pair{taps_.videoTee, "video"}, std::pair{taps_.audioTee, "audio"}})
+    if (tee) inputs.emplace_back(tee, AddBranchInput(bin.get(), name));
 
   auto watch = std::make_shared<Watch>();
   watch->receiver = &context_;
@@ -190,7 +178,7 @@ void RtmpOutput::Connect() {
   gst_element_sync_state_with_parent(push_->bin.get());
   for (auto& [tee, input] : inputs) {
     auto tap = std::make_unique<BranchTap>();
-    if (Failed(tap->Link(tee, input.get()))) {
+    if (Failed(tap->Link(tee, input))) {
       WriteLog(QStringLiteral("Err - RTMP push could not be linked to the H.264 stream."));
       Disconnect();
       Report(RtmpState::Stopped, status_.attempt);

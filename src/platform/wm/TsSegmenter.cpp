@@ -75,16 +75,16 @@ void TsSegmenter::ReadPmt(const std::uint8_t* p) {
 void TsSegmenter::Packet(const std::uint8_t* p, std::vector<TsSegment>& done) {
   if (p[0] != kSync) return;
   const int pid = PidOf(p);
-  const std::string packet(reinterpret_cast<const char*>(p), kPacket);
+  const auto* bytes = reinterpret_cast<const char*>(p);
   if (pid == 0 && StartsUnit(p)) {
-    pat_ = packet;
+    pat_.assign(bytes, kPacket);
     const std::size_t o = PayloadOffset(p);
     if (o + 1 + 12 <= kPacket) {
       const std::uint8_t* s = p + o + 1 + p[o];
       if (s + 12 <= p + kPacket) pmtPid_ = ((s[10] & 0x1f) << 8) | s[11];
     }
   } else if (pid == pmtPid_ && StartsUnit(p)) {
-    pmt_ = packet;
+    pmt_.assign(bytes, kPacket);
     ReadPmt(p);
   }
   const bool point = StartsUnit(p) && !pat_.empty() && !pmt_.empty() &&
@@ -100,7 +100,7 @@ void TsSegmenter::Packet(const std::uint8_t* p, std::vector<TsSegment>& done) {
       }
     }
   }
-  if (started_) current_ += packet;
+  if (started_) current_.append(bytes, kPacket);
 }
 
 }  // namespace vantora::wm

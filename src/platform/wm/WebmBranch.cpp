@@ -93,18 +93,10 @@ bool WebmBranch::Joined() const { return d_ != nullptr; }
 MediaResult WebmBranch::Join(GstBin* bin, GstElement* videoTee, GstElement* audioTee, const Settings& settings) {
   if (Joined()) return hr::S_OK;
   if (!bin || (!videoTee && !audioTee)) return hr::E_POINTER;
-  GError* raw = nullptr;
-  GstElement* parsed = gst_parse_bin_from_description(Description(videoTee, audioTee, settings).c_str(), FALSE, &raw);
-  const gst::ErrorPtr error(raw);
-  // Owned from here on, also when the description failed half-way.
-  gst::ElementRef branch = gst::ElementRef::Adopt(parsed ? GST_ELEMENT(gst_object_ref_sink(parsed)) : nullptr);
-  if (!branch || error) {
-    WriteLog(QStringLiteral("Err - Browser stream could not be built: ") +
-             QString::fromUtf8(error ? error->message : "unknown error"));
-    return hr::REGDB_E_CLASSNOTREG;
-  }
+  gst::ElementRef branch =
+      ParseBranchBin(Description(videoTee, audioTee, settings), "WebM Branch", QStringLiteral("Browser stream"));
+  if (!branch) return hr::REGDB_E_CLASSNOTREG;
   GstElement* made = branch.get();
-  gst_object_set_name(GST_OBJECT(made), "WebM Branch");
   auto d = std::make_unique<Impl>();
   d->bin = std::move(branch);
 
@@ -115,10 +107,7 @@ MediaResult WebmBranch::Join(GstBin* bin, GstElement* videoTee, GstElement* audi
 
   for (auto [tee, name] : {std::pair{videoTee, "video"}, std::pair{audioTee, "audio"}}) {
     if (!tee) continue;
-    gst::ElementRef queue = gst::ElementRef::Adopt(gst_bin_get_by_name(GST_BIN(made), name));
-    gst::PadRef target = gst::PadRef::Adopt(gst_element_get_static_pad(queue.get(), "sink"));
-    GstPad* ghost = gst_ghost_pad_new(name, target.get());
-    gst_element_add_pad(made, ghost);
+    GstPad* ghost = AddBranchInput(made, name);
     d->probes.push_back(gst::PadProbe::Add(ghost, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, SkipSerializedQuery, nullptr));
   }
   if (!gst_bin_add(bin, made)) return hr::E_FAIL;
