@@ -75,11 +75,13 @@ class FileSourceFilter : public BinFilter {
   // the file exactly through the short queues between; the pacer only holds
   // back a file that nothing else waits for. Pacing at the sinks costs far
   // less than a wait per decoded buffer here. Without the pacer, the branch
-  // point.
+  // point. An identity rather than a clocksync: it passes the allocation
+  // query on, so the decoder writes each picture straight into memory the
+  // preview reads instead of copying every picture out of its own.
   GstElement* PacedEntry(GstElement* tee) {
-    GstElement* pacer = AddElement("clocksync");
+    GstElement* pacer = AddElement("identity");
     if (!pacer || !gst_element_link(pacer, tee)) return tee;
-    g_object_set(pacer, "sync", FALSE, "ts-offset", -kPacerLead, nullptr);
+    g_object_set(pacer, "silent", TRUE, "sync", FALSE, "ts-offset", -kPacerLead, nullptr);
     loop_->AddPacer(pacer);
     return pacer;
   }
