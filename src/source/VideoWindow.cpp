@@ -86,14 +86,14 @@ void VideoWindow::Show(std::shared_ptr<VideoRenderer> renderer) {
   if (renderer_) connect(renderer_->Notifier(), &FrameNotifier::frameReady, this, &VideoWindow::ShowPicture);
   UpdateView();
   picture_ = QImage();
-  update();
+  repaint();
   if (fullScreen_) fullScreen_->update();
 }
 
 void VideoWindow::ShowPicture(const QImage& picture) {
   picture_ = picture;
   ++picturesShown_;
-  update();
+  repaint();
   if (fullScreen_ && fullScreen_->isVisible()) fullScreen_->update();
 }
 

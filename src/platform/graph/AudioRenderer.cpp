@@ -11,7 +11,8 @@ namespace {
 // and says so as a warning on every start. Without a device, a sink that
 // takes the sound at the clock's pace stands in, so the stream keeps its
 // speed; it never holds up the graph's start or a restart of the file.
-gst::ElementRef MakeSoundOutput() {
+gst::ElementRef MakeSoundOutput(bool& silent) {
+  silent = false;
   gst::ElementRef output = SoundOutputsUsed() ? MakeElement("autoaudiosink") : gst::ElementRef();
   if (output && gst_element_set_state(output.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE) {
     const gst::IteratorPtr fallback(gst_bin_iterate_all_by_element_factory_name(GST_BIN(output.get()), "fakesink"));
@@ -22,9 +23,10 @@ gst::ElementRef MakeSoundOutput() {
   }
   if (output) gst_element_set_state(output.get(), GST_STATE_NULL);
   if (SoundOutputsUsed()) WriteLog(QStringLiteral("Inf - No sound output device: the sound is played silently."));
-  gst::ElementRef silent = MakeElement("fakesink");
-  if (silent) g_object_set(silent.get(), "sync", TRUE, "async", FALSE, nullptr);
-  return silent;
+  gst::ElementRef sink = MakeElement("fakesink");
+  if (sink) g_object_set(sink.get(), "sync", TRUE, "async", FALSE, nullptr);
+  silent = true;
+  return sink;
 }
 
 class RendererClock : public ClockSource {
@@ -46,12 +48,16 @@ MediaResult ClockSource::GetTime(qint64& time) {
 }
 
 void AudioRenderer::Build() {
-  GstElement* convert = AddElement("audioconvert");
-  GstElement* resample = AddElement("audioresample");
-  volume_ = AddElement("volume");
-  const gst::ElementRef output = MakeSoundOutput();
+  bool silent = false;
+  const gst::ElementRef output = MakeSoundOutput(silent);
   if (output && gst_bin_add(Bin(), output.get())) sink_ = output.get();  // the bin keeps its own reference
-  gst_element_link_many(convert, resample, volume_, sink_, nullptr);
+  GstElement* convert = AddElement("audioconvert");
+  volume_ = AddElement("volume");
+  // Played silently, the sound needs no resampling: the sink takes any rate
+  // at the clock's pace.
+  GstElement* resample = silent ? nullptr : AddElement("audioresample");
+  if (resample) gst_element_link_many(convert, resample, volume_, sink_, nullptr);
+  else gst_element_link_many(convert, volume_, sink_, nullptr);
   GstPad* input = StaticPad(convert, "sink");
   counting_ = gst::PadProbe::Add(
       input, GST_PAD_PROBE_TYPE_BUFFER,

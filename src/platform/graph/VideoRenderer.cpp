@@ -14,13 +14,8 @@ namespace vantora {
 namespace {
 
 GstFlowReturn OnNewSample(GstAppSink* sink, gpointer data) {
-  const gst::SamplePtr pulled(gst_app_sink_pull_sample(sink));
-  if (!pulled) return GST_FLOW_OK;
-  // The sink reuses the sample it hands out, so only the picture and its
-  // format are kept, in a sample of our own.
-  gst::SamplePtr sample(
-      gst_sample_new(gst_sample_get_buffer(pulled.get()), gst_sample_get_caps(pulled.get()), nullptr, nullptr));
-  static_cast<VideoRenderer*>(data)->Deliver(std::shared_ptr<void>(std::move(sample)));
+  const gst::SamplePtr sample(gst_app_sink_pull_sample(sink));
+  if (sample) static_cast<VideoRenderer*>(data)->Deliver(sample.get());
   return GST_FLOW_OK;
 }
 
@@ -48,34 +43,29 @@ GstPadProbeReturn OnInput(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
   return GST_PAD_PROBE_DROP;
 }
 
-// A converted picture shown without a copy: the image keeps the sample and
+// A converted picture shown without a copy: the image keeps the buffer and
 // its mapping until the last copy of the image is gone.
 struct MappedPicture {
-  gst::SamplePtr sample;
+  gst::BufferPtr buffer;
   GstMapInfo map;
 };
 
 void ReleasePicture(void* info) {
   auto* picture = static_cast<MappedPicture*>(info);
-  gst_buffer_unmap(gst_sample_get_buffer(picture->sample.get()), &picture->map);
+  gst_buffer_unmap(picture->buffer.get(), &picture->map);
   delete picture;
 }
 
-QImage ToImage(GstSample* sample) {
-  GstVideoInfo info;
-  GstBuffer* buffer = gst_sample_get_buffer(sample);
-  if (!buffer || !gst_video_info_from_caps(&info, gst_sample_get_caps(sample))) return {};
-  auto* picture = new MappedPicture{gst::SamplePtr(gst_sample_ref(sample)), {}};
-  if (!gst_buffer_map(buffer, &picture->map, GST_MAP_READ)) {
-    delete picture;
-    return {};
-  }
-  return QImage(static_cast<const uchar*>(picture->map.data), GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
-                static_cast<qsizetype>(GST_VIDEO_INFO_PLANE_STRIDE(&info, 0)), QImage::Format_RGB32, &ReleasePicture,
-                picture);
-}
-
 }  // namespace
+
+// The pictures' layout is read from their format once per negotiation, not
+// once per picture.
+struct VideoRenderer::Layout {
+  gst::CapsPtr caps;
+  int width = 0;
+  int height = 0;
+  qsizetype stride = 0;
+};
 
 // The renderer is a bin: scaling to what the window shows, format conversion
 // to 32-bit RGB, then an app sink that syncs on the graph clock like a
@@ -173,10 +163,31 @@ void VideoRenderer::ApplyScale() {
   g_object_set(scaleCaps_, "caps", caps.get(), nullptr);
 }
 
-void VideoRenderer::Deliver(std::shared_ptr<void> sample) {
+QImage VideoRenderer::ToImage(GstSample* sample) {
+  GstBuffer* buffer = gst_sample_get_buffer(sample);
+  GstCaps* caps = gst_sample_get_caps(sample);
+  if (!buffer || !caps) return {};
+  if (!layout_ || layout_->caps.get() != caps) {
+    GstVideoInfo info;
+    if (!gst_video_info_from_caps(&info, caps)) return {};
+    layout_ = std::make_unique<Layout>(Layout{gst::CapsPtr(gst_caps_ref(caps)), GST_VIDEO_INFO_WIDTH(&info),
+                                              GST_VIDEO_INFO_HEIGHT(&info),
+                                              static_cast<qsizetype>(GST_VIDEO_INFO_PLANE_STRIDE(&info, 0))});
+  }
+  auto* picture = new MappedPicture{gst::BufferPtr(gst_buffer_ref(buffer)), {}};
+  if (!gst_buffer_map(buffer, &picture->map, GST_MAP_READ)) {
+    delete picture;
+    return {};
+  }
+  return QImage(static_cast<const uchar*>(picture->map.data), layout_->width, layout_->height, layout_->stride,
+                QImage::Format_RGB32, &ReleasePicture, picture);
+}
+
+void VideoRenderer::Deliver(GstSample* sample) {
+  QImage picture = ToImage(sample);
   {
     QMutexLocker lock(&mutex_);
-    latest_ = std::move(sample);
+    latest_ = std::move(picture);
   }
   frames_.fetch_add(1);
   if (deliveryPending_.exchange(true)) return;
@@ -192,12 +203,8 @@ void VideoRenderer::Deliver(std::shared_ptr<void> sample) {
 }
 
 QImage VideoRenderer::LatestFrame() const {
-  std::shared_ptr<void> sample;
-  {
-    QMutexLocker lock(&mutex_);
-    sample = latest_;
-  }
-  return sample ? ToImage(static_cast<GstSample*>(sample.get())) : QImage();
+  QMutexLocker lock(&mutex_);
+  return latest_;
 }
 
 }  // namespace vantora

@@ -11,6 +11,7 @@
 #include "platform/graph/Filter.h"
 
 typedef struct _GstElement GstElement;
+typedef struct _GstSample GstSample;
 
 namespace vantora {
 
@@ -46,9 +47,9 @@ class VideoRenderer : public Filter {
   // most the window repaints. Until called, everything is shown as it comes.
   void SetView(QSize area, bool seen, double maxRate);
 
-  // Streaming thread: keeps the picture (a framework sample, held without
-  // conversion so the stream is not slowed) and schedules its delivery.
-  void Deliver(std::shared_ptr<void> sample);
+  // Streaming thread: keeps the picture (the framework's memory, held
+  // without a copy) and schedules its delivery.
+  void Deliver(GstSample* sample);
   // Streaming thread: whether the picture at `pts` (nanoseconds, or the
   // framework's "none") is converted.
   bool Wanted(std::uint64_t pts);
@@ -62,6 +63,9 @@ class VideoRenderer : public Filter {
   VideoRenderer();
   void Build() override;
   void ApplyScale();
+  struct Layout;
+  // Streaming thread.
+  QImage ToImage(GstSample* sample);
 
   std::atomic<int> frames_{0};
   std::atomic<int> skipped_{0};
@@ -70,7 +74,8 @@ class VideoRenderer : public Filter {
   std::atomic<std::uint64_t> minInterval_{0};
   std::uint64_t lastPts_ = UINT64_MAX;
   mutable QMutex mutex_;
-  std::shared_ptr<void> latest_;
+  QImage latest_;
+  std::unique_ptr<Layout> layout_;  // streaming thread only
   QSize area_;
   QSize input_;
   QSize scaledTo_;
