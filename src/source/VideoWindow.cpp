@@ -86,13 +86,15 @@ void VideoWindow::Show(std::shared_ptr<VideoRenderer> renderer) {
   if (renderer_) connect(renderer_->Notifier(), &FrameNotifier::frameReady, this, &VideoWindow::ShowPicture);
   UpdateView();
   picture_ = QImage();
-  repaint();
+  update();
   if (fullScreen_) fullScreen_->update();
 }
 
 void VideoWindow::ShowPicture(const QImage& picture) {
   picture_ = picture;
   ++picturesShown_;
+  // Pictures come one event at a time, never faster than the screen's rate:
+  // painting now spares the second event an update would post per picture.
   repaint();
   if (fullScreen_ && fullScreen_->isVisible()) fullScreen_->update();
 }
