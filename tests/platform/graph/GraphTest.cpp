@@ -1,6 +1,7 @@
 // Graphs on real media files: building, rendering, tees, edits and errors.
 
 #include <gst/gst.h>
+#include <gst/video/video.h>
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -72,6 +73,41 @@ TEST_F(GraphTest, RenderFilePlaysVideoAndSoundAndSeeks) {
   ASSERT_TRUE(test::WaitFor([&] { return Succeeded(graph_.GetCurrentPosition(position)) && position >= duration / 2; }));
   EXPECT_EQ(graph_.Stop(), hr::S_OK);
   EXPECT_EQ(graph_.State(), GraphState::Stopped);
+}
+
+// A decoder copies every picture out of its own memory unless the elements
+// downstream say they read pictures laid out as the decoder left them: the
+// question has to travel through everything between the file's decoder and
+// the renderer.
+TEST_F(GraphTest, AFilesDecoderLearnsThatItsPicturesNeedNoCopy) {
+  const QString mp4 = test::MakeMp4File(folder_->path(), 2, true);
+  ASSERT_FALSE(mp4.isEmpty());
+  ASSERT_EQ(graph_.RenderFile(mp4), hr::S_OK);
+  auto renderer = RendererIn(graph_);
+  ASSERT_TRUE(renderer);
+  ASSERT_TRUE(Succeeded(graph_.Run()));
+  ASSERT_TRUE(FramesArrive(renderer));
+  GstElement* pipeline = GST_ELEMENT_PARENT(renderer->Element().element.get());
+  ASSERT_TRUE(pipeline);
+  gst::ElementRef decoder;
+  gst::IteratorPtr it(gst_bin_iterate_recurse(GST_BIN(pipeline)));
+  GValue item = G_VALUE_INIT;
+  while (!decoder && gst_iterator_next(it.get(), &item) == GST_ITERATOR_OK) {
+    auto* e = GST_ELEMENT(g_value_get_object(&item));
+    GstElementFactory* factory = gst_element_get_factory(e);
+    const gchar* klass = factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
+    if (klass && g_strrstr(klass, "Decoder") && g_strrstr(klass, "Video")) decoder = gst::ElementRef::Share(e);
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  ASSERT_TRUE(decoder);
+  const gst::PadRef output = gst::PadRef::Adopt(gst_element_get_static_pad(decoder.get(), "src"));
+  gst::CapsPtr caps(gst_pad_get_current_caps(output.get()));
+  ASSERT_TRUE(caps);
+  const std::unique_ptr<GstQuery, void (*)(GstQuery*)> query(gst_query_new_allocation(caps.get(), TRUE),
+                                                             [](GstQuery* q) { gst_query_unref(q); });
+  ASSERT_TRUE(gst_pad_peer_query(output.get(), query.get()));
+  EXPECT_TRUE(gst_query_find_allocation_meta(query.get(), GST_VIDEO_META_API_TYPE, nullptr));
 }
 
 TEST_F(GraphTest, AudioOnlyFileGetsNoVideoRenderer) {
