@@ -211,9 +211,11 @@ int MeasureOnXDisplay(const QString& self) {
 
 int main(int argc, char** argv) {
   Surface display{QStringLiteral("offscreen"), QStringLiteral("video/x-raw,format=BGRx ! fakesink sync=true"), 0};
+  bool onX = false;
   for (int i = 1; i < argc; ++i) {
     const QString arg = QString::fromLocal8Bit(argv[i]);
     if (arg.startsWith(kDisplayOption)) {
+      onX = true;
       display.name = QStringLiteral("virtual X display");
       display.peerSink = QStringLiteral("ximagesink sync=true");
       qputenv("DISPLAY", arg.mid(kDisplayOption.size()).toLocal8Bit());
@@ -221,7 +223,6 @@ int main(int argc, char** argv) {
       display.serverPid = arg.mid(kServerOption.size()).toLongLong();
     }
   }
-  const bool onX = display.serverPid != 0;
   qputenv("QT_QPA_PLATFORM", onX ? "xcb" : "offscreen");
   const QString self = QString::fromLocal8Bit(argv[0]);
   QApplication app(argc, argv);

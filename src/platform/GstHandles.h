@@ -80,6 +80,9 @@ struct BufferUnref {
 struct EventUnref {
   void operator()(GstEvent* p) const noexcept { if (p) gst_event_unref(p); }
 };
+struct QueryUnref {
+  void operator()(GstQuery* p) const noexcept { if (p) gst_query_unref(p); }
+};
 struct SampleUnref {
   void operator()(GstSample* p) const noexcept { if (p) gst_sample_unref(p); }
 };
@@ -117,6 +120,7 @@ using MessagePtr = std::unique_ptr<GstMessage, MessageUnref>;
 using BufferPtr = std::unique_ptr<GstBuffer, BufferUnref>;
 using SamplePtr = std::unique_ptr<GstSample, SampleUnref>;
 using EventPtr = std::unique_ptr<GstEvent, EventUnref>;
+using QueryPtr = std::unique_ptr<GstQuery, QueryUnref>;
 using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 using CharPtr = std::unique_ptr<gchar, GFree>;
 using IteratorPtr = std::unique_ptr<GstIterator, IteratorFree>;

@@ -104,8 +104,7 @@ TEST_F(GraphTest, AFilesDecoderLearnsThatItsPicturesNeedNoCopy) {
   const gst::PadRef output = gst::PadRef::Adopt(gst_element_get_static_pad(decoder.get(), "src"));
   gst::CapsPtr caps(gst_pad_get_current_caps(output.get()));
   ASSERT_TRUE(caps);
-  const std::unique_ptr<GstQuery, void (*)(GstQuery*)> query(gst_query_new_allocation(caps.get(), TRUE),
-                                                             [](GstQuery* q) { gst_query_unref(q); });
+  const gst::QueryPtr query(gst_query_new_allocation(caps.get(), TRUE));
   ASSERT_TRUE(gst_pad_peer_query(output.get(), query.get()));
   EXPECT_TRUE(gst_query_find_allocation_meta(query.get(), GST_VIDEO_META_API_TYPE, nullptr));
 }
