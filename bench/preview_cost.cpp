@@ -2,18 +2,20 @@
 // file, against the same file played in time by gst-launch-1.0 twice: once
 // decoded into a fakesink, and once also scaled to the size the frame shows
 // and converted, as a bare playback that displays would. All three play at
-// once. Measured in windows after a settling time that leaves start-up
-// (plugin loading, the file's examination) out; prints each window, the
-// share of the frame's GUI thread (painting and the event loop) and the
-// median ratios, the last one with the GUI thread left out.
+// once. Three rounds, each with the frame and both peers started afresh,
+// measured in windows after a settling time that leaves start-up (plugin
+// loading, the file's examination) out; prints each window, the share of the
+// frame's GUI thread (painting and the event loop) and the median ratios
+// over all windows, the last one with the GUI thread left out.
 //
 // Two runs: first with Qt's offscreen platform, where the displaying peer
-// converts into a fakesink and so displays nothing at all; then, when Xvfb
-// and ximagesink are installed, on a virtual X display, where the frame
-// paints through Qt's X11 platform and the peer really displays, into an
-// ximagesink window of the same size. The X server does both drawings; its
-// share is printed apart. Processor time is the scheduler's, to the
-// nanosecond: the frame's GUI thread runs a few milliseconds a second.
+// converts into a fakesink that sends quality reports upstream as a video
+// sink does, and so displays nothing at all; then, when Xvfb and ximagesink
+// are installed, on a virtual X display, where the frame paints through Qt's
+// X11 platform and the peer really displays, into an ximagesink window of
+// the same size. The X server does both drawings; its share is printed
+// apart. Processor time is the scheduler's, to the nanosecond: the frame's
+// GUI thread runs a few milliseconds a second.
 
 #include <QApplication>
 #include <QEventLoop>
@@ -42,7 +44,8 @@ using vantora::bench::OwnCpuSeconds;
 using vantora::bench::ScheduledSeconds;
 
 constexpr int kSettleMs = 4000;
-constexpr int kWindows = 4;
+constexpr int kRounds = 3;
+constexpr int kWindowsPerRound = 2;
 constexpr int kWindowSeconds = 8;
 const QString kDisplayOption = QStringLiteral("--x-display=");
 const QString kServerOption = QStringLiteral("--x-server-pid=");
@@ -62,6 +65,9 @@ void RunFor(int ms) {
 }
 
 bool StartPlayback(QProcess& p, const QString& pipeline) {
+  // Its output goes straight to this process's own: pipes to read would add
+  // to what the frame's event loop watches.
+  p.setProcessChannelMode(QProcess::ForwardedChannels);
   p.start(QStringLiteral("gst-launch-1.0"), (QStringLiteral("-q ") + pipeline).split(QLatin1Char(' ')));
   if (p.waitForStarted()) return true;
   std::fputs("could not start gst-launch-1.0\n", stderr);
@@ -80,23 +86,24 @@ bool MakeClip(const QString& path) {
   return p.waitForFinished(120000) && p.exitCode() == 0;
 }
 
-int Measure(const Surface& display) {
-  QTemporaryDir dir;
-  const QString clip = dir.filePath(QStringLiteral("preview.mkv"));
-  if (!MakeClip(clip)) {
-    std::fputs("could not make the 640x480 clip\n", stderr);
-    return 1;
-  }
-  vantora::InitMediaPlatform();
+// The ratios of every window, over all rounds.
+struct Ratios {
+  std::vector<double> toDecode;
+  std::vector<double> toDisplaying;
+  std::vector<double> pipelineToDisplaying;
+};
 
+// One round: a frame and both peers started afresh, so that where their
+// threads happen to land on the processors is drawn again each round.
+bool MeasureRound(const Surface& display, const QString& clip, const QString& dir, int round, Ratios& ratios) {
   // Both play side by side, so a busy machine hurts them alike; the clip
-  // is longer than settling and all windows together.
+  // is longer than a round.
   QProcess reference;
   if (!StartPlayback(reference, QStringLiteral("filesrc location=%1 ! decodebin name=d d. ! queue ! fakesink sync=true "
                                                "d. ! queue ! audioconvert ! fakesink sync=true")
                                     .arg(clip)))
-    return 1;
-  vantora::RegistryConfigStore store(dir.filePath(QStringLiteral("registry.sqlite")));
+    return false;
+  vantora::RegistryConfigStore store(dir + QStringLiteral("/registry%1.sqlite").arg(round));
   store.WriteString(vantora::keys::SourceKey(1) + vantora::keys::MediaSourceFile, clip);
   vantora::ConsolePrompts prompts;
   vantora::FrameServices services;
@@ -112,7 +119,7 @@ int Measure(const Surface& display) {
   const QSize shown = core.Renderer() ? core.Renderer()->LatestFrame().size() : QSize();
   if (shown.isEmpty()) {
     std::fputs("the frame shows no picture\n", stderr);
-    return 1;
+    return false;
   }
   QProcess displaying;
   if (!StartPlayback(displaying, QStringLiteral("filesrc location=%1 ! decodebin name=d d. ! queue ! videoscale ! "
@@ -122,18 +129,16 @@ int Measure(const Surface& display) {
                                      .arg(shown.width())
                                      .arg(shown.height())
                                      .arg(display.peerSink)))
-    return 1;
+    return false;
   RunFor(kSettleMs);
-
+  if (round == 1) {
+    std::printf("\n%s: 640x480 25 fps file shown at %dx%d, %d rounds of %d windows of %d s, %% of one core\n",
+                qPrintable(display.name), shown.width(), shown.height(), kRounds, kWindowsPerRound, kWindowSeconds);
+    std::printf("%-8s %12s %14s %14s %10s %10s %10s %12s %16s\n", "window", "gst decode", "gst displays",
+                "frame preview", "GUI part", "X server", "/ decode", "/ displays", "no GUI / displays");
+  }
   const QString guiThread = QStringLiteral("/proc/self/task/%1/schedstat").arg(getpid());
-  std::printf("\n%s: 640x480 25 fps file shown at %dx%d, %d windows of %d s, %% of one core\n",
-              qPrintable(display.name), shown.width(), shown.height(), kWindows, kWindowSeconds);
-  std::printf("%-8s %12s %14s %14s %10s %10s %10s %12s %16s\n", "window", "gst decode", "gst displays",
-              "frame preview", "GUI part", "X server", "/ decode", "/ displays", "no GUI / displays");
-  std::vector<double> toDecode;
-  std::vector<double> toDisplaying;
-  std::vector<double> pipelineToDisplaying;
-  for (int w = 1; w <= kWindows; ++w) {
+  for (int w = 1; w <= kWindowsPerRound; ++w) {
     const double reference0 = LiveThreadsSeconds(reference.processId());
     const double displaying0 = LiveThreadsSeconds(displaying.processId());
     const double server0 = display.serverPid ? LiveThreadsSeconds(display.serverPid) : 0;
@@ -146,21 +151,37 @@ int Measure(const Surface& display) {
         display.serverPid ? (LiveThreadsSeconds(display.serverPid) - server0) / kWindowSeconds : 0;
     const double frameShare = (OwnCpuSeconds() - frame0) / kWindowSeconds;
     const double guiShare = (ScheduledSeconds(guiThread) - gui0) / kWindowSeconds;
-    toDecode.push_back(frameShare / referenceShare);
-    toDisplaying.push_back(frameShare / displayingShare);
-    pipelineToDisplaying.push_back((frameShare - guiShare) / displayingShare);
-    std::printf("%-8d %12.2f %14.2f %14.2f %10.2f %10.2f %10.2f %12.2f %16.2f\n", w, 100.0 * referenceShare,
-                100.0 * displayingShare, 100.0 * frameShare, 100.0 * guiShare, 100.0 * serverShare, toDecode.back(),
-                toDisplaying.back(), pipelineToDisplaying.back());
+    ratios.toDecode.push_back(frameShare / referenceShare);
+    ratios.toDisplaying.push_back(frameShare / displayingShare);
+    ratios.pipelineToDisplaying.push_back((frameShare - guiShare) / displayingShare);
+    std::printf("%d.%-6d %12.2f %14.2f %14.2f %10.2f %10.2f %10.2f %12.2f %16.2f\n", round, w, 100.0 * referenceShare,
+                100.0 * displayingShare, 100.0 * frameShare, 100.0 * guiShare, 100.0 * serverShare,
+                ratios.toDecode.back(), ratios.toDisplaying.back(), ratios.pipelineToDisplaying.back());
+    std::fflush(stdout);
   }
   core.ClearMediaFileGraph();
   for (QProcess* peer : {&reference, &displaying}) {
     peer->kill();
     peer->waitForFinished();
   }
-  std::printf("median ratio frame / decoding peer: %.2f\n", Median(toDecode));
-  std::printf("median ratio frame / displaying peer: %.2f (target 1.10 at most)\n", Median(toDisplaying));
-  std::printf("median ratio frame without its GUI thread / displaying peer: %.2f\n", Median(pipelineToDisplaying));
+  return true;
+}
+
+int Measure(const Surface& display) {
+  QTemporaryDir dir;
+  const QString clip = dir.filePath(QStringLiteral("preview.mkv"));
+  if (!MakeClip(clip)) {
+    std::fputs("could not make the 640x480 clip\n", stderr);
+    return 1;
+  }
+  vantora::InitMediaPlatform();
+  Ratios ratios;
+  for (int round = 1; round <= kRounds; ++round)
+    if (!MeasureRound(display, clip, dir.path(), round, ratios)) return 1;
+  std::printf("median ratio frame / decoding peer: %.2f\n", Median(ratios.toDecode));
+  std::printf("median ratio frame / displaying peer: %.2f (target 1.10 at most)\n", Median(ratios.toDisplaying));
+  std::printf("median ratio frame without its GUI thread / displaying peer: %.2f\n",
+              Median(ratios.pipelineToDisplaying));
   std::fflush(stdout);
   return 0;
 }
@@ -210,7 +231,7 @@ int MeasureOnXDisplay(const QString& self) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Surface display{QStringLiteral("offscreen"), QStringLiteral("video/x-raw,format=BGRx ! fakesink sync=true"), 0};
+  Surface display{QStringLiteral("offscreen"), QStringLiteral("video/x-raw,format=BGRx ! fakesink sync=true qos=true"), 0};
   bool onX = false;
   for (int i = 1; i < argc; ++i) {
     const QString arg = QString::fromLocal8Bit(argv[i]);

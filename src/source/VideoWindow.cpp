@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QList>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QScreen>
@@ -16,28 +17,35 @@ QList<VideoWindow*>& Windows() {
   return windows;
 }
 
+void DrawPicture(QPainter& painter, const QRect& target, const QImage& picture, bool smooth) {
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth || target.width() <= picture.width());
+  painter.drawImage(target, picture);
+}
+
 }  // namespace
+
+QRect PictureTarget(const QRect& area, QSize picture) {
+  QSize size = picture.scaled(area.size(), Qt::KeepAspectRatio);
+  // The renderer scales to the area and rounds down to even sizes: a
+  // picture short of filling it by that rounding alone is drawn pixel for
+  // pixel, since filtering every pixel to gain one or two costs some twenty
+  // times the copy, 25 times a second.
+  const QSize shortBy = size - picture;
+  if (shortBy.width() >= 0 && shortBy.height() >= 0 && shortBy.width() <= 2 && shortBy.height() <= 2) size = picture;
+  return {area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2, size.width(),
+          size.height()};
+}
 
 void PaintPictureKeepingAspect(QPainter& painter, const QRect& area, const QImage& picture, bool smooth) {
   if (picture.isNull()) {
     painter.fillRect(area, Qt::black);
     return;
   }
-  QSize size = picture.size().scaled(area.size(), Qt::KeepAspectRatio);
-  // The renderer scales to the area and rounds down to even sizes: a
-  // picture short of filling it by that rounding alone is drawn pixel for
-  // pixel, since filtering every pixel to gain one or two costs some twenty
-  // times the copy, 25 times a second.
-  const QSize shortBy = size - picture.size();
-  if (shortBy.width() >= 0 && shortBy.height() >= 0 && shortBy.width() <= 2 && shortBy.height() <= 2)
-    size = picture.size();
-  const QRect target(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2,
-                     size.width(), size.height());
+  const QRect target = PictureTarget(area, picture.size());
   // Only the bars beside the picture: painting the whole area first would
   // write every pixel twice, 25 times a second.
   for (const QRect& bar : QRegion(area).subtracted(target)) painter.fillRect(bar, Qt::black);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth || size.width() <= picture.width());
-  painter.drawImage(target, picture);
+  DrawPicture(painter, target, picture, smooth);
 }
 
 class VideoWindow::FullScreenView : public QWidget {
@@ -91,11 +99,16 @@ void VideoWindow::Show(std::shared_ptr<VideoRenderer> renderer) {
 }
 
 void VideoWindow::ShowPicture(const QImage& picture) {
+  const QRect before = picture_.isNull() ? QRect() : PictureTarget(rect(), picture_.size());
   picture_ = picture;
   ++picturesShown_;
+  const QRect target = picture_.isNull() ? QRect() : PictureTarget(rect(), picture_.size());
   // Pictures come one event at a time, never faster than the screen's rate:
   // painting now spares the second event an update would post per picture.
-  repaint();
+  // One that takes the place of the last repaints only itself: the bars
+  // beside it stand as they are.
+  if (target.isValid() && target == before) repaint(target);
+  else repaint();
   if (fullScreen_ && fullScreen_->isVisible()) fullScreen_->update();
 }
 
@@ -121,9 +134,11 @@ void VideoWindow::SetFullScreenOnTop(bool onTop) {
   }
 }
 
-void VideoWindow::paintEvent(QPaintEvent*) {
+void VideoWindow::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  PaintPictureKeepingAspect(painter, rect(), picture_, false);
+  const QRect target = picture_.isNull() ? QRect() : PictureTarget(rect(), picture_.size());
+  if (target.contains(event->rect())) DrawPicture(painter, target, picture_, false);
+  else PaintPictureKeepingAspect(painter, rect(), picture_, false);
 }
 
 void VideoWindow::mouseDoubleClickEvent(QMouseEvent*) { emit doubleClicked(); }

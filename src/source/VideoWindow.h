@@ -60,6 +60,9 @@ class VideoWindow : public QWidget {
   std::unique_ptr<FullScreenView> fullScreen_;
 };
 
+// Where a picture of `picture`'s size is drawn in `area`: centred, scaled
+// with its aspect ratio kept.
+QRect PictureTarget(const QRect& area, QSize picture);
 // Draws a picture centred in `area`, scaled with its aspect ratio kept;
 // filtered when it is made smaller, and when enlarged only if `smooth`.
 void PaintPictureKeepingAspect(class QPainter& painter, const QRect& area, const QImage& picture, bool smooth);

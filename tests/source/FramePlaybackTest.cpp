@@ -11,6 +11,7 @@
 
 #include "FrameFixture.h"
 #include "config/Keys.h"
+#include "platform/MediaPlatform.h"
 #include "platform/graph/Graph.h"
 #include "platform/graph/VideoRenderer.h"
 #include "source/GlyphButton.h"
@@ -275,6 +276,40 @@ TEST(VideoWindowPainting, APictureShortOnlyByTheRenderersRoundingIsDrawnPixelFor
     EXPECT_EQ(shown.copy(6, 0, 180, 134), picture) << "smooth " << smooth;
     EXPECT_EQ(shown.pixel(5, 0), qRgb(0, 0, 0)) << "the bars are black";
     EXPECT_EQ(shown.pixel(186, 134), qRgb(0, 0, 0));
+  }
+}
+
+
+// A picture that takes the place of one of the same size repaints only
+// itself; one of another shape repaints the bars too. The screen's grab is
+// what was flushed to it, not a fresh painting.
+TEST(VideoWindowPainting, ThePicturesBarsAreRepaintedWhenItsShapeChanges) {
+  InitMediaPlatform();
+  const std::shared_ptr<VideoRenderer> renderer = VideoRenderer::Create();
+  VideoWindow window;
+  window.resize(200, 100);
+  window.Show(renderer);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const auto show = [&](QSize size, QColor colour) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    emit renderer->Notifier()->frameReady(picture);
+    return window.screen()->grabWindow(window.winId()).toImage();
+  };
+  struct Step {
+    QSize size;
+    QColor colour;
+    QRgb bar;
+  };
+  const Step steps[] = {{{100, 100}, Qt::red, qRgb(0, 0, 0)},
+                        {{200, 100}, Qt::blue, qRgb(0, 0, 255)},
+                        {{100, 100}, Qt::red, qRgb(0, 0, 0)},
+                        {{100, 100}, Qt::green, qRgb(0, 0, 0)}};
+  for (const Step& step : steps) {
+    const QImage screen = show(step.size, step.colour);
+    EXPECT_EQ(screen.pixel(100, 50) & 0xffffff, step.colour.rgb() & 0xffffff) << step.size.width();
+    EXPECT_EQ(screen.pixel(10, 50) & 0xffffff, step.bar & 0xffffff) << step.size.width();
   }
 }
 
