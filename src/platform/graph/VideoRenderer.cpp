@@ -43,6 +43,19 @@ GstPadProbeReturn OnInput(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
   return GST_PAD_PROBE_DROP;
 }
 
+// A sink that syncs reports on every picture it shows, and each report
+// travels through every element back to the decoder. The decoder acts only
+// on lateness: it skips pictures while late, and a report of being on time
+// again ends the skipping; further on-time reports change nothing there.
+// Only those two kinds go on.
+GstPadProbeReturn OnQualityReport(GstPad*, GstPadProbeInfo* info, gpointer data) {
+  GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+  if (GST_EVENT_TYPE(event) != GST_EVENT_QOS) return GST_PAD_PROBE_OK;
+  GstClockTimeDiff diff = 0;
+  gst_event_parse_qos(event, nullptr, nullptr, &diff, nullptr);
+  return static_cast<VideoRenderer*>(data)->PassQualityReport(diff > 0) ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
+}
+
 // A converted picture shown without a copy: the image keeps the buffer and
 // its mapping until the last copy of the image is gone.
 struct MappedPicture {
@@ -105,6 +118,9 @@ void VideoRenderer::Build() {
     QMutexLocker lock(&mutex_);
     scaleCaps_ = scaleCaps.get();
   }
+  const gst::PadRef shown = gst::PadRef::Adopt(gst_element_get_static_pad(sink.get(), "sink"));
+  qualityProbe_ = std::make_shared<gst::PadProbe>(
+      gst::PadProbe::Add(shown.get(), GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, &OnQualityReport, this));
   const gst::PadRef target = gst::PadRef::Adopt(gst_element_get_static_pad(scale.get(), "sink"));
   inputProbe_ = std::make_shared<gst::PadProbe>(gst::PadProbe::Add(
       target.get(), static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
@@ -144,6 +160,12 @@ bool VideoRenderer::Wanted(std::uint64_t pts) {
   }
   if (!wanted) skipped_.fetch_add(1);
   return wanted;
+}
+
+bool VideoRenderer::PassQualityReport(bool late) {
+  const bool pass = late || lateBefore_;
+  lateBefore_ = late;
+  return pass;
 }
 
 // Called with mutex_ held. Only ever scales down, keeping the aspect ratio.

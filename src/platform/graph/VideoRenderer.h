@@ -56,6 +56,9 @@ class VideoRenderer : public Filter {
   // Streaming thread: the size of the pictures coming in, with their pixel
   // aspect applied.
   void SetInputSize(QSize size);
+  // Streaming thread: whether the sink's report on the picture just shown
+  // goes upstream; lateness does, and being on time again after it.
+  bool PassQualityReport(bool late);
 
  private:
   template <typename F, typename... Args>
@@ -73,6 +76,7 @@ class VideoRenderer : public Filter {
   std::atomic<bool> seen_{true};
   std::atomic<std::uint64_t> minInterval_{0};
   std::uint64_t lastPts_ = UINT64_MAX;
+  bool lateBefore_ = false;  // streaming thread only
   mutable QMutex mutex_;
   QImage latest_;
   std::unique_ptr<Layout> layout_;  // streaming thread only
@@ -81,6 +85,7 @@ class VideoRenderer : public Filter {
   QSize scaledTo_;
   GstElement* scaleCaps_ = nullptr;  // owned by the renderer's bin
   std::shared_ptr<void> inputProbe_;  // removed before the renderer goes
+  std::shared_ptr<void> qualityProbe_;  // likewise
   std::unique_ptr<FrameNotifier> notifier_;
 };
 

@@ -43,6 +43,25 @@ class GraphTest : public ::testing::Test {
   static bool FramesArrive(const std::shared_ptr<VideoRenderer>& renderer, int count = 3) {
     return test::WaitFor([&] { return renderer->FrameCount() >= count; });
   }
+  // The first element in `bin`, at any depth, whose class names all of
+  // `words`, or made by the factory named `words`.
+  static gst::ElementRef ElementIn(GstElement* bin, std::initializer_list<const char*> words) {
+    gst::IteratorPtr it(gst_bin_iterate_recurse(GST_BIN(bin)));
+    GValue item = G_VALUE_INIT;
+    gst::ElementRef found;
+    while (!found && gst_iterator_next(it.get(), &item) == GST_ITERATOR_OK) {
+      auto* e = GST_ELEMENT(g_value_get_object(&item));
+      GstElementFactory* factory = gst_element_get_factory(e);
+      const gchar* klass = factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
+      bool all = klass != nullptr;
+      for (const char* word : words)
+        all = all && (g_strrstr(klass, word) || g_str_equal(GST_OBJECT_NAME(factory), word));
+      if (all) found = gst::ElementRef::Share(e);
+      g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    return found;
+  }
 
   static QTemporaryDir* folder_;
   static QString videoFile_;
@@ -89,17 +108,7 @@ TEST_F(GraphTest, AFilesDecoderLearnsThatItsPicturesNeedNoCopy) {
   ASSERT_TRUE(FramesArrive(renderer));
   GstElement* pipeline = GST_ELEMENT_PARENT(renderer->Element().element.get());
   ASSERT_TRUE(pipeline);
-  gst::ElementRef decoder;
-  gst::IteratorPtr it(gst_bin_iterate_recurse(GST_BIN(pipeline)));
-  GValue item = G_VALUE_INIT;
-  while (!decoder && gst_iterator_next(it.get(), &item) == GST_ITERATOR_OK) {
-    auto* e = GST_ELEMENT(g_value_get_object(&item));
-    GstElementFactory* factory = gst_element_get_factory(e);
-    const gchar* klass = factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
-    if (klass && g_strrstr(klass, "Decoder") && g_strrstr(klass, "Video")) decoder = gst::ElementRef::Share(e);
-    g_value_reset(&item);
-  }
-  g_value_unset(&item);
+  const gst::ElementRef decoder = ElementIn(pipeline, {"Decoder", "Video"});
   ASSERT_TRUE(decoder);
   const gst::PadRef output = gst::PadRef::Adopt(gst_element_get_static_pad(decoder.get(), "src"));
   gst::CapsPtr caps(gst_pad_get_current_caps(output.get()));
@@ -107,6 +116,49 @@ TEST_F(GraphTest, AFilesDecoderLearnsThatItsPicturesNeedNoCopy) {
   const gst::QueryPtr query(gst_query_new_allocation(caps.get(), TRUE));
   ASSERT_TRUE(gst_pad_peer_query(output.get(), query.get()));
   EXPECT_TRUE(gst_query_find_allocation_meta(query.get(), GST_VIDEO_META_API_TYPE, nullptr));
+}
+
+// The preview's sink reports on every picture it shows, and every report
+// would travel back through the graph to the file's decoder. The decoder acts
+// on lateness only: it skips pictures while late and stops when told it is
+// on time again. Those two kinds reach it; a run of on-time reports does not.
+TEST_F(GraphTest, OnlyLatenessAndItsEndReachAFilesDecoder) {
+  const QString mp4 = test::MakeMp4File(folder_->path(), 2, true);
+  ASSERT_FALSE(mp4.isEmpty());
+  ASSERT_EQ(graph_.RenderFile(mp4), hr::S_OK);
+  auto renderer = RendererIn(graph_);
+  ASSERT_TRUE(renderer);
+  ASSERT_TRUE(Succeeded(graph_.Run()));
+  ASSERT_TRUE(FramesArrive(renderer));
+  // Paused, the sink shows nothing and reports nothing of its own.
+  ASSERT_TRUE(Succeeded(graph_.Pause()));
+  GstElement* pipeline = GST_ELEMENT_PARENT(renderer->Element().element.get());
+  const gst::ElementRef decoder = ElementIn(pipeline, {"Decoder", "Video"});
+  const gst::ElementRef sink = ElementIn(renderer->Element().element.get(), {"appsink"});
+  ASSERT_TRUE(decoder && sink);
+  const gst::PadRef decoded = gst::PadRef::Adopt(gst_element_get_static_pad(decoder.get(), "src"));
+  const gst::PadRef shown = gst::PadRef::Adopt(gst_element_get_static_pad(sink.get(), "sink"));
+  constexpr GstClockTime kMarked = 3600 * GST_SECOND;
+  std::vector<bool> reached;  // late or not, in order
+  const gst::PadProbe counting = gst::PadProbe::Add(
+      decoded.get(), GST_PAD_PROBE_TYPE_EVENT_UPSTREAM,
+      [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        GstClockTimeDiff diff = 0;
+        GstClockTime timestamp = 0;
+        if (GST_EVENT_TYPE(event) == GST_EVENT_QOS) {
+          gst_event_parse_qos(event, nullptr, nullptr, &diff, &timestamp);
+          if (timestamp >= kMarked) static_cast<std::vector<bool>*>(data)->push_back(diff > 0);
+        }
+        return GST_PAD_PROBE_OK;
+      },
+      &reached);
+  const std::vector<bool> sent{true, false, false, false, true, true, false, false};
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    const GstClockTimeDiff diff = (sent[i] ? 1 : -1) * static_cast<GstClockTimeDiff>(10 * GST_MSECOND);
+    gst_pad_push_event(shown.get(), gst_event_new_qos(GST_QOS_TYPE_UNDERFLOW, 1.0, diff, kMarked + i * 40 * GST_MSECOND));
+  }
+  EXPECT_EQ(reached, (std::vector<bool>{true, false, true, true, false}));
 }
 
 TEST_F(GraphTest, AudioOnlyFileGetsNoVideoRenderer) {
