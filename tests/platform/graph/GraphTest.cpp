@@ -43,6 +43,14 @@ class GraphTest : public ::testing::Test {
   static bool FramesArrive(const std::shared_ptr<VideoRenderer>& renderer, int count = 3) {
     return test::WaitFor([&] { return renderer->FrameCount() >= count; });
   }
+  // Plays a short .mp4 with sound until its first pictures are shown; none
+  // when it does not get that far.
+  std::shared_ptr<VideoRenderer> PlayMp4() {
+    const QString mp4 = test::MakeMp4File(folder_->path(), 2, true);
+    if (mp4.isEmpty() || graph_.RenderFile(mp4) != hr::S_OK) return nullptr;
+    auto renderer = RendererIn(graph_);
+    return renderer && Succeeded(graph_.Run()) && FramesArrive(renderer) ? renderer : nullptr;
+  }
   // The first element in `bin`, at any depth, whose class names all of
   // `words`, or made by the factory named `words`.
   static gst::ElementRef ElementIn(GstElement* bin, std::initializer_list<const char*> words) {
@@ -99,13 +107,8 @@ TEST_F(GraphTest, RenderFilePlaysVideoAndSoundAndSeeks) {
 // question has to travel through everything between the file's decoder and
 // the renderer.
 TEST_F(GraphTest, AFilesDecoderLearnsThatItsPicturesNeedNoCopy) {
-  const QString mp4 = test::MakeMp4File(folder_->path(), 2, true);
-  ASSERT_FALSE(mp4.isEmpty());
-  ASSERT_EQ(graph_.RenderFile(mp4), hr::S_OK);
-  auto renderer = RendererIn(graph_);
+  const auto renderer = PlayMp4();
   ASSERT_TRUE(renderer);
-  ASSERT_TRUE(Succeeded(graph_.Run()));
-  ASSERT_TRUE(FramesArrive(renderer));
   GstElement* pipeline = GST_ELEMENT_PARENT(renderer->Element().element.get());
   ASSERT_TRUE(pipeline);
   const gst::ElementRef decoder = ElementIn(pipeline, {"Decoder", "Video"});
@@ -123,13 +126,8 @@ TEST_F(GraphTest, AFilesDecoderLearnsThatItsPicturesNeedNoCopy) {
 // on lateness only: it skips pictures while late and stops when told it is
 // on time again. Those two kinds reach it; a run of on-time reports does not.
 TEST_F(GraphTest, OnlyLatenessAndItsEndReachAFilesDecoder) {
-  const QString mp4 = test::MakeMp4File(folder_->path(), 2, true);
-  ASSERT_FALSE(mp4.isEmpty());
-  ASSERT_EQ(graph_.RenderFile(mp4), hr::S_OK);
-  auto renderer = RendererIn(graph_);
+  const auto renderer = PlayMp4();
   ASSERT_TRUE(renderer);
-  ASSERT_TRUE(Succeeded(graph_.Run()));
-  ASSERT_TRUE(FramesArrive(renderer));
   // Paused, the sink shows nothing and reports nothing of its own.
   ASSERT_TRUE(Succeeded(graph_.Pause()));
   GstElement* pipeline = GST_ELEMENT_PARENT(renderer->Element().element.get());
