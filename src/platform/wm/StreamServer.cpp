@@ -338,6 +338,13 @@ struct StreamServer::Impl {
   void Finish(Client& c, std::string text);
   void Drop(Client& c, const QString& why);
   int Streaming() const;
+  // Whether every place is taken. A full house is checked against the
+  // sockets first: players that left since the last poll (a crowd closing
+  // at once) still hold their places until their end is read.
+  bool Full();
+  // Reads the connections that already stream, so that a player who left
+  // gives up its place; what they send is ignored as always.
+  void NoticeDepartures();
   void PublishClients(Clock::time_point now, bool countChanged);
   void StopAll();
 };
@@ -347,6 +354,19 @@ int StreamServer::Impl::Streaming() const {
   for (const auto& c : clients)
     if (c->HoldsPlace() && !RepeatsViewer(*c)) ++n;
   return n;
+}
+
+bool StreamServer::Impl::Full() {
+  if (Streaming() < maxClients) return false;
+  NoticeDepartures();
+  return Streaming() >= maxClients;
+}
+
+void StreamServer::Impl::NoticeDepartures() {
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    Client& c = *clients[i];
+    if (c.fd >= 0 && (c.phase == Phase::Streaming || c.phase == Phase::Closing)) Read(c);
+  }
 }
 
 bool StreamServer::Impl::RepeatsViewer(const Client& c) const {
@@ -431,7 +451,7 @@ bool StreamServer::Impl::HandleBrowserRequest(Client& c) {
       std::lock_guard lock(inboxMutex);
       text = pageText;
     }
-    Finish(c, Document("text/html; charset=utf-8", BrowserPageHtml(text, host, Streaming() >= maxClients), head));
+    Finish(c, Document("text/html; charset=utf-8", BrowserPageHtml(text, host, Full()), head));
     return true;
   }
   if (path == "/favicon.ico") {
@@ -442,7 +462,7 @@ bool StreamServer::Impl::HandleBrowserRequest(Client& c) {
   c.kind = Kind::Web;
   if (head) {
     Finish(c, StreamResponse("video/webm", 0, false, 0));
-  } else if (!RepeatsViewer(c) && Streaming() >= maxClients) {
+  } else if (!RepeatsViewer(c) && Full()) {
     Finish(c, StatusResponse(503, "Server Too Busy"));
   } else if (!webFeed.HasHeader()) {
     WaitForHeader(c, true);
@@ -539,7 +559,7 @@ void StreamServer::Impl::HandleWhep(Client& c, WhepRoute route, std::string_view
     Finish(c, WhepStatus(415, "An offer is sent as application/sdp.", kServerName));
     return;
   }
-  if (Streaming() >= maxClients) {
+  if (Full()) {
     Finish(c, WhepStatus(503, "Server Too Busy", kServerName));
     return;
   }
@@ -585,7 +605,7 @@ bool StreamServer::Impl::HandleHls(Client& c, std::string_view path) {
   const bool head = r.method == "HEAD";
   const std::string userAgent = r.Header("user-agent");
   const auto now = Clock::now();
-  if (!hlsViewers.Known(c.address, userAgent) && Streaming() >= maxClients) {
+  if (!hlsViewers.Known(c.address, userAgent) && Full()) {
     Finish(c, StatusResponse(503, "Server Too Busy"));
     return true;
   }
@@ -647,7 +667,7 @@ void StreamServer::Impl::HandleRequest(Client& c) {
     if (!wmsp && HandleHls(c, path)) return;
     if (!wmsp && HandleBrowserRequest(c)) return;
     const bool play = !wmsp || r.WantsPlay();
-    if (play && Streaming() >= maxClients) {
+    if (play && Full()) {
       Finish(c, StatusResponse(503, "Server Too Busy"));
       return;
     }
@@ -759,6 +779,7 @@ Client* StreamServer::Impl::LongestSilent(const std::string* address) {
 StreamServer::Impl::Room StreamServer::Impl::MakeRoom(Clock::time_point now) {
   const int budget = maxClients + kSpareConnections;
   if (Open() < budget) return Room::Free;
+  NoticeDepartures();
   ReadSilent(nullptr);
   if (Open() < budget) return Room::Free;
   Client* longest = LongestSilent(nullptr);

@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <memory>
 #include <vector>
+#include <sys/socket.h>
 
 #include "WriterHarness.h"
 #include "common/Log.h"
@@ -377,6 +378,34 @@ TEST_F(LiveWriter, FiftyServedOneRefusedAndCountFollows) {
   for (auto& c : clients) EXPECT_GT(ReadAtLeast(*c, 8000).size(), 8000);
   clients.resize(10);
   EXPECT_TRUE(WaitFor([&] { return Count() == 10; }, std::chrono::seconds(1)));
+}
+
+// A player leaving a full house makes room for one asking at that moment:
+// the newcomer is not refused for the place of a player whose end the server
+// has yet to read. The newcomer connects first and asks as the other
+// leaves, so that its request and the other's end reach the server together.
+TEST_F(LiveWriter, APlayerArrivingAsAnotherLeavesAFullHouseIsServed) {
+  for (int round = 1; round <= 40; ++round) {
+    SCOPED_TRACE(round);
+    auto next = Connect({});
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int i = 0; i < kMaxUsers; ++i) {
+      clients.push_back(Connect("GET / HTTP/1.1\r\nHost: x\r\n\r\n"));
+      ASSERT_TRUE(ReadAtLeast(*clients.back(), 16).startsWith("HTTP/1.0 200"));
+    }
+    ASSERT_TRUE(WaitFor([&] { return Count() == kMaxUsers; }, std::chrono::seconds(2)));
+    // Straight to the socket: the socket object's own buffering would let
+    // the server see the end alone first.
+    const QByteArray request = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
+    clients.back()->abort();
+    ASSERT_EQ(::send(static_cast<int>(next->socketDescriptor()), request.constData(), request.size(), MSG_NOSIGNAL),
+              request.size());
+    const QByteArray start = ReadAtLeast(*next, 16);
+    EXPECT_TRUE(start.startsWith("HTTP/1.0 200")) << start.constData();
+    next->abort();
+    for (auto& c : clients) c->abort();
+    ASSERT_TRUE(WaitFor([&] { return Count() == 0; }, std::chrono::seconds(2)));
+  }
 }
 
 TEST_F(LiveWriter, BadRequestsAreAnsweredAndNeverCounted) {
