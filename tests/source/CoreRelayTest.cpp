@@ -112,7 +112,9 @@ TEST_F(CoreRelayTest, HundredListenersOnIcecastWhileTheSourceCountsItsOwnPlayers
   EXPECT_EQ(video["height"].toInt(), 240);
   EXPECT_EQ(StreamOfType(probe, QStringLiteral("audio"))["codec_name"].toString(), "opus");
 
-  StartDirectPlayer(15);
+  // Long enough to still be playing when the source's clients are counted,
+  // after the hundred listeners have come, on a loaded machine too.
+  StartDirectPlayer(25);
   std::vector<std::unique_ptr<MountReader>> listeners;
   // One after the other: the server's queue of new connections is short,
   // and a connection it drops waits seconds before the system tries again.
