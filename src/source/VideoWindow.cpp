@@ -22,8 +22,8 @@ void DrawPicture(QPainter& painter, const QRect& target, const QImage& picture, 
   painter.drawImage(target, picture);
 }
 
-}  // namespace
-
+// Where a picture of `picture`'s size is drawn in `area`: centred, scaled
+// with its aspect ratio kept.
 QRect PictureTarget(const QRect& area, QSize picture) {
   QSize size = picture.scaled(area.size(), Qt::KeepAspectRatio);
   // The renderer scales to the area and rounds down to even sizes: a
@@ -35,6 +35,8 @@ QRect PictureTarget(const QRect& area, QSize picture) {
   return {area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2, size.width(),
           size.height()};
 }
+
+}  // namespace
 
 void PaintPictureKeepingAspect(QPainter& painter, const QRect& area, const QImage& picture, bool smooth) {
   if (picture.isNull()) {
@@ -99,10 +101,10 @@ void VideoWindow::Show(std::shared_ptr<VideoRenderer> renderer) {
 }
 
 void VideoWindow::ShowPicture(const QImage& picture) {
-  const QRect before = picture_.isNull() ? QRect() : PictureTarget(rect(), picture_.size());
+  const QRect before = PictureArea();
   picture_ = picture;
   ++picturesShown_;
-  const QRect target = picture_.isNull() ? QRect() : PictureTarget(rect(), picture_.size());
+  const QRect target = PictureArea();
   // Pictures come one event at a time, never faster than the screen's rate:
   // painting now spares the second event an update would post per picture.
   // One that takes the place of the last repaints only itself: the bars
@@ -136,9 +138,13 @@ void VideoWindow::SetFullScreenOnTop(bool onTop) {
 
 void VideoWindow::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  const QRect target = picture_.isNull() ? QRect() : PictureTarget(rect(), picture_.size());
+  const QRect target = PictureArea();
   if (target.contains(event->rect())) DrawPicture(painter, target, picture_, false);
   else PaintPictureKeepingAspect(painter, rect(), picture_, false);
+}
+
+QRect VideoWindow::PictureArea() const {
+  return picture_.isNull() ? QRect() : PictureTarget(rect(), picture_.size());
 }
 
 void VideoWindow::mouseDoubleClickEvent(QMouseEvent*) { emit doubleClicked(); }

@@ -48,6 +48,8 @@ class VideoWindow : public QWidget {
  private:
   class FullScreenView;
   void ShowPicture(const QImage& picture);
+  // Where the current picture is drawn in the window; none without one.
+  QRect PictureArea() const;
   // Tells the renderer what this window shows now.
   void UpdateView();
   // A full screen came or went: every window's view may have changed.
@@ -60,9 +62,6 @@ class VideoWindow : public QWidget {
   std::unique_ptr<FullScreenView> fullScreen_;
 };
 
-// Where a picture of `picture`'s size is drawn in `area`: centred, scaled
-// with its aspect ratio kept.
-QRect PictureTarget(const QRect& area, QSize picture);
 // Draws a picture centred in `area`, scaled with its aspect ratio kept;
 // filtered when it is made smaller, and when enlarged only if `smooth`.
 void PaintPictureKeepingAspect(class QPainter& painter, const QRect& area, const QImage& picture, bool smooth);
