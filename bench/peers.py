@@ -101,6 +101,20 @@ class Server:
             fields = f.read().rsplit(")", 1)[1].split()
         return (int(fields[11]) + int(fields[12])) / TICK
 
+    def cpu_by_thread(self):
+        """The scheduler's processor time in ns of each thread, as (thread id, name)."""
+        out = {}
+        task = f"/proc/{self.proc.pid}/task"
+        for tid in os.listdir(task):
+            try:
+                with open(f"{task}/{tid}/schedstat") as f:
+                    ns = int(f.read().split()[0])
+                with open(f"{task}/{tid}/comm") as f:
+                    out[(tid, f.read().strip())] = ns
+            except OSError:
+                pass  # the thread ended meanwhile
+        return out
+
     def peak_rss_mb(self):
         with open(f"/proc/{self.proc.pid}/status") as f:
             for line in f:
@@ -404,9 +418,13 @@ def measure(server, count, opts, extras):
         clients.add(server)
         clients.run(0.01)
     clients.run(opts.settle)
+    threads0 = server.cpu_by_thread()
     cpu0, bytes0, video0, t0 = server.cpu_seconds(), first.bytes, first.video_bytes, time.monotonic()
     clients.run(opts.window)
     elapsed = time.monotonic() - t0
+    by_thread = {}
+    for (tid, name), ns in server.cpu_by_thread().items():
+        by_thread[name] = by_thread.get(name, 0.0) + (ns - threads0.get((tid, name), 0)) / elapsed / 1e9
     resident = server.resident_by_kind()
     result = {
         "cpu": (server.cpu_seconds() - cpu0) / elapsed,
@@ -414,6 +432,7 @@ def measure(server, count, opts, extras):
         "video_kbps": (first.video_bytes - video0) * 8 / elapsed / 1000,
         "short": sum(1 for c in clients.all if c.bytes == 0),
         "resident": resident,
+        "threads": by_thread,
     }
     clients.close()
     if extras:
@@ -550,6 +569,15 @@ def report(results, names, counts, opts):
     if ref in names and "rss" in [key for _, key, _ in rows]:
         peak = {n: med(col(n, "rss", top)) for n in names}
         print(f"{'peak memory: ratio to the reference':44}" + "".join(f"{peak[n] / peak[ref]:14.2f}" for n in names))
+
+    low = min(counts)
+    print(f"\nCPU by thread name, % of one core ({low} client(s); threads of one name summed; medians)")
+    for n in names:
+        runs = [r["threads"] for r in results.get((n, low), []) if r]
+        shares = {t: med([run.get(t, 0.0) for run in runs]) for t in {t for run in runs for t in run}}
+        shown = sorted(((v, t) for t, v in shares.items() if v >= 0.001), reverse=True)
+        print(f"  {n}: " + ", ".join(f"{t} {v * 100:.2f}" for v, t in shown))
+
 
 if __name__ == "__main__":
     main()
