@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
       dialog.reject();
     }
     WizardPages(owner, store, prompts, shots);
-    vantora::ConnectionsWindow connections([] { return std::vector<vantora::SourceViewers>{{1, {}, {}}}; }, &owner);
+    vantora::ConnectionsWindow connections([] { return std::vector<vantora::SourceViewers>{{1, {}, {}, {}}}; }, &owner);
     connections.show();
     connections.Refresh();
     shots.Take(connections, QStringLiteral("connections"));

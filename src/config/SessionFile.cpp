@@ -18,7 +18,7 @@ const QString kDword = QStringLiteral("_DWORD");
 // Also a value below one of them: that is where the secrets' own folder
 // keeps one per account.
 bool IsSecret(const QString& path) {
-  for (const QString name : {QString(keys::RelayPassword), QString(keys::RtmpStreamKey)}) {
+  for (const QString& name : {QString(keys::RelayPassword), QString(keys::RtmpStreamKey)}) {
     if (path.endsWith(name, Qt::CaseInsensitive) || path.contains(name + QLatin1Char('\\'), Qt::CaseInsensitive))
       return true;
   }

@@ -55,7 +55,7 @@ std::optional<BroadcastFailure> MissingSound(const CaptureDeviceSettings& device
 }  // namespace
 
 std::optional<BroadcastFailure> SourceCore::StartCaptureBroadcast() {
-  if (!capture_) return Fail({BroadcastFailure::Step::Settings, kCaptureFailed, false});
+  if (!capture_) return Fail({BroadcastFailure::Step::Settings, kCaptureFailed, false, {}});
   TTVCard_Analog& record = capture_->Record();
   if (record.BroadcastPrepared && record.Graph && state_ == bsPaused) {
     record.Graph->Run();
@@ -88,7 +88,7 @@ std::optional<BroadcastFailure> SourceCore::StartCaptureBroadcast() {
   if (!record.AsfWriter) {
     WriteLog(QStringLiteral("Err - Failed broadcast start."));
     record.BroadcastPrepared = false;
-    return Fail({BroadcastFailure::Step::Writer, kCaptureFailed, false});
+    return Fail({BroadcastFailure::Step::Writer, kCaptureFailed, false, {}});
   }
   CaptureBroadcastBranch();
   const bool throughTees = !record.HasMpegEncoder || settings_.device.forcePreview;

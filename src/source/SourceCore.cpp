@@ -260,7 +260,7 @@ std::optional<BroadcastFailure> SourceCore::StartBroadcast() {
 }
 
 std::optional<BroadcastFailure> SourceCore::StartMediaFileBroadcast() {
-  if (!mediaFile_) return Fail({BroadcastFailure::Step::Settings, kMediaFileFailed, false});
+  if (!mediaFile_) return Fail({BroadcastFailure::Step::Settings, kMediaFileFailed, false, {}});
   TMediaFile_Source& record = mediaFile_->Record();
   if (record.FileGraph && state_ == bsPaused) {
     record.FileGraph->Run();
@@ -271,7 +271,7 @@ std::optional<BroadcastFailure> SourceCore::StartMediaFileBroadcast() {
   // A stored value that does not convert fails the start, not the program.
   if (const auto unreadable = LoadSettings()) {
     WriteLog(QStringLiteral("Err - Failed broadcast start; Error: ") + *unreadable);
-    const BroadcastFailure failure = Fail({BroadcastFailure::Step::Settings, kMediaFileFailed, false});
+    const BroadcastFailure failure = Fail({BroadcastFailure::Step::Settings, kMediaFileFailed, false, {}});
     PlayFile();
     return failure;
   }
@@ -287,7 +287,7 @@ std::optional<BroadcastFailure> SourceCore::StartMediaFileBroadcast() {
                    settings_.stunServer, settings_.fileNaming.mode, sourceNumber_, &prompts_);
   if (!record.AsfWriter) {
     WriteLog(QStringLiteral("Err - Failed broadcast start."));
-    return Fail({BroadcastFailure::Step::Writer, kMediaFileFailed, false});
+    return Fail({BroadcastFailure::Step::Writer, kMediaFileFailed, false, {}});
   }
   BroadcastJoin join{*record.FileGraph,     *record.GraphBuilder, record.BroadcastSettings,
                      record.VideoTee,       record.AudioTee,      *record.AsfWriter,
@@ -302,7 +302,7 @@ std::optional<BroadcastFailure> SourceCore::StartMediaFileBroadcast() {
   }
   if (Failed(record.FileGraph->Run())) {
     WriteLog(QStringLiteral("Err - Failed broadcast start."));
-    const BroadcastFailure failure = Fail({BroadcastFailure::Step::Run, kMediaFileFailed, false});
+    const BroadcastFailure failure = Fail({BroadcastFailure::Step::Run, kMediaFileFailed, false, {}});
     PlayFile();
     return failure;
   }

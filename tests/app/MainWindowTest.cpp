@@ -144,7 +144,9 @@ TEST_F(MainWindowTest, AtTheMinimumWidthTheStatusPanelsDoNotOverlap) {
     EXPECT_GE(shown.width(), panels[i]->fontMetrics().horizontalAdvance(panels[i]->text())) << i;
     EXPECT_LE(shown.right(), window_->statusBar()->width()) << panels[i]->text().toStdString();
     for (int j = i + 1; j < 5; ++j)
-      if (panels[j]->isVisible() && panels[j]->width() > 0) EXPECT_FALSE(shown.intersects(panels[j]->geometry())) << i << j;
+      if (panels[j]->isVisible() && panels[j]->width() > 0) {
+        EXPECT_FALSE(shown.intersects(panels[j]->geometry())) << i << j;
+      }
   }
 }
 

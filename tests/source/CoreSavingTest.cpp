@@ -85,7 +85,9 @@ TEST_P(CoreSavingTest, SavingStopsWithItsReasonWhileThePlayersGoOn) {
     part = QDir(folder_).filePath(QDir(folder_).entryList({"*.wmv"}, QDir::Files).first());
   }
 
-  if (loss == Loss::FolderRemoved) ASSERT_TRUE(QDir(folder_).removeRecursively());
+  if (loss == Loss::FolderRemoved) {
+    ASSERT_TRUE(QDir(folder_).removeRecursively());
+  }
   ASSERT_TRUE(WaitFor([&] { return !LineStarting(QStringLiteral("Err - Saving stopped: ")).isEmpty(); }, seconds(60)))
       << LogText();
   ASSERT_TRUE(WaitFor([&] { return !prompts_.errors.isEmpty(); }, seconds(5)));

@@ -27,8 +27,9 @@ void ExpectEveryPassDecodes(const LoopFigures& figures, DecodedTimeline::Kind ki
   for (int pass = 1; pass < 3; ++pass) {
     SCOPED_TRACE(pass);
     EXPECT_GE(figures.frames[pass], figures.frames[0] * 9 / 10) << "frames decoded after loop point " << pass;
-    if (kind == DecodedTimeline::Kind::Video)
+    if (kind == DecodedTimeline::Kind::Video) {
       EXPECT_GE(figures.distinct[pass], figures.frames[pass] / 2) << "the pictures after loop point " << pass << " move";
+    }
   }
   EXPECT_TRUE(figures.errors.isEmpty()) << figures.errors.toStdString();
   EXPECT_GE(figures.loopsSeen, 2);

@@ -4,7 +4,7 @@
 #include <linux/videodev2.h>
 
 #include <cerrno>
-#include <cstring>
+#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -64,7 +64,7 @@ class FakeCard : public V4l2Io {
       case VIDIOC_ENUMINPUT: {
         auto* in = static_cast<v4l2_input*>(arg);
         if (in->index >= inputs.size()) return -EINVAL;
-        std::strncpy(reinterpret_cast<char*>(in->name), inputs[in->index].first, sizeof in->name);
+        std::snprintf(reinterpret_cast<char*>(in->name), sizeof in->name, "%s", inputs[in->index].first);
         in->type = inputs[in->index].second;
         return 0;
       }
@@ -73,7 +73,7 @@ class FakeCard : public V4l2Io {
       case VIDIOC_ENUMAUDIO: {
         auto* a = static_cast<v4l2_audio*>(arg);
         if (a->index >= audioInputs.size()) return -EINVAL;
-        std::strncpy(reinterpret_cast<char*>(a->name), audioInputs[a->index], sizeof a->name);
+        std::snprintf(reinterpret_cast<char*>(a->name), sizeof a->name, "%s", audioInputs[a->index]);
         return 0;
       }
       case VIDIOC_S_AUDIO: audio = static_cast<v4l2_audio*>(arg)->index; return 0;

@@ -105,8 +105,9 @@ TEST_F(RtmpPush, RtmpAndHlsPlayersOfTheServerDecodeThePushedStream) {
 
   for (const QString& url : {nginx.PlayUrl(kKey), nginx.PlaylistUrl(kKey)}) {
     SCOPED_TRACE(url.toStdString());
-    if (url.endsWith(".m3u8"))
+    if (url.endsWith(".m3u8")) {
       ASSERT_TRUE(WaitFor([&] { return !StreamOfType(Probe(url, {}), "video").isEmpty(); }, 20s));
+    }
     const QJsonObject probe = Probe(url, {});
     EXPECT_EQ(StreamOfType(probe, "video")["codec_name"].toString(), "h264");
     EXPECT_EQ(StreamOfType(probe, "video")["width"].toInt(), 320);
@@ -190,7 +191,9 @@ TEST_F(RtmpPush, AWrongAddressIsSaidOnceAndTheBroadcastGoesOn) {
     const auto attemptsMade = [&] {
       return h.Writer().GetRtmpStatus() && h.Writer().GetRtmpStatus()->attempt >= 3;
     };
-    if (c.state == RtmpState::Reconnecting) ASSERT_TRUE(WaitFor(attemptsMade, 20s));
+    if (c.state == RtmpState::Reconnecting) {
+      ASSERT_TRUE(WaitFor(attemptsMade, 20s));
+    }
     ASSERT_TRUE(WaitFor([&] { return h.Writer().GetRtmpStatus()->state == c.state; }, 20s));
 
     QStringList said;

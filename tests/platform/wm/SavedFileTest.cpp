@@ -82,9 +82,12 @@ TEST(SavedFile, SplitPartsAreWholeFilesThatAddUpToTheBroadcast) {
       EXPECT_TRUE(f.video && f.audio);
       EXPECT_TRUE(f.startsWithKeyFrame);
       EXPECT_TRUE(f.errors.isEmpty()) << f.errors.toStdString();
-      if (c.partSeconds > 0 && i + 1 < parts.size()) EXPECT_NEAR(f.duration, c.partSeconds, 0.5);
-      if (c.rule.megabytes > 0 && i + 1 < parts.size())
+      if (c.partSeconds > 0 && i + 1 < parts.size()) {
+        EXPECT_NEAR(f.duration, c.partSeconds, 0.5);
+      }
+      if (c.rule.megabytes > 0 && i + 1 < parts.size()) {
         EXPECT_NEAR(QFileInfo(path).size(), c.rule.megabytes * 1024.0 * 1024.0, 200 * 1024.0);
+      }
       total += f.duration;
       frames += f.videoFrames;
     }

@@ -56,9 +56,10 @@ EncoderRun Encode(const EncoderCase& c) {
                              ",height=" + std::to_string(c.height) + ",framerate=" + std::to_string(c.fps) + "/1\"";
   gst_harness_add_src_parse(h.get(), source.c_str(), FALSE);
   for (int i = 0; i < c.frames; ++i) {
-    if (i == c.forceKeyAt)
+    if (i == c.forceKeyAt) {
       EXPECT_TRUE(gst_harness_push_upstream_event(
           h.get(), gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 1)));
+    }
     EXPECT_EQ(gst_harness_src_crank_and_push_many(h.get(), 0, 1), GST_FLOW_OK) << "frame " << i;
   }
   EXPECT_TRUE(gst_harness_push_event(h.get(), gst_event_new_eos()));
