@@ -279,7 +279,6 @@ TEST(VideoWindowPainting, APictureShortOnlyByTheRenderersRoundingIsDrawnPixelFor
   }
 }
 
-
 // A picture that takes the place of one of the same size repaints only
 // itself; one of another shape repaints the bars too. The screen's grab is
 // what was flushed to it, not a fresh painting.
