@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 
 #include "CoreFixture.h"
+#include "platform/wm/ASFWriter.h"
 #include "support/DecodedTimeline.h"
 #include "support/FreePort.h"
 #include "support/MediaClips.h"
@@ -127,6 +129,73 @@ INSTANTIATE_TEST_SUITE_P(Losses, CoreSavingTest,
                              default: return std::string("FolderUnwritable");
                            }
                          });
+
+// Without a name in its file-name mode every copy is "<folder>/.wmv": two
+// sources saving at once, and one of them started again, each keep a
+// recording of their own under the next free name, told in the log.
+TEST_F(CoreTest, SourcesSavingUnderOneNameEachKeepTheirOwnCopy) {
+  const QString folder = dir_.filePath(QStringLiteral("saved"));
+  const QString clip = MakeVideoFile(dir_.path(), 4);
+  ASSERT_FALSE(clip.isEmpty());
+  for (int n : {1, 2}) {
+    store_->WriteInteger(keys::BroadcastKey(n, keys::BrodcastPort), FreePort());
+    store_->WriteBoolean(keys::BroadcastKey(n, keys::SaveBrodcast), true);
+    store_->WriteString(keys::BroadcastKey(n, keys::BroadcastFolder), folder);
+    store_->WriteInteger(keys::SourceKey(n) + keys::FilenameMode, 2);
+  }
+  SourceCore& one = CreateCore(clip, 1);
+  store_->WriteInteger(keys::SourceKey(2) + keys::MediaSourceType, 1);
+  store_->WriteString(keys::SourceKey(2) + keys::MediaSourceFile, clip);
+  SourceCore two(*store_, prompts_, 2, SourceKind::MediaFile);
+  two.Init();
+  // Until each copy holds a few seconds of its own.
+  const auto saves = [](SourceCore& core, std::uint64_t packets) {
+    return WaitFor([&] { return core.Health().packets > packets; }, seconds(30));
+  };
+
+  QElapsedTimer onAir[3];
+  ASSERT_FALSE(one.StartBroadcast().has_value());
+  onAir[0].start();
+  ASSERT_FALSE(two.StartBroadcast().has_value());
+  onAir[1].start();
+  EXPECT_NE(one.Health().savedFile, two.Health().savedFile);
+  ASSERT_TRUE(saves(two, 100));
+  two.StopBroadcast();
+  const qint64 secondLength = onAir[1].elapsed();
+  ASSERT_TRUE(saves(one, one.Health().packets + 100));
+  one.StopBroadcast();
+  const qint64 firstLength = onAir[0].elapsed();
+  // Started again within moments: the two finished copies stay.
+  ASSERT_FALSE(one.StartBroadcast().has_value());
+  onAir[2].start();
+  ASSERT_TRUE(saves(one, 100));
+  one.StopBroadcast();
+  const qint64 thirdLength = onAir[2].elapsed();
+  two.ClearMediaFileGraph();
+
+  EXPECT_EQ(QDir(folder).entryList({"*.wmv"}, QDir::Files | QDir::Hidden, QDir::Name),
+            QStringList({" (2).wmv", " (3).wmv", ".wmv"}));
+  const std::pair<QString, qint64> copies[] = {
+      {".wmv", firstLength}, {" (2).wmv", secondLength}, {" (3).wmv", thirdLength}};
+  for (const auto& [name, length] : copies) {
+    SCOPED_TRACE(name.toStdString());
+    const QString path = QDir(folder).filePath(name);
+    QProcess decode;
+    decode.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-f", "null", "-"});
+    ASSERT_TRUE(decode.waitForFinished(60000));
+    EXPECT_EQ(decode.exitCode(), 0);
+    EXPECT_TRUE(decode.readAllStandardError().isEmpty());
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    // Each holds as long as its own broadcast was on.
+    EXPECT_NEAR(probe.readAllStandardOutput().trimmed().toDouble(), length / 1000.0, 1.5);
+  }
+  int told = 0;
+  for (const QString& line : log_.Lines())
+    told += line.startsWith(QStringLiteral("Inf - %1/.wmv exists: saving the broadcast to ").arg(folder));
+  EXPECT_EQ(told, 2);
+}
 
 }  // namespace
 }  // namespace vantora::test

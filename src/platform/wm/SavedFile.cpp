@@ -2,6 +2,7 @@
 
 #include <gst/video/video.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 
@@ -39,6 +40,8 @@ bool IsKeyFrame(GstBuffer* buffer) { return !GST_BUFFER_FLAG_IS_SET(buffer, GST_
 
 struct SavedFile::Part {
   QString path;
+  bool created = false;          // its file was made for it, empty
+  GstElement* file = nullptr;    // the filesink, in `bin`
   GstClockTime start = 0;  // subtracted from every timestamp of the part
   gst::ElementRef bin;     // asfmux and filesink
   gst::PadRef video;       // the bin's ghost sink pads
@@ -89,7 +92,7 @@ GstPadProbeReturn Rebase(GstPad*, GstPadProbeInfo* info, gpointer data) {
 }  // namespace
 
 SavedFile::SavedFile(QString path, SplitRule rule, Events events)
-    : path_(std::move(path)), rule_(rule), events_(std::move(events)) {}
+    : path_(std::move(path)), rule_(rule), names_(path_), events_(std::move(events)) {}
 
 SavedFile::~SavedFile() { Clear(); }
 
@@ -150,6 +153,22 @@ void SavedFile::Start(const GstTagList* tags) {
     if (tags) tags_.reset(gst_tag_list_copy(tags));
   }
   if (!first || stopped_) return;
+  // The name is claimed now, not at the build: a writer that is built and
+  // then drops its file, or is built again, leaves no file behind.
+  const SavedFileName::Claim claim = ClaimPath();
+  if (claim.path.isEmpty()) {
+    stopped_ = true;
+    StopSaving(QStringLiteral("no free file name is left for %1.").arg(path_));
+    return;
+  }
+  if (!claim.taken.isEmpty())
+    WriteLog(QStringLiteral("Inf - ") + claim.taken + QStringLiteral(" exists: saving the broadcast to ") + claim.path);
+  {
+    std::lock_guard lock(mutex_);
+    first->path = claim.path;
+    first->created = claim.created;
+  }
+  g_object_set(first->file, "location", claim.path.toLocal8Bit().constData(), nullptr);
   if (tags) {
     const gst::ElementRef mux = gst::ElementRef::Adopt(gst_bin_get_by_interface(GST_BIN(first->bin.get()), GST_TYPE_TAG_SETTER));
     if (mux) gst_tag_setter_merge_tags(GST_TAG_SETTER(mux.get()), tags, GST_TAG_MERGE_REPLACE);
@@ -165,14 +184,25 @@ std::shared_ptr<SavedFile::Part> SavedFile::OpenPart(GstClockTime start) {
   auto part = std::make_shared<Part>();
   part->owner = this;
   part->start = start;
-  part->path = rule_.Splits() ? NextPartPath() : path_;
+  // The first part's file is claimed when the writer starts.
+  const bool first = parts_.empty();
+  part->path = path_;
+  if (!first) {
+    const SavedFileName::Claim claim = ClaimPath();
+    if (claim.path.isEmpty()) return nullptr;
+    part->path = claim.path;
+    part->created = claim.created;
+  }
+  ++partNumber_;
   part->bin = gst::ElementRef::Adopt(gst_bin_new(nullptr));
   GstElement* mux = AddElement(GST_BIN(part->bin.get()), "asfmux");
   GstElement* sink = AddElement(GST_BIN(part->bin.get()), "filesink");
   if (!mux || !sink) return nullptr;
   g_object_set(mux, "streamable", FALSE, "packet-size", kPacketSize, nullptr);
   if (tags_) gst_tag_setter_merge_tags(GST_TAG_SETTER(mux), tags_.get(), GST_TAG_MERGE_REPLACE);
-  g_object_set(sink, "location", part->path.toLocal8Bit().constData(), "sync", FALSE, "async", FALSE, nullptr);
+  part->file = sink;
+  g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
+  if (!first) g_object_set(sink, "location", part->path.toLocal8Bit().constData(), nullptr);
   if (!gst_element_link(mux, sink)) return nullptr;
   // Audio first: the header then lists it as stream 1, like the built-in
   // profiles do.
@@ -235,7 +265,6 @@ std::shared_ptr<SavedFile::Part> SavedFile::OpenPart(GstClockTime start) {
       part.get()));
 
   // The first part opens with the writer's pipeline; later ones at once.
-  const bool first = parts_.empty();
   if (first) gst_element_set_locked_state(part->bin.get(), TRUE);
   if (!gst_bin_add(GST_BIN(root_), part->bin.get())) return nullptr;
   for (const auto& input : inputs_) {
@@ -248,12 +277,10 @@ std::shared_ptr<SavedFile::Part> SavedFile::OpenPart(GstClockTime start) {
   return part;
 }
 
-QString SavedFile::NextPartPath() {
-  const QString base = path_.endsWith(QLatin1String(".wmv"), Qt::CaseInsensitive) ? path_.chopped(4) : path_;
-  for (;;) {
-    const QString candidate = base + QStringLiteral("_%1.wmv").arg(++partNumber_, 3, 10, QLatin1Char('0'));
-    if (!QFileInfo::exists(candidate)) return candidate;
-  }
+SavedFileName::Claim SavedFile::ClaimPath() { return rule_.Splits() ? names_.ClaimPart() : names_.ClaimWhole(); }
+
+void SavedFile::ForgetIfUnwritten(const Part& part) {
+  if (part.created && part.bytes.load() == 0 && QFileInfo(part.path).size() == 0) QFile::remove(part.path);
 }
 
 GstPadProbeReturn SavedFile::Gate(GstPad*, GstPadProbeInfo* info, gpointer data) {
@@ -417,6 +444,7 @@ void SavedFile::RemovePart(const std::shared_ptr<Part>& part) {
   gst_element_set_state(part->bin.get(), GST_STATE_NULL);
   gst_bin_remove(GST_BIN(root_), part->bin.get());
   if (part->Ended()) ReportFinished(*part);
+  ForgetIfUnwritten(*part);
 }
 
 void SavedFile::ReportFinished(Part& part) {
@@ -454,6 +482,7 @@ void SavedFile::Clear() {
   for (const auto& part : open) {
     gst_element_set_state(part->bin.get(), GST_STATE_NULL);
     if (root_) gst_bin_remove(GST_BIN(root_), part->bin.get());
+    ForgetIfUnwritten(*part);
   }
   for (auto& input : inputs_) input->at.reset();
   inputs_.clear();

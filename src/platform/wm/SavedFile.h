@@ -14,6 +14,7 @@
 
 #include "platform/GstHandles.h"
 #include "platform/Result.h"
+#include "platform/wm/SavedFileName.h"
 #include "platform/wm/SplitRule.h"
 
 namespace vantora::wm {
@@ -33,7 +34,8 @@ class SavedFile {
     std::function<void()> muxed;                            // a streaming thread, per muxed buffer
   };
 
-  // `path` ends in ".wmv"; parts insert "_001", "_002", ... before it.
+  // `path` ends in ".wmv"; parts insert "_001", "_002", ... before it. A
+  // file that is there is never written over: SavedFileName picks the name.
   SavedFile(QString path, SplitRule rule, Events events);
   ~SavedFile();
   SavedFile(const SavedFile&) = delete;
@@ -42,9 +44,9 @@ class SavedFile {
   // Adds the inputs to `bin`, fed from the tees (either may be null), and
   // the first part; the failure when an element is missing or a link fails.
   MediaResult Build(GstBin* bin, GstElement* videoTee, GstElement* audioTee);
-  // Opens the first part's file once the writer's pipeline runs, before
-  // data flows, with the header's `tags` for it and every later part; a
-  // file that cannot be opened stops the saving only.
+  // Claims the first part's file and opens it once the writer's pipeline
+  // runs, before data flows, with the header's `tags` for it and every
+  // later part; a file that cannot be opened stops the saving only.
   void Start(const GstTagList* tags);
   // The part being written; empty once saving stopped.
   QString CurrentPath() const;
@@ -69,7 +71,10 @@ class SavedFile {
   void RemovePart(const std::shared_ptr<Part>& part);
   // Once for each part whose end reached its file.
   void ReportFinished(Part& part);
-  QString NextPartPath();
+  // Claims the file of the next part (of the copy when it is not split).
+  SavedFileName::Claim ClaimPath();
+  // A claimed file the saving never wrote to goes again.
+  static void ForgetIfUnwritten(const Part& part);
   static GstPadProbeReturn Route(GstPad* pad, GstPadProbeInfo* info, gpointer input);
   static GstPadProbeReturn Gate(GstPad* pad, GstPadProbeInfo* info, gpointer input);
   void RouteBuffer(Input& input, GstBuffer* buffer);
@@ -77,6 +82,7 @@ class SavedFile {
 
   const QString path_;
   const SplitRule rule_;
+  SavedFileName names_;
   const Events events_;
   QObject context_;  // queued calls onto the GUI thread end with it
   GstElement* root_ = nullptr;  // the inputs and the parts, inside the writer's bin
@@ -87,7 +93,7 @@ class SavedFile {
   std::shared_ptr<Part> current_;
   std::shared_ptr<Part> next_;
   std::vector<std::shared_ptr<Part>> parts_;  // every part not yet removed
-  int partNumber_ = 0;
+  int partNumber_ = 0;  // asks the encoder for each part's key frame
   bool keyRequested_ = false;
   bool missingElement_ = false;
 };

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include "WriterHarness.h"
+#include "common/Log.h"
+#include "common/ProgramFolder.h"
 
 namespace vantora::test {
 namespace {
@@ -97,6 +100,8 @@ TEST(SavedFile, SplitPartsAreWholeFilesThatAddUpToTheBroadcast) {
   }
 }
 
+// Parts of another copy under the same name stay as they are: this copy's
+// parts go on under a copy name of their own.
 TEST(SavedFile, APartNeverOverwritesAFileThatIsThere) {
   QTemporaryDir dir;
   const QString base = dir.filePath("show.wmv");
@@ -114,8 +119,74 @@ TEST(SavedFile, APartNeverOverwritesAFileThatIsThere) {
   h.Stop();
   ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
   EXPECT_EQ(existing.readAll(), "keep me");
-  EXPECT_TRUE(QFileInfo::exists(dir.filePath("show_002.wmv")));
-  EXPECT_TRUE(QFileInfo::exists(dir.filePath("show_003.wmv")));
+  EXPECT_EQ(QDir(dir.path()).entryList({"*.wmv"}, QDir::Files, QDir::Name),
+            QStringList({"show (2)_001.wmv", "show (2)_002.wmv", "show_001.wmv"}));
+  for (const char* part : {"show (2)_001.wmv", "show (2)_002.wmv"}) {
+    SCOPED_TRACE(part);
+    EXPECT_TRUE(Examine(dir.filePath(part)).errors.isEmpty());
+  }
+}
+
+// The names the file-name modes give: the same for two sources started in
+// the same second with the dated folder, the same for a source restarted
+// within its second, and always the same without a name. Every copy keeps
+// its own recording: the later one goes to the next free name, and says so.
+TEST(SavedFile, ACopyNeverTakesOverAnotherFinishedOrBeingWritten) {
+  struct Case {
+    const char* name;
+    const char* file;  // in the folder
+    const char* copy;
+    bool together;  // the first is still being written when the second begins
+  };
+  const Case cases[] = {
+      {"two sources in the same second", "2024-01-15/timeshift_09_30_05.wmv", "2024-01-15/timeshift_09_30_05 (2).wmv",
+       true},
+      {"a source restarted within its second", "MediaSource1_20240115_093005.wmv",
+       "MediaSource1_20240115_093005 (2).wmv", false},
+      {"no name", ".wmv", " (2).wmv", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("2024-01-15")));
+    SetProgramFolder(dir.path() + "/");
+    SetLogEnabled(true);
+    const QString file = dir.filePath(c.file);
+    // Told apart by their lengths.
+    constexpr int kFirstSeconds = 6, kSecondSeconds = 3;
+    WriterHarness first, second;
+    first.Writer().SetFileName(file);
+    second.Writer().SetFileName(file);
+    ASSERT_EQ(wm::WriterBin::Join(first.Writer(), first.Graph()), hr::S_OK);
+    ASSERT_EQ(wm::WriterBin::Join(second.Writer(), second.Graph()), hr::S_OK);
+    first.AddSources({.seconds = kFirstSeconds});
+    second.AddSources({.seconds = kSecondSeconds});
+    ASSERT_TRUE(first.Play());
+    if (!c.together) {
+      ASSERT_TRUE(first.WaitForEos(60));
+      first.Stop();
+    }
+    ASSERT_TRUE(second.Play());
+    ASSERT_TRUE(second.WaitForEos(60));
+    second.Stop();
+    if (c.together) {
+      ASSERT_TRUE(first.WaitForEos(60));
+      first.Stop();
+    }
+
+    const PartFacts one = Examine(file), two = Examine(dir.filePath(c.copy));
+    EXPECT_NEAR(one.duration, kFirstSeconds, 0.5);
+    EXPECT_NEAR(two.duration, kSecondSeconds, 0.5);
+    EXPECT_TRUE(one.video && one.audio && two.video && two.audio);
+    EXPECT_TRUE(one.errors.isEmpty()) << one.errors.toStdString();
+    EXPECT_TRUE(two.errors.isEmpty()) << two.errors.toStdString();
+    QFile log(LogFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains(
+        (QStringLiteral("Inf - %1 exists: saving the broadcast to %2").arg(file, dir.filePath(c.copy))).toUtf8()));
+    SetLogEnabled(false);
+    SetProgramFolder(QString());
+  }
 }
 
 }  // namespace
