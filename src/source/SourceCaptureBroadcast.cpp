@@ -168,7 +168,7 @@ void SourceCore::RejoinCapture(std::unique_ptr<TASFWriter> writer, const broadca
     return;
   }
   ApplyVolume();
-  SetCaptionSuffix(stalled_ ? QStringLiteral(" - Broadcast stalled") : QStringLiteral(" - Broadcast ON"));
+  ShowRunningCaption();
 }
 
 void SourceCore::ShowMessage(const QString& text) { prompts_.ShowMessage(text); }

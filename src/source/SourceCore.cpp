@@ -83,7 +83,13 @@ SourceCore::~SourceCore() {
 }
 
 QString SourceCore::Caption() const {
-  return QStringLiteral("Media Source ") + QString::number(sourceNumber_) + captionSuffix_;
+  // A disabled source shows nothing and sends nothing, whatever its state.
+  return QStringLiteral("Media Source ") + QString::number(sourceNumber_) +
+         (enabled_ ? captionSuffix_ : QStringLiteral(" - Disabled"));
+}
+
+QString SourceCore::SourceName() const {
+  return kind_ == SourceKind::MediaFile ? QString() : settings_.device.ShownDeviceName(sourceNumber_);
 }
 
 void SourceCore::SetCaptionSuffix(const QString& suffix) {
@@ -120,6 +126,7 @@ std::optional<QString> SourceCore::LoadSettings() {
     return QString::fromUtf8(e.what());
   }
   if (!previewShown_) settings_.broadcast.DisablePreview = true;
+  emit sourceNameChanged();
   return std::nullopt;
 }
 
@@ -198,11 +205,13 @@ BroadcastFailure SourceCore::Fail(BroadcastFailure failure) {
 }
 
 void SourceCore::BroadcastEnds(BroadcastState state) {
-  SetBroadcastingMode(false);
+  // A paused broadcast keeps its players: it stays in broadcasting mode, to
+  // be resumed or stopped.
+  SetBroadcastingMode(state == bsPaused);
   state_ = state;
   stalled_ = false;
   watchdog_.stop();
-  SetCaptionSuffix(QStringLiteral(" - Broadcast OFF"));
+  SetCaptionSuffix(state == bsPaused ? QStringLiteral(" - Broadcast PAUSED") : QStringLiteral(" - Broadcast OFF"));
   emit shownChanged();
 }
 
@@ -212,9 +221,31 @@ void SourceCore::BroadcastRuns() {
   sinceStart_.start();
   sinceHeal_.invalidate();
   if (TASFWriter* writer = Writer()) writer->HoldInput(false);
-  SetCaptionSuffix(QStringLiteral(" - Broadcast ON"));
+  ShowRunningCaption();
+  if (!ReachesPlayers()) {
+    const broadcast_settings& b = settings_.broadcast;
+    WriteLog(QStringLiteral("Inf - Media Source %1 is broadcasting: no network output (port %2, client limit %3)%4")
+                 .arg(sourceNumber_)
+                 .arg(b.BrodcastPort)
+                 .arg(b.MaxClients)
+                 .arg(b.SaveBrodcast ? QStringLiteral(", saving only.") : QStringLiteral(", nothing is saved.")));
+  }
   watchdog_.start();
   emit shownChanged();
+}
+
+void SourceCore::ShowRunningCaption() {
+  if (stalled_) SetCaptionSuffix(QStringLiteral(" - Broadcast stalled"));
+  else if (ReachesPlayers()) SetCaptionSuffix(QStringLiteral(" - Broadcast ON"));
+  // Not "Broadcast ON": nobody can connect, which the operator must see.
+  else if (settings_.broadcast.SaveBrodcast) SetCaptionSuffix(QStringLiteral(" - Saving only"));
+  else SetCaptionSuffix(QStringLiteral(" - No network output"));
+}
+
+bool SourceCore::ReachesPlayers() const {
+  if (state_ != bsOn && state_ != bsPaused) return false;
+  const broadcast_settings& b = settings_.broadcast;
+  return (b.BrodcastPort != 0 && b.MaxClients != 0) || settings_.relay.enabled || settings_.rtmp.enabled;
 }
 
 std::optional<QString> SourceCore::WriterRefusal() const {
@@ -373,6 +404,7 @@ void SourceCore::ReinitTVCard() {
   WriteLog(QStringLiteral("Inf - ReinitTVCard..."));
   if (!CurrentGraph()) return;
   settings_.device = ReadCaptureDeviceSettings(store_, sourceNumber_);
+  emit sourceNameChanged();
   captureVolumeLevel_ = VolumeLevelForPosition(volumePosition_);
   if (state_ == bsOn && capture_) {
     if (!RebuildCaptureUnderWriter()) StopForHalt();
@@ -415,7 +447,7 @@ void SourceCore::SetStalled(bool stalled) {
   } else {
     WriteLog(QStringLiteral("Inf - ") + source + QStringLiteral(": broadcast resumed."));
     sinceHeal_.invalidate();
-    SetCaptionSuffix(QStringLiteral(" - Broadcast ON"));
+    ShowRunningCaption();
   }
   emit shownChanged();
 }
@@ -469,7 +501,7 @@ void SourceCore::RejoinMediaFile(std::unique_ptr<TASFWriter> writer, const broad
   }
   positionTimer_.start();
   ApplyVolume();
-  SetCaptionSuffix(stalled_ ? QStringLiteral(" - Broadcast stalled") : QStringLiteral(" - Broadcast ON"));
+  ShowRunningCaption();
 }
 
 void SourceCore::RebuildCaptureGraph() {
@@ -483,6 +515,7 @@ void SourceCore::RebuildCaptureGraph() {
 
 void SourceCore::Disable() {
   enabled_ = false;
+  emit captionChanged(Caption());
   emit shownChanged();
   Graph* graph = CurrentGraph();
   if (!graph) return;
@@ -504,15 +537,18 @@ void SourceCore::Enable() {
     if (TASFWriter* writer = Writer()) writer->HoldInput(false);
     sinceStart_.start();
   }
+  emit captionChanged(Caption());
   emit shownChanged();
 }
 
+// During a broadcast the file's graph is the broadcast's: playing would
+// replace it and stopping would stall it, so neither is done.
 void SourceCore::Play() {
-  if (mediaFile_) mediaFile_->Play1Click();
+  if (mediaFile_ && !IsBroadcasting()) mediaFile_->Play1Click();
 }
 
 void SourceCore::StopPlayback() {
-  if (mediaFile_) mediaFile_->Stopplayback1Click();
+  if (mediaFile_ && !IsBroadcasting()) mediaFile_->Stopplayback1Click();
 }
 
 void SourceCore::ChangeFile(const QString& path) {
@@ -540,9 +576,21 @@ void SourceCore::SeekTo(int seekBarPosition) {
 }
 
 int SourceCore::ConnectionCount() {
-  if (mediaFile_ && mediaFile_->Record().AsfWriter) return GetConnectionCount(mediaFile_->Record().AsfWriter.get());
-  if (capture_ && capture_->Record().AsfWriter) return GetConnectionCount(capture_->Record().AsfWriter.get());
-  return 0;
+  TASFWriter* writer = Writer();
+  const broadcast_settings& b = settings_.broadcast;
+  // No players to count: no broadcast (a capture source keeps its writer
+  // after one), or one without network output (port or client limit 0).
+  if (!writer || (state_ != bsOn && state_ != bsPaused) || b.BrodcastPort == 0 || b.MaxClients == 0) {
+    countFailing_ = false;
+    return 0;
+  }
+  const bool failing = !writer->HasNetworkSink();
+  if (failing != countFailing_) {
+    countFailing_ = failing;
+    WriteLog(failing ? QStringLiteral("Err - GetConnectionCount failed.")
+                     : QStringLiteral("Inf - Media Source %1: connected clients are counted again.").arg(sourceNumber_));
+  }
+  return failing ? 0 : GetConnectionCount(writer);
 }
 
 QString SourceCore::RelayStateText() const {

@@ -88,7 +88,13 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   void ChangeFile(const QString& path);
   void SeekTo(int seekBarPosition);
 
+  // The players connected now. A broadcast without network output has none
+  // and is no fault; a network output that should be there and is not is
+  // logged once, when that begins.
   int ConnectionCount();
+  // The broadcast serves players: on or paused, on a port with a client
+  // limit, or pushed to a relay or RTMP server.
+  bool ReachesPlayers() const;
   // The relay to an Icecast server in words ("relay live", "relay
   // reconnecting (attempt 2)"); empty while no relay runs.
   QString RelayStateText() const;
@@ -111,12 +117,17 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
 
   BroadcastState State() const { return state_; }
   BroadcastShown Shown() const;
-  // Counted among the broadcasting sources: on, and its data really flows.
-  bool Broadcasting() const { return Shown() == BroadcastShown::On; }
-  // The broadcast buttons are in broadcasting mode.
+  // Counted among the broadcasting sources: on, its data really flows, and
+  // players can receive it.
+  bool Broadcasting() const { return Shown() == BroadcastShown::On && ReachesPlayers(); }
+  // The broadcast buttons are in broadcasting mode: on, starting or paused
+  // (a paused broadcast keeps its players and is resumed or stopped there).
   bool BroadcastingMode() const { return broadcastingMode_; }
   bool IsBroadcasting() const { return broadcastingMode_ && state_ != bsNone; }
   QString Caption() const;
+  // What the frame names the source by: a capture device's name as stored,
+  // empty for a media file.
+  QString SourceName() const;
   // The renderer of the video window, while a graph shows video.
   std::shared_ptr<VideoRenderer> Renderer() const { return renderer_; }
   Graph* CurrentGraph() const;
@@ -136,8 +147,10 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   void relayStateChanged(const QString& text);
   // The RTMP push's state in words changed (empty: no push is set).
   void rtmpStateChanged(const QString& text);
-  // The broadcast stalled or resumed.
+  // The broadcast stalled, resumed, paused or ended.
   void shownChanged();
+  // The settings naming the source were read (again).
+  void sourceNameChanged();
 
  private:
   // Shared by both kinds of source.
@@ -175,6 +188,9 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   // broadcast ends (stop, pause, failure).
   void BroadcastRuns();
   void BroadcastEnds(BroadcastState state);
+  // " - Broadcast ON", or what a broadcast that reaches no player does, or
+  // " - Broadcast stalled".
+  void ShowRunningCaption();
   // The writer opens its encoders on the first data: why it refused them,
   // when it did within a moment of the start.
   std::optional<QString> WriterRefusal() const;
@@ -213,6 +229,7 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   QElapsedTimer sinceStart_;  // since the broadcast last started or resumed
   QElapsedTimer sinceHeal_;   // since the last rebuild; invalid when none is due
   bool stalled_ = false;
+  bool countFailing_ = false;  // the last client count failed; logged once
   QString savingStopped_;     // the saving stop the operator was told of
   QString relayText_;
   QString rtmpText_;

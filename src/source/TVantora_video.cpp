@@ -166,7 +166,10 @@ void TVantora_video::BuildMenus() {
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { PopUpBelow(PopupMenu3, SpeedButton1, {1, 16}); });
 
   PopupMenu4 = new QMenu(this);
-  PopupMenu4->addAction(QStringLiteral("Pause broadcast"), this, &TVantora_video::Pausebroadcast1Click);
+  pauseItem_ = PopupMenu4->addAction(QStringLiteral("Pause broadcast"), this, [this] {
+    if (core_.State() == bsPaused) start_brodClick();
+    else Pausebroadcast1Click();
+  });
   PopupMenu4->addAction(QStringLiteral("Stop broadcast"), this, &TVantora_video::Stopbroadcast1Click);
 }
 
@@ -180,16 +183,20 @@ void TVantora_video::ShowKind() {
   BitBtn3->setVisible(file);
   captureSettingsItem_->setVisible(!file);
   mediaSourceMenu_->menuAction()->setVisible(file);
-  if (file) {
-    Label1->hide();
-    Label1->clear();
-  } else {
-    Label1->setText(QStringLiteral("Source: ") + core_.Settings().device.ShownDeviceName(core_.SourceNumber()));
-    Label1->show();
-  }
+  // A capture device's name comes once the core has read its settings.
+  Label1->setVisible(!file);
+  if (file) Label1->clear();
 }
 
+void TVantora_video::ShowSourceName() {
+  if (core_.Kind() == vantora::SourceKind::MediaFile) return;
+  Label1->setText(QStringLiteral("Source: ") + core_.SourceName());
+}
+
+QString TVantora_video::SourceLabel() const { return Label1->text(); }
+
 void TVantora_video::SourceStarted() {
+  ShowSourceName();
   ShowMuted(core_.Muted());
   const QSignalBlocker block(TrackBar2);
   TrackBar2->setValue(core_.VolumePosition());
@@ -200,9 +207,13 @@ void TVantora_video::ConnectCore() {
   connect(core, &SourceCore::captionChanged, this, [this](const QString& caption) {
     Label3->setText(caption);
     Label3->adjustSize();
+    // The strip may be too narrow for the whole caption.
+    Label3->setToolTip(caption);
     ShowStreamAddress();
   });
-  connect(core, &SourceCore::broadcastingModeChanged, this, &TVantora_video::SetBroadcastingButtons);
+  connect(core, &SourceCore::broadcastingModeChanged, this, &TVantora_video::ShowBroadcastButtons);
+  connect(core, &SourceCore::shownChanged, this, &TVantora_video::ShowBroadcastButtons);
+  connect(core, &SourceCore::sourceNameChanged, this, &TVantora_video::ShowSourceName);
   connect(core, &SourceCore::playbackChanged, this, &TVantora_video::ShowPlaybackItems);
   connect(core, &SourceCore::positionChanged, this, &TVantora_video::ShowPosition);
   connect(core, &SourceCore::relayStateChanged, this, &TVantora_video::ShowStreamAddress);
@@ -271,11 +282,23 @@ void TVantora_video::RestoreFullScreenOnTop() {
 
 void TVantora_video::reconfiguremediasourceClick() { emit reconfigureRequested(core_.SourceNumber()); }
 
-void TVantora_video::SetBroadcastingButtons(bool broadcasting) {
+void TVantora_video::ShowBroadcastButtons() {
+  const bool broadcasting = core_.BroadcastingMode();
+  const bool paused = core_.State() == bsPaused;
   start_brod->setVisible(!broadcasting);
   stop_brod->setVisible(broadcasting);
-  startItem_->setEnabled(!broadcasting);
+  // Paused, the button shows what it leads to: resume, or stop.
+  static_cast<GlyphButton*>(stop_brod)->SetShape(paused ? Glyph::Start : Glyph::Pause);
+  stop_brod->setToolTip(paused ? QStringLiteral("Resume/Stop Broadcast") : QStringLiteral("Pause/Stop Broadcast"));
+  pauseItem_->setText(paused ? QStringLiteral("Resume broadcast") : QStringLiteral("Pause broadcast"));
+  startItem_->setText(paused ? QStringLiteral("Resume") : QStringLiteral("Start"));
+  startItem_->setEnabled(!broadcasting || paused);
   stopItem_->setEnabled(broadcasting);
+  // The file's graph carries the broadcast: it is neither replayed nor stopped.
+  for (int i = 0; i < 2; ++i) {
+    playItems_[i]->setEnabled(!core_.IsBroadcasting());
+    stopPlaybackItems_[i]->setEnabled(!core_.IsBroadcasting());
+  }
 }
 
 void TVantora_video::start_brodClick() {
@@ -286,6 +309,8 @@ void TVantora_video::start_brodClick() {
 void TVantora_video::ShowStreamAddress() {
   const QString url = core_.StreamUrl();
   QString hint = url;
+  if (core_.IsBroadcasting() && !core_.ReachesPlayers())
+    hint = QStringLiteral("No network output: the broadcast's port or client limit is 0, so no player can connect.");
   if (!url.isEmpty()) {
     for (const QString& push : {core_.RelayStateText(), core_.RtmpStateText()})
       if (!push.isEmpty()) hint += QLatin1Char('\n') + push;

@@ -84,6 +84,13 @@ class TVantora_video final : public MediaSourceFrame {
   QWidget* VolumePanel() const { return Panel3; }
   QSlider* SeekBar() const { return TrackBar1; }
   QAction* CopyStreamAddressItem() const { return copyAddressItem_; }
+  QString SourceLabel() const;
+  // "Pause broadcast" (or "Resume broadcast") and "Stop broadcast", under
+  // the Pause/Stop button.
+  QMenu* PauseStopMenu() const { return PopupMenu4; }
+  // The video's menu: "Broadcast" with "Start" and "Stop", "Media Source"
+  // with the media-file commands.
+  QMenu* VideoMenu() const { return PopupMenu1; }
 
  private:
   void BuildControls();
@@ -92,7 +99,10 @@ class TVantora_video final : public MediaSourceFrame {
   void ConnectCore();
   void ShowPlaybackItems(bool playing);
   void ShowPosition(int seekBarPosition, const QString& hint);
-  void SetBroadcastingButtons(bool broadcasting);
+  // The broadcast buttons and items for the core's state: idle,
+  // broadcasting, or paused (resume or stop).
+  void ShowBroadcastButtons();
+  void ShowSourceName();
   void SetControlsEnabled(bool enabled);
   void RestartPanelTimer();
   // The speaker button shows whether the source is muted.
@@ -130,6 +140,7 @@ class TVantora_video final : public MediaSourceFrame {
   QMenu* PopupMenu4 = nullptr;
   QAction* startItem_ = nullptr;
   QAction* stopItem_ = nullptr;
+  QAction* pauseItem_ = nullptr;
   QAction* captureSettingsItem_ = nullptr;
   QAction* copyAddressItem_ = nullptr;
   QMenu* mediaSourceMenu_ = nullptr;

@@ -103,8 +103,8 @@ TEST_F(CoreBroadcastTest, BroadcastsTheFileToRealClients) {
 
   TASFWriter* writer = core.FileSource()->Record().AsfWriter.get();
   core.PauseBroadcast();
-  EXPECT_EQ(core.Caption(), "Media Source 1 - Broadcast OFF");
-  EXPECT_FALSE(core.BroadcastingMode());
+  EXPECT_EQ(core.Caption(), "Media Source 1 - Broadcast PAUSED");
+  EXPECT_TRUE(core.BroadcastingMode()) << "a paused broadcast is resumed or stopped from there";
   EXPECT_EQ(core.State(), bsPaused);
   core.StartBroadcast();
   EXPECT_EQ(core.State(), bsOn);
@@ -228,20 +228,52 @@ TEST_F(CoreBroadcastTest, FileWithNothingToBroadcastFailsForGood) {
   }
 }
 
-TEST_F(CoreBroadcastTest, NoNetworkOutputWithoutClientsOrPort) {
-  for (int clients : {0, 2}) {
-    store_->WriteInteger(keys::BroadcastKey(1, keys::MaxClients), clients);
-    store_->WriteInteger(keys::BroadcastKey(1, keys::BrodcastPort), clients == 0 ? port_ : 0);
+// A broadcast nobody can connect to says what it does instead of
+// "Broadcast ON", is not counted as broadcasting, and logs that once: its
+// zero clients are no fault to log at every count.
+TEST_F(CoreBroadcastTest, NoNetworkOutputSaysWhatItDoesAndCountsQuietly) {
+  struct Case {
+    int clients;
+    int port;
+    bool save;
+    const char* caption;
+    QString line;
+  };
+  const QString line = QStringLiteral("Inf - Media Source 1 is broadcasting: no network output (port %1, client limit %2)");
+  for (const Case& c : {Case{0, port_, true, "Media Source 1 - Saving only", line.arg(port_).arg(0) + ", saving only."},
+                        Case{2, 0, false, "Media Source 1 - No network output",
+                             line.arg(0).arg(2) + ", nothing is saved."}}) {
+    SCOPED_TRACE(c.caption);
+    store_->WriteInteger(keys::BroadcastKey(1, keys::MaxClients), c.clients);
+    store_->WriteInteger(keys::BroadcastKey(1, keys::BrodcastPort), c.port);
+    store_->WriteBoolean(keys::BroadcastKey(1, keys::SaveBrodcast), c.save);
     SourceCore& core = CreateCore(MakeVideoFile(dir_.path(), 30));
-    core.StartBroadcast();
-    ASSERT_EQ(core.State(), bsOn);
-    EXPECT_EQ(core.ConnectionCount(), 0);
-    EXPECT_TRUE(log_.Contains(QStringLiteral("Err - GetConnectionCount failed.")));
+    ASSERT_FALSE(core.StartBroadcast().has_value()) << log_.Lines().join('\n').toStdString();
+    EXPECT_EQ(core.Caption(), c.caption);
+    EXPECT_TRUE(core.IsBroadcasting());
+    EXPECT_FALSE(core.Broadcasting()) << "no player can receive it";
+    for (int tick = 0; tick < 5; ++tick) EXPECT_EQ(core.ConnectionCount(), 0);
+    EXPECT_FALSE(log_.Contains(QStringLiteral("Err - GetConnectionCount failed.")));
+    EXPECT_EQ(log_.Lines().count(c.line), 1)
+        << log_.Lines().join('\n').toStdString();
     QTcpSocket probe;
     probe.connectToHost(QHostAddress::LocalHost, port_);
     EXPECT_FALSE(probe.waitForConnected(1000));
+    core.PauseBroadcast();
+    EXPECT_EQ(core.ConnectionCount(), 0);
     ResetCore();
   }
+}
+
+// A network output that should be there and is gone is a fault: logged
+// when it begins, not at every count.
+TEST_F(CoreBroadcastTest, ALostNetworkOutputIsLoggedOnce) {
+  SourceCore& core = CreateCore(MakeVideoFile(dir_.path(), 30));
+  ASSERT_FALSE(core.StartBroadcast().has_value());
+  EXPECT_EQ(core.ConnectionCount(), 0);
+  core.FileSource()->Record().AsfWriter->LeaveGraph();
+  for (int tick = 0; tick < 5; ++tick) EXPECT_EQ(core.ConnectionCount(), 0);
+  EXPECT_EQ(log_.Lines().filter(QStringLiteral("Err - GetConnectionCount failed.")).size(), 1);
 }
 
 TEST_F(CoreBroadcastTest, UnreadableStoredFrameSizeFailsTheStartCleanly) {

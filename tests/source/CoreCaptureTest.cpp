@@ -117,8 +117,8 @@ TEST_F(CoreCaptureTest, PreviewThenBroadcastToPlayersPauseStopAndStartAgain) {
 
   TASFWriter* writer = core.Capture()->Record().AsfWriter.get();
   core.PauseBroadcast();
-  EXPECT_EQ(core.Caption(), "Media Source 1 - Broadcast OFF");
-  EXPECT_FALSE(core.IsBroadcasting());
+  EXPECT_EQ(core.Caption(), "Media Source 1 - Broadcast PAUSED");
+  EXPECT_TRUE(core.IsBroadcasting()) << "a paused broadcast keeps its players";
   ASSERT_FALSE(core.StartBroadcast().has_value());
   EXPECT_EQ(core.State(), bsOn);
   EXPECT_EQ(core.Capture()->Record().AsfWriter.get(), writer) << "resuming keeps the writer";
@@ -128,6 +128,9 @@ TEST_F(CoreCaptureTest, PreviewThenBroadcastToPlayersPauseStopAndStartAgain) {
   EXPECT_EQ(core.Caption(), "Media Source 1 - Preview");
   EXPECT_EQ(core.State(), bsStopped);
   EXPECT_FALSE(PortOpen()) << "the port closes with the broadcast";
+  for (int tick = 0; tick < 5; ++tick) EXPECT_EQ(core.ConnectionCount(), 0);
+  EXPECT_FALSE(log_.Contains(QStringLiteral("Err - GetConnectionCount failed.")))
+      << "the writer kept for the next start has no players to count";
   const int after = Frames();
   EXPECT_TRUE(WaitFor([&] { return Frames() > after + 5; })) << "the plain preview runs again";
 

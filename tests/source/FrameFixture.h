@@ -25,6 +25,9 @@ class FrameTest : public ::testing::Test {
 
   // Creates the frame for `file` and lets it start playing.
   TVantora_video& CreateFrame(const QString& file, int sourceNumber = 1);
+  // Creates the frame of source 1 on the virtual test camera, set up as the
+  // wizard stores a webcam, and lets it start its preview.
+  TVantora_video& CreateCaptureFrame();
   QString Key(keys::Key value) const { return keys::SourceKey(1) + value; }
 
   LogCapture log_;
@@ -38,6 +41,11 @@ class FrameTest : public ::testing::Test {
   QList<int> reconfigureRequests_;
   // The frame's file chooser; unset: none.
   std::function<std::optional<QString>(QWidget*)> chooseMediaFile_;
+  // The frame's capture device settings dialog; unset: none.
+  decltype(FrameServices::runCaptureSettings) runCaptureSettings_;
+
+ private:
+  TVantora_video& Start(SourceKind kind, int sourceNumber);
 };
 
 }  // namespace vantora::test
