@@ -406,8 +406,11 @@ void SourceCore::ReinitTVCard() {
   settings_.device = ReadCaptureDeviceSettings(store_, sourceNumber_);
   emit sourceNameChanged();
   captureVolumeLevel_ = VolumeLevelForPosition(volumePosition_);
-  if (state_ == bsOn && capture_) {
+  if ((state_ == bsOn || state_ == bsPaused) && capture_) {
+    const bool paused = state_ == bsPaused;
     if (!RebuildCaptureUnderWriter()) StopForHalt();
+    // The rebuilt graph runs; a paused broadcast stays paused on it.
+    else if (paused) PauseBroadcast();
   } else {
     if (IsBroadcasting()) StopForHalt();
     RebuildCaptureGraph();

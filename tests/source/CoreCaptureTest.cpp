@@ -279,6 +279,20 @@ TEST_F(CoreCaptureTest, ReinitTVCardDuringABroadcastKeepsItsPlayers) {
   EXPECT_TRUE(player.Playing());
   EXPECT_TRUE(player.Errors().isEmpty()) << player.Errors().toStdString();
   EXPECT_TRUE(core.Broadcasting());
+
+  // Paused, it stays paused with its player, and resumes on the new graph.
+  core.PauseBroadcast();
+  prompts_.confirmAnswers = {true};
+  core.ReinitTVCard();
+  EXPECT_EQ(prompts_.confirmations.size(), 2);
+  EXPECT_EQ(core.State(), bsPaused);
+  EXPECT_EQ(core.Capture()->Record().AsfWriter.get(), writer);
+  EXPECT_EQ(core.Caption(), QStringLiteral("Media Source 1 - Broadcast PAUSED"));
+  EXPECT_EQ(core.ConnectionCount(), 1);
+  ASSERT_FALSE(core.StartBroadcast().has_value());
+  const int resumedAt = player.Count(0, 1e9);
+  EXPECT_TRUE(WaitFor([&] { return player.Count(0, 1e9) > resumedAt + 50; }, std::chrono::seconds(20)));
+  EXPECT_TRUE(player.Errors().isEmpty()) << player.Errors().toStdString();
 }
 
 TEST_F(CoreCaptureTest, AnEncoderGraphThatEndsBeforeTheWriterFailsTheStart) {
