@@ -14,4 +14,10 @@ QString StateFolder();
 // the program makes for itself, such as the demo clip.
 QString DataFolder();
 
+// $XDG_RUNTIME_DIR/, else keldor-vantora-<uid>/ below the temporary folder,
+// made owner-only: files that live as long as a running program. Empty when
+// that folder cannot be made or is not this user's alone (another user
+// could read or replace what is put there).
+QString RuntimeFolder();
+
 }  // namespace vantora

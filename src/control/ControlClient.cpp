@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "control/ControlAddressFile.h"
 #include "control/ControlToken.h"
 #include "platform/control/HttpClient.h"
 
@@ -60,19 +61,27 @@ void PrintAnswer(const QByteArray& command, const QJsonObject& answer) {
 QString ControlClientUsage() {
   return QStringLiteral(
       "Usage: vantora ctl [--control HOST:PORT] status | start N | stop N | viewers N\n"
-      "Asks the running program's control interface; the token is read from the settings folder.\n");
+      "Asks the running program's control interface; the token is read from the settings folder.\n"
+      "Without --control it asks where the running program says it listens, then at the stored address.\n");
 }
 
 int RunControlClient(const QStringList& arguments, const QString& settingsFolder, ControlSetting setting) {
   QStringList args = arguments;
+  // Where to ask, in order: the address given, else the one the running
+  // program recorded, then the stored one.
+  QList<ControlSetting> addresses;
   if (args.size() >= 2 && args[0] == QLatin1String("--control")) {
     const std::optional<ControlSetting> given = ParseControlAddress(args[1]);
     if (!given) {
       Print(stderr, QStringLiteral("vantora ctl: %1 is no HOST:PORT").arg(args[1]));
       return 2;
     }
-    setting = *given;
+    addresses << *given;
     args = args.mid(2);
+  } else {
+    if (const std::optional<ControlSetting> running = control_address::Read(settingsFolder)) addresses << *running;
+    if (addresses.isEmpty() || addresses.front().host != setting.host || addresses.front().port != setting.port)
+      addresses << setting;
   }
   const QByteArray command = args.value(0).toLatin1();
   const bool perSource = command == "start" || command == "stop" || command == "viewers";
@@ -91,13 +100,15 @@ int RunControlClient(const QStringList& arguments, const QString& settingsFolder
   const QByteArray path = command == "status"    ? QByteArray("/status")
                           : command == "viewers" ? "/sources/" + QByteArray::number(n) + "/viewers"
                                                  : "/sources/" + QByteArray::number(n) + '/' + command;
-  QString error;
-  const std::optional<control::HttpResult> answer = control::CallControlPort(
-      setting.host, setting.port, perSource && command != "viewers" ? "POST" : "GET", path, token->Value(), {}, error);
-  if (!answer) {
+  std::optional<control::HttpResult> answer;
+  for (const ControlSetting& address : addresses) {
+    QString error;
+    answer = control::CallControlPort(address.host, address.port, perSource && command != "viewers" ? "POST" : "GET",
+                                      path, token->Value(), {}, error);
+    if (answer) break;
     Print(stderr, QStringLiteral("vantora ctl: ") + error);
-    return 1;
   }
+  if (!answer) return 1;
   const QJsonObject body = QJsonDocument::fromJson(answer->body).object();
   if (answer->status != 200) {
     Print(stderr, QStringLiteral("vantora ctl: %1 (%2)").arg(body.value(QStringLiteral("error")).toString()).arg(answer->status));

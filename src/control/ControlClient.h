@@ -9,8 +9,8 @@ namespace vantora {
 
 // `vantora ctl [--control HOST:PORT] status|start N|stop N|viewers N`: one
 // request to the running program's control interface with the token from
-// `settingsFolder`, its answer printed. `setting` says where the interface
-// listens unless --control does. Returns the exit code: 0 done, 1 refused
+// `settingsFolder`, its answer printed. Without --control it asks at the
+// address the running program recorded, then at `setting`'s. Returns the exit code: 0 done, 1 refused
 // or unreachable, 2 arguments that make no sense.
 int RunControlClient(const QStringList& arguments, const QString& settingsFolder, ControlSetting setting);
 

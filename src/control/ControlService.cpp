@@ -1,6 +1,7 @@
 #include "control/ControlService.h"
 
 #include "common/Log.h"
+#include "control/ControlAddressFile.h"
 #include "control/ControlApi.h"
 #include "control/ControlToken.h"
 #include "control/SessionFolder.h"
@@ -11,7 +12,9 @@ namespace vantora {
 ControlService::ControlService(SourceSession& session, ControlHooks& hooks, QObject* parent)
     : QObject(parent), session_(session), hooks_(hooks) {}
 
-ControlService::~ControlService() = default;
+ControlService::~ControlService() {
+  if (!settingsFolder_.isEmpty()) control_address::Remove(settingsFolder_);
+}
 
 std::optional<QString> ControlService::Start(const ControlSetting& setting, const QString& settingsFolder) {
   QString error;
@@ -30,6 +33,12 @@ std::optional<QString> ControlService::Start(const ControlSetting& setting, cons
                .arg(setting.host)
                .arg(listener_->Port())
                .arg(ControlToken::PathIn(settingsFolder)));
+  // `vantora ctl` finds the interface there; without the file it tries the
+  // stored address only.
+  if (const std::optional<QString> error = control_address::Write(settingsFolder, setting.host, listener_->Port()))
+    WriteLog(QStringLiteral("Err - The control address could not be recorded for vantora ctl: ") + *error);
+  else
+    settingsFolder_ = settingsFolder;
   return std::nullopt;
 }
 

@@ -18,7 +18,8 @@ class HttpListener;
 }
 
 // The control interface of a running program: its token, its API on the
-// session and the port it listens on. Nothing listens until Start.
+// session and the port it listens on, recorded for `vantora ctl` while it
+// listens. Nothing listens until Start.
 class ControlService : public QObject {
   Q_OBJECT
 
@@ -36,6 +37,8 @@ class ControlService : public QObject {
   ControlHooks& hooks_;
   ControlApi* api_ = nullptr;
   control::HttpListener* listener_ = nullptr;
+  // Where the address was recorded; empty when it was not.
+  QString settingsFolder_;
 };
 
 }  // namespace vantora

@@ -10,7 +10,9 @@
 #include <map>
 
 #include "app/HeadlessCopy.h"
+#include "config/RegistryConfigStore.h"
 #include "control/ControlApi.h"
+#include "settings/ControlSetting.h"
 #include "control/ControlExchange.h"
 #include "support/FreePort.h"
 #include "support/WaitFor.h"
@@ -24,6 +26,7 @@ class ControlledRun {
  public:
   ControlledRun(const QTemporaryDir& dir, int streamPort)
       : store_(dir.filePath(QStringLiteral("store"))),
+        runtime_(dir.filePath(QStringLiteral("run"))),
         controlPort_(FreePort()),
         copy_(dir, store_, WriteSession(dir, QStringLiteral("s"), streamPort, 5), QStringLiteral(VANTORA_EXE),
               {QStringLiteral("--control"), QStringLiteral("127.0.0.1:%1").arg(controlPort_)}) {}
@@ -45,17 +48,19 @@ class ControlledRun {
   QJsonObject Source1() { return Get("/status").Json().value(QStringLiteral("sources")).toArray().at(0).toObject(); }
   QJsonArray Viewers() { return Get("/sources/1/viewers").Json().value(QStringLiteral("viewers")).toArray(); }
 
-  // `vantora ctl` with these arguments on this run's settings folder: its
-  // exit code and what it printed.
-  std::pair<int, QByteArray> Ctl(const QStringList& arguments) {
+  // `vantora ctl` with these arguments on this run's settings folder and
+  // runtime folder, told the address unless `findIt`: its exit code and what
+  // it printed.
+  std::pair<int, QByteArray> Ctl(const QStringList& arguments, bool findIt = false) {
     QProcess ctl;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VANTORA_CONFIG_DIR"), store_);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_);
     ctl.setProcessEnvironment(env);
     ctl.setProcessChannelMode(QProcess::MergedChannels);
-    ctl.start(QStringLiteral(VANTORA_EXE), QStringList{QStringLiteral("ctl"), QStringLiteral("--control"),
-                                                       QStringLiteral("127.0.0.1:%1").arg(controlPort_)} +
-                                               arguments);
+    QStringList address{QStringLiteral("--control"), QStringLiteral("127.0.0.1:%1").arg(controlPort_)};
+    if (findIt) address.clear();
+    ctl.start(QStringLiteral(VANTORA_EXE), QStringList{QStringLiteral("ctl")} + address + arguments);
     if (!ctl.waitForFinished(20000)) return {-1, ctl.readAll()};
     return {ctl.exitCode(), ctl.readAll()};
   }
@@ -67,6 +72,7 @@ class ControlledRun {
 
  private:
   QString store_;
+  QString runtime_;  // as HeadlessCopy makes it
   int controlPort_;
   HeadlessCopy copy_;
   QByteArray token_;
@@ -237,6 +243,55 @@ TEST(ControlHeadless, StopAndStartChangeWhatAPlayerGetsAndAWrongTokenChangesNoth
   EXPECT_EQ(code, 1);
   EXPECT_TRUE(out.contains("no control token in")) << out.constData();
   EXPECT_EQ(run.Source1().value(QStringLiteral("state")).toString(), QStringLiteral("on"));
+}
+
+// Started with --control on an address of its own, not the stored one, the
+// program is still found by `vantora ctl` without --control: through the
+// address it records in the runtime folder (never its token), gone when it
+// ends. A record left by a killed program is passed over for the stored
+// address, which reaches nothing here.
+TEST(ControlHeadless, CtlFindsTheRunningProgramsAddressAndPassesOverAGoneOne) {
+  QTemporaryDir dir;
+  const QString store = dir.filePath(QStringLiteral("store"));
+  const int storedPort = FreePort();
+  {
+    RegistryConfigStore settings(QDir(store).filePath(QStringLiteral("registry.sqlite")));
+    WriteControlSetting(settings, {false, QStringLiteral("127.0.0.1"), storedPort});
+  }
+  const QDir runtime(dir.filePath(QStringLiteral("run")));
+  const auto records = [&] { return runtime.entryList({QStringLiteral("keldor-vantora-control-*")}, QDir::Files); };
+
+  auto run = std::make_unique<ControlledRun>(dir, FreePort());
+  ASSERT_TRUE(run->Ready()) << run->Copy().Output().constData();
+  ASSERT_NE(run->ControlPort(), storedPort);
+  auto [code, out] = run->Ctl({QStringLiteral("status")}, true);
+  EXPECT_EQ(code, 0) << out.constData();
+  EXPECT_TRUE(out.contains("Media Source 1 (media file")) << out.constData();
+  ASSERT_EQ(records().size(), 1);
+  QFile record(runtime.filePath(records().front()));
+  ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+  const QByteArray recorded = record.readAll();
+  EXPECT_EQ(recorded, "127.0.0.1:" + QByteArray::number(run->ControlPort()) + '\n' +
+                          QByteArray::number(run->Copy().Process().processId()) + '\n');
+  EXPECT_FALSE(recorded.contains(run->Token()));
+  EXPECT_EQ(record.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+  record.close();
+
+  run.reset();  // ended as a service manager ends it
+  EXPECT_TRUE(records().isEmpty());
+
+  run = std::make_unique<ControlledRun>(dir, FreePort());
+  ASSERT_TRUE(run->Ready()) << run->Copy().Output().constData();
+  const int killedPort = run->ControlPort();
+  run->Copy().Process().kill();
+  ASSERT_TRUE(run->Copy().Process().waitForFinished(10000));
+  ASSERT_EQ(records().size(), 1) << "a killed program leaves its record";
+  std::tie(code, out) = run->Ctl({QStringLiteral("status")}, true);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(out.trimmed(), "vantora ctl: cannot reach 127.0.0.1:" + QByteArray::number(storedPort) +
+                               " (Connection refused)")
+      << out.constData();
+  EXPECT_FALSE(out.contains(QByteArray::number(killedPort)));
 }
 
 TEST(ControlHeadless, OnlySessionsInTheSessionsFolderAreLoaded) {
