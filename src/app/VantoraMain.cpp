@@ -313,11 +313,16 @@ void TVantora_Main::Addnewsource1Click() {
 }
 
 void TVantora_Main::ReconfigureMediaSource(int n) {
-  if (services_.prompts->Confirm(QStringLiteral("Do you want to reconfigure current media source ?\r"
+  if (services_.prompts->Confirm(QStringLiteral("Do you want to reconfigure current media source ?\n"
                                                 "Note: All settings for this media source will be lost."))) {
     DeleteMediaSource(n);
-    inifile->DeleteSubTree(keys::SourceKey(n));
-    if (RunWizard(n, false)) LoadMediaSource(n);
+    // Settings that could not be removed are still the source's: it comes
+    // back as it was instead of the wizard.
+    if (!StoreWritten(QStringLiteral("The settings of media source %1 could not be removed").arg(n),
+                      [&] { inifile->DeleteSubTree(keys::SourceKey(n)); }))
+      LoadMediaSource(n);
+    else if (RunWizard(n, false))
+      LoadMediaSource(n);
   }
   RefreshSkin();
 }
@@ -359,12 +364,29 @@ void TVantora_Main::FormShow() {
 }
 
 void TVantora_Main::Keldor_AppSettings1SysMinimize() {
-  if (inifile->ReadBoolean(keys::MinimizeMessage, false) || !coolTrayIcon1_->HidesOnMinimize()) return;
+  if (minimizeMessageShown_ || inifile->ReadBoolean(keys::MinimizeMessage, false) ||
+      !coolTrayIcon1_->HidesOnMinimize())
+    return;
   coolTrayIcon1_->ShowBalloon(QStringLiteral("Keldor Vantora"),
                               QStringLiteral("Keldor Vantora has minimized to the systray for faster access on next "
                                              "use. DoubleClick on this icon to open Keldor Vantora."),
                               10);
-  inifile->WriteBoolean(keys::MinimizeMessage, true);
+  // Once a run even where the store cannot keep that it was shown.
+  minimizeMessageShown_ = true;
+  StoreWritten(QStringLiteral("The settings could not be saved"),
+               [this] { inifile->WriteBoolean(keys::MinimizeMessage, true); });
+}
+
+bool TVantora_Main::StoreWritten(const QString& failure, const std::function<void()>& write) {
+  try {
+    write();
+    return true;
+  } catch (const ConfigStoreError& e) {
+    const QString reason = QString::fromUtf8(e.what());
+    WriteLog(QStringLiteral("Err - %1: %2").arg(failure, reason));
+    services_.prompts->ShowError(QStringLiteral("%1:\n%2").arg(failure, reason));
+    return false;
+  }
 }
 
 void TVantora_Main::Stopallmediasources1Click() { session_.StopAll(); }
@@ -483,10 +505,9 @@ void TVantora_Main::closeEvent(QCloseEvent* event) {
 }
 
 void TVantora_Main::BringToFront() {
-  if (isHidden()) return;
-  if (isMinimized()) showNormal();
-  raise();
-  activateWindow();
+  // Hidden in the tray or minimised, the window comes back as the tray's
+  // "Show" item brings it.
+  coolTrayIcon1_->ShowNuviskOnline1Click();
 }
 
 }  // namespace vantora

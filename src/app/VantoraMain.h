@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "app/MainWindowServices.h"
@@ -93,8 +94,8 @@ class TVantora_Main : public QMainWindow {
   // teardown of the sources, removal of "Session", the closing log line.
   void EndSession(bool askToSave);
 
-  // A second start asked for this window: bring it to the front, unless it
-  // is hidden in the notification area.
+  // A second start asked for this window: bring it to the front, out of the
+  // notification area or the task bar as well.
   void BringToFront();
 
  protected:
@@ -119,6 +120,9 @@ class TVantora_Main : public QMainWindow {
   // What a frame asks of the window.
   void RefreshRequested();
   void ReconfigureRequested(int n);
+  // Runs a write to the store; a store that cannot be written is logged and
+  // shown, and false is returned.
+  bool StoreWritten(const QString& failure, const std::function<void()>& write);
 
   std::unique_ptr<ConfigStore> inifile;
   MainWindowServices services_;
@@ -137,6 +141,7 @@ class TVantora_Main : public QMainWindow {
   TVantora_Settings* vantoraSettings_ = nullptr;
   ConnectionsWindow* connections_ = nullptr;
   bool shownAtStart_ = true;
+  bool minimizeMessageShown_ = false;
 
   QScrollArea* ScrollBox1 = nullptr;
   QWidget* scrollContent_ = nullptr;

@@ -51,7 +51,9 @@ class MainWindowTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     SetProgramFolder(dir_.path());
-    MainWindowServices services;
+    // Whatever keeps the window's state on a store of another kind stays here.
+    qputenv("VANTORA_CONFIG_DIR", dir_.path().toUtf8());
+    MainWindowServices& services = services_;
     services.prompts = &prompts_;
     services.createSource = [](ConfigStore&, int, SourceKind kind) { return std::make_unique<RecordingSource>(kind); };
     services.createFrame = [this](QWidget* parent, ConfigStore&, SessionSource& source) {
@@ -75,14 +77,20 @@ class MainWindowTest : public ::testing::Test {
       openedUrls_.append(url);
       return true;
     };
-    auto store = std::make_unique<RegistryConfigStore>(dir_.filePath(QStringLiteral("registry.sqlite")));
+    Reopen(std::make_unique<RegistryConfigStore>(dir_.filePath(QStringLiteral("registry.sqlite"))));
+  }
+  // A new window on `store`.
+  void Reopen(std::unique_ptr<ConfigStore> store) {
+    window_.reset();
+    frames_.clear();
     store_ = store.get();
-    window_ = std::make_unique<TVantora_Main>(std::move(store), services, false);
+    window_ = std::make_unique<TVantora_Main>(std::move(store), services_, false);
   }
   void TearDown() override {
     window_.reset();
     SetLogEnabled(false);
     SetProgramFolder(QString());
+    qunsetenv("VANTORA_CONFIG_DIR");
   }
 
   RecordingFrame* Frame(int n) const { return static_cast<RecordingFrame*>(window_->MediaSource(n)); }
@@ -93,6 +101,7 @@ class MainWindowTest : public ::testing::Test {
   }
 
   QTemporaryDir dir_;
+  MainWindowServices services_;
   ScriptedPrompts prompts_;
   std::deque<bool> wizardAnswers_;
   std::vector<WizardCall> wizardCalls_;

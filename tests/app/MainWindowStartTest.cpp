@@ -51,12 +51,13 @@ TEST_F(MainWindowStart, ShowingTheWindowSetsTheHintPause) {
   EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 200);
 }
 
-TEST_F(MainWindowStart, BringToFrontLeavesAHiddenWindowHidden) {
+// A second start asks for the window: it comes back hidden or minimised.
+TEST_F(MainWindowStart, BringToFrontShowsAHiddenOrMinimisedWindow) {
   auto window = Create(false, true);
   EXPECT_TRUE(window->StartSilent());
+  ASSERT_TRUE(window->isHidden());
   window->BringToFront();
-  EXPECT_TRUE(window->isHidden());
-  window->show();
+  EXPECT_TRUE(window->isVisible());
   window->showMinimized();
   window->BringToFront();
   EXPECT_FALSE(window->isMinimized());

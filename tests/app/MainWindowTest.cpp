@@ -7,6 +7,7 @@
 #include <QStatusBar>
 
 #include "app/MainWindowFixture.h"
+#include "support/LockableStore.h"
 #include "support/WaitFor.h"
 
 namespace vantora::test {
@@ -69,7 +70,31 @@ TEST_F(MainWindowTest, ReconfigureRequestRebuildsThatSource) {
   EXPECT_EQ(store_->ReadString(QStringLiteral("Session\\MediaSource2\\Settings\\DeviceName"), QStringLiteral("gone")),
             "gone");
   EXPECT_EQ(prompts_.confirmations.last(),
-            "Do you want to reconfigure current media source ?\rNote: All settings for this media source will be lost.");
+            "Do you want to reconfigure current media source ?\nNote: All settings for this media source will be lost.");
+}
+
+// Settings that cannot be removed are still the source's: it comes back as
+// it was, the reason is shown and the window goes on.
+TEST_F(MainWindowTest, ReconfiguringOnAStoreThatCannotBeWrittenKeepsTheSourceAndSaysWhy) {
+  auto store = std::make_unique<LockableStore>();
+  LockableStore& locked = *store;
+  Reopen(std::move(store));
+  window_->Addnewsource1Click();
+  ASSERT_NE(Frame(1), nullptr);
+  locked.writable = false;
+  prompts_.confirmAnswers = {true};
+  Frame(1)->RequestReconfigure(1);
+  ASSERT_TRUE(WaitFor([&] { return !prompts_.errors.isEmpty(); }));
+  EXPECT_EQ(prompts_.errors, QStringList{QStringLiteral(
+                                 "The settings of media source 1 could not be removed:\n"
+                                 "attempt to write a readonly database")});
+  EXPECT_TRUE(Log().contains(
+      "Err - The settings of media source 1 could not be removed: attempt to write a readonly database\r\n"));
+  EXPECT_EQ(wizardCalls_.size(), 1u) << "no wizard over settings that are still there";
+  ASSERT_NE(Frame(1), nullptr);
+  EXPECT_EQ(Frame(1)->starts, 1);
+  EXPECT_EQ(store_->ReadString(keys::SourceKey(1) + keys::MediaSourceFile, QString()), "/clip1.avi");
+  EXPECT_TRUE(window_->isEnabled());
 }
 
 TEST_F(MainWindowTest, ReconfigureAnsweredNoOrCancelled) {

@@ -22,6 +22,8 @@
 #include "config/RegistryConfigStore.h"
 #include "session/RecordingSource.h"
 #include "source/MediaSourceFrame.h"
+#include "app/SingleInstance.h"
+#include "support/LockableStore.h"
 #include "support/ScriptedPrompts.h"
 #include "support/WaitFor.h"
 #include "TrayRecordingArea.h"
@@ -49,6 +51,8 @@ class TrayMainWindowTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     SetProgramFolder(dir_.path());
+    // Whatever keeps the window's state on a store of another kind stays here.
+    qputenv("VANTORA_CONFIG_DIR", dir_.path().toUtf8());
     // The skins lie beside the program.
     QDir().mkpath(dir_.filePath(QStringLiteral("skins")));
     for (const QString& name : QDir(QStringLiteral(VANTORA_SKINS_DIR)).entryList({QStringLiteral("*.qss")}))
@@ -58,12 +62,14 @@ class TrayMainWindowTest : public ::testing::Test {
     window_.reset();
     SetLogEnabled(false);
     SetProgramFolder(QString());
+    qunsetenv("VANTORA_CONFIG_DIR");
   }
 
   QString Database() const { return dir_.filePath(QStringLiteral("registry.sqlite")); }
 
   // withTray false: the system's notification area, which offscreen has none.
-  TVantora_Main& Open(bool silent, bool withTray = true) {
+  // store: the settings database unless given.
+  TVantora_Main& Open(bool silent, bool withTray = true, std::unique_ptr<ConfigStore> store = nullptr) {
     window_.reset();
     MainWindowServices services;
     services.prompts = &prompts_;
@@ -80,7 +86,8 @@ class TrayMainWindowTest : public ::testing::Test {
         area_ = area.get();
         return area;
       };
-    window_ = std::make_unique<TVantora_Main>(std::make_unique<RegistryConfigStore>(Database()), services, silent);
+    if (!store) store = std::make_unique<RegistryConfigStore>(Database());
+    window_ = std::make_unique<TVantora_Main>(std::move(store), services, silent);
     if (window_->ShownAtStart()) window_->show();
     return *window_;
   }
@@ -153,6 +160,55 @@ TEST_F(TrayMainWindowTest, FirstMinimiseIntoTheTrayShowsTheBalloonOnce) {
   window.showMinimized();
   EXPECT_TRUE(test::WaitFor([&] { return !window.isVisible(); }));
   EXPECT_EQ(area_->balloons.size(), 1);
+}
+
+TEST_F(TrayMainWindowTest, FirstMinimiseOnAStoreThatCannotBeWrittenShowsTheErrorOnceAndGoesOn) {
+  auto store = std::make_unique<test::LockableStore>();
+  test::LockableStore& locked = *store;
+  store->WriteBoolean(keys::MinimizeSystray, true);
+  TVantora_Main& window = Open(false, true, std::move(store));
+  locked.writable = false;
+  window.showMinimized();
+  EXPECT_TRUE(test::WaitFor([&] { return !window.isVisible(); }));
+  EXPECT_EQ(area_->balloons.size(), 1);
+  EXPECT_EQ(prompts_.errors,
+            QStringList{QStringLiteral("The settings could not be saved:\nattempt to write a readonly database")});
+  EXPECT_TRUE(Log().contains("Err - The settings could not be saved: attempt to write a readonly database\r\n"));
+
+  window.CoolTrayIcon1().DefaultItem()->trigger();
+  EXPECT_TRUE(window.isVisible());
+  window.showMinimized();
+  EXPECT_TRUE(test::WaitFor([&] { return !window.isVisible(); }));
+  EXPECT_EQ(area_->balloons.size(), 1) << "the balloon once a run";
+  EXPECT_EQ(prompts_.errors.size(), 1);
+}
+
+// A second start asks the running copy over its socket, as main() connects
+// it: a window minimised into the tray, or started there with --silent,
+// comes back.
+TEST_F(TrayMainWindowTest, ASecondStartBringsBackAWindowHiddenInTheTray) {
+  store_.WriteBoolean(keys::MinimizeSystray, true);
+  const QString path = dir_.filePath(QStringLiteral("Keldor_Vantora_EXE"));
+  SingleInstance running(path);
+  ASSERT_TRUE(running.TryBecomePrimary());
+  const auto secondStart = [&] {
+    SingleInstance second(path);
+    EXPECT_FALSE(second.TryBecomePrimary());
+    EXPECT_TRUE(second.NotifyPrimary());
+  };
+
+  TVantora_Main& minimised = Open(false);
+  QObject::connect(&running, &SingleInstance::activationRequested, &minimised, &TVantora_Main::BringToFront);
+  minimised.showMinimized();
+  ASSERT_TRUE(test::WaitFor([&] { return !minimised.isVisible(); }));
+  secondStart();
+  EXPECT_TRUE(test::WaitFor([&] { return minimised.isVisible() && !minimised.isMinimized(); }));
+
+  TVantora_Main& silent = Open(true);
+  QObject::connect(&running, &SingleInstance::activationRequested, &silent, &TVantora_Main::BringToFront);
+  ASSERT_FALSE(silent.isVisible());
+  secondStart();
+  EXPECT_TRUE(test::WaitFor([&] { return silent.isVisible(); }));
 }
 
 TEST_F(TrayMainWindowTest, WithMinimizeSystrayOffMinimisingKeepsTheTaskBarEntryAndNoBalloon) {
