@@ -71,7 +71,9 @@ void PrepareASFWriter(std::unique_ptr<TASFWriter>& writer, const broadcast_setti
     file = MakeBroadcastFileName(folder, filenameMode, QStringLiteral("MediaSource") + QString::number(sourceNumber),
                                  QDateTime::currentDateTime()) +
            QStringLiteral(".wmv");
-    WarnIfLittleRoom(folder, settings, sourceNumber, prompts);
+    // A folder that cannot be written has no room to speak of: saving's own
+    // failure gives the reason.
+    if (!FolderWriteProblem(folder)) WarnIfLittleRoom(folder, settings, sourceNumber, prompts);
   } else {
     file = folder + QStringLiteral("vtr_temp.asf");
   }

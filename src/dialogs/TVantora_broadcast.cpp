@@ -32,6 +32,7 @@
 #include "presets/BroadcastSummary.h"
 #include "dialogs/DialogPlacement.h"
 #include "dialogs/LinkLabel.h"
+#include "dialogs/PortBox.h"
 #include "dialogs/RelayPage.h"
 #include "presets/StreamingPresets.h"
 
@@ -77,7 +78,7 @@ void TVantora_broadcast::ConnectControls() {
   for (QComboBox* list : {VideoCodecList, AudioFormatList, FrameSizeList})
     connect(list, &QComboBox::currentIndexChanged, this, &TVantora_broadcast::UpdateSummary);
   // The bit rate is part of the summary, so its changes show there too.
-  for (QSpinBox* box : {VideoBitrateEdit, PortEdit, MaxClientsEdit})
+  for (QSpinBox* box : {VideoBitrateEdit, static_cast<QSpinBox*>(PortEdit), MaxClientsEdit})
     connect(box, &QSpinBox::valueChanged, this, &TVantora_broadcast::UpdateSummary);
   connect(FrameRateEdit, &QDoubleSpinBox::valueChanged, this, &TVantora_broadcast::UpdateSummary);
   connect(FolderButton, &QToolButton::clicked, this, &TVantora_broadcast::ChooseFolder);
@@ -307,8 +308,21 @@ void TVantora_broadcast::HelpLinkClick() {
   if (!opened) prompts_.ShowError(QStringLiteral("The help page %1 cannot be opened.").arg(url.toLocalFile()));
 }
 
+std::optional<QString> TVantora_broadcast::AdvancedProblem() const {
+  if (std::optional<QString> problem = PortEdit->Problem()) return problem;
+  if (!SaveToFileCheck->isChecked()) return std::nullopt;
+  std::optional<QString> problem = FolderWriteProblem(EffectiveBroadcastFolder(FolderEdit->text().trimmed()));
+  if (problem) WriteLog(QStringLiteral("Err - Broadcast folder refused: ") + *problem);
+  return problem;
+}
+
 void TVantora_broadcast::SaveClicked() {
   if (DialogMode == Mode::BroadcastSettings) {
+    if (const std::optional<QString> problem = AdvancedProblem()) {
+      PageControl->setCurrentWidget(AdvancedTab);
+      prompts_.ShowError(*problem);
+      return;
+    }
     if (const QString problem = RelayTab->Problem(); !problem.isEmpty()) {
       PageControl->setCurrentWidget(RelayTab);
       prompts_.ShowError(problem);

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "broadcast/BroadcastSettings.h"
 #include "capture/CaptureRecordCopy.h"
@@ -28,6 +29,7 @@ class QToolButton;
 namespace vantora {
 
 class ConfigStore;
+class PortBox;
 class RelayPage;
 class UserPrompts;
 
@@ -98,6 +100,9 @@ class TVantora_broadcast : public QDialog {
   void AudioCodecChanged();
   void RefillAudioFormats();
   void ChooseFolder();
+  // Why the advanced page's port or save folder cannot be used; nothing when
+  // both can.
+  std::optional<QString> AdvancedProblem() const;
   void SaveClicked();
 
   void BuildCaptureDevicePage(QWidget* page);
@@ -144,6 +149,7 @@ class TVantora_broadcast : public QDialog {
   CaptureDeviceState opened_;
 
   QTabWidget* PageControl = nullptr;
+  QWidget* AdvancedTab = nullptr;
   QPushButton* SaveButton = nullptr;
   RelayPage* RelayTab = nullptr;
   QPushButton* CancelButton = nullptr;
@@ -162,7 +168,7 @@ class TVantora_broadcast : public QDialog {
   QSpinBox* QualityEdit = nullptr;
   QLabel* HelpLink = nullptr;
   // "Advanced Settings".
-  QSpinBox* PortEdit = nullptr;
+  PortBox* PortEdit = nullptr;
   QSpinBox* MaxClientsEdit = nullptr;
   QCheckBox* DisablePreviewCheck = nullptr;
   QCheckBox* SaveToFileCheck = nullptr;

@@ -19,6 +19,7 @@
 #include "common/Log.h"
 #include "dialogs/DialogWidgets.h"
 #include "dialogs/LinkLabel.h"
+#include "dialogs/PortBox.h"
 #include "dialogs/RelayPage.h"
 #include "presets/StreamingPresets.h"
 #include "dialogs/TVantora_broadcast.h"
@@ -40,6 +41,7 @@ TVantora_broadcast::TVantora_broadcast(QWidget* parent, ConfigStore& store, User
   PageControl = Named(new QTabWidget, "PageControl");
   auto* stream = new QWidget;
   auto* advanced = new QWidget;
+  AdvancedTab = advanced;
   BuildStreamPage(stream);
   BuildAdvancedPage(advanced);
   PageControl->addTab(stream, QStringLiteral("Stream Settings"));
@@ -157,9 +159,8 @@ void TVantora_broadcast::BuildStreamPage(QWidget* page) {
 
 void TVantora_broadcast::BuildAdvancedPage(QWidget* page) {
   auto* advanced = new QGroupBox(QStringLiteral("Advanced Settings"));
-  PortEdit = Named(new QSpinBox, "PortEdit");
+  PortEdit = Named(new PortBox, "PortEdit");
   PortEdit->setButtonSymbols(QAbstractSpinBox::NoButtons);
-  PortEdit->setRange(0, 65535);
   PortEdit->setValue(80);
   MaxClientsEdit = Named(new QSpinBox, "MaxClientsEdit");
   MaxClientsEdit->setRange(0, 50);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include "common/BroadcastFolder.h"
 #include "common/Countries.h"
 #include "common/Log.h"
 #include "common/MediaFileFilters.h"
@@ -22,6 +23,7 @@
 #include "config/ConfigStore.h"
 #include "config/Keys.h"
 #include "config/LanguageFile.h"
+#include "dialogs/PortBox.h"
 #include "presets/PortProposal.h"
 #include "presets/WizardCards.h"
 #include "settings/BroadcastSettingsStore.h"
@@ -94,7 +96,8 @@ void TVantora_Wizard::FillCountryList() {
 void TVantora_Wizard::FindFreePort() {
   int taken[3];
   for (int i = 0; i < 3; ++i) taken[i] = inifile.ReadInteger(keys::BroadcastKey(i + 1, keys::BrodcastPort), 0);
-  SpinEdit1->setValue(ProposeBroadcastPort(SpinEdit1->value(), SpinEdit1->maximum(), taken, services_.probePort));
+  SpinEdit1->setValue(ProposeBroadcastPort(std::clamp(SpinEdit1->value(), PortBox::kLowest, PortBox::kHighest),
+                                         PortBox::kHighest, taken, services_.probePort));
 }
 
 void TVantora_Wizard::SourceTypeClick() {
@@ -162,7 +165,7 @@ void TVantora_Wizard::btnNextClick() {
     return;
   }
   if (page == pgDevices && !choices_.encoder) DetectOwnAudioPin();
-  if (page == pgBroadcast && !AcceptPort()) return;
+  if (page == pgBroadcast && (!AcceptPort() || !AcceptFolder())) return;
   const int next = std::min(page + 1, static_cast<int>(pgCompleted));
   ShowPage(next);
   if (next == pgCompleted) {
@@ -172,12 +175,25 @@ void TVantora_Wizard::btnNextClick() {
 }
 
 bool TVantora_Wizard::AcceptPort() {
+  if (const std::optional<QString> problem = SpinEdit1->Problem()) {
+    services_.prompts->ShowError(*problem);
+    return false;
+  }
   const int port = SpinEdit1->value();
   if (!services_.probePort || services_.probePort(port) != hr::NS_E_NO_PERMISSION_PORT) return true;
   return services_.prompts->Confirm(
       QStringLiteral("Port %1 can only be opened with administrator rights on this system, so a broadcast on it will "
                      "not start for this user. Use port %1 anyway?")
           .arg(port));
+}
+
+bool TVantora_Wizard::AcceptFolder() {
+  const QString folder = EffectiveBroadcastFolder(DirectoryEdit1->text().trimmed());
+  const std::optional<QString> problem = FolderWriteProblem(folder);
+  if (!problem) return true;
+  WriteLog(QStringLiteral("Err - Broadcast folder refused: ") + *problem);
+  services_.prompts->ShowError(*problem);
+  return false;
 }
 
 void TVantora_Wizard::btnBackClick() {

@@ -18,6 +18,7 @@ class QStackedWidget;
 namespace vantora {
 
 class ConfigStore;
+class PortBox;
 struct TCardType;
 
 // The configuration wizard of a new or reconfigured source. Page by page it
@@ -90,12 +91,16 @@ class TVantora_Wizard : public QDialog {
   void CardListChange();
   void ApplyCardRule(const TCardType& card);
   void AudioCaptureChange();
+  // The stored sound playback input back to the first entry.
+  void ResetSoundInput(const QString& key);
   void DetectOwnAudioPin();
   void SourceTypeClick();
   void DeviceTypeClick();
   void ShowPage(int page);
   void GoToCancelled();
   bool AcceptPort();
+  // False, after telling why, for a save folder where no file can be made.
+  bool AcceptFolder();
   // False, after telling why, for a file that cannot be a media source.
   bool AcceptMediaFile(const QString& path);
   void BrowseFile();
@@ -154,7 +159,7 @@ class TVantora_Wizard : public QDialog {
   // Broadcast settings.
   QComboBox* ComboBox9 = nullptr;
   QLineEdit* Edit2 = nullptr;
-  QSpinBox* SpinEdit1 = nullptr;
+  PortBox* SpinEdit1 = nullptr;
   QLineEdit* DirectoryEdit1 = nullptr;
   QComboBox* ComboBox10 = nullptr;
 };

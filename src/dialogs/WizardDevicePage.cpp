@@ -8,6 +8,8 @@
 
 #include <initializer_list>
 
+#include "common/Log.h"
+#include "common/UserPrompts.h"
 #include "config/ConfigStore.h"
 #include "config/Keys.h"
 #include "dialogs/Wizard.h"
@@ -193,7 +195,7 @@ void TVantora_Wizard::FillMixerInputs() {
   const int chosen = ComboBox8->currentIndex();
   const QString soundInputKey = keys::Device0Key(keys::PlaybackSoundSoundInput);
   if (chosen < 0 || chosen >= static_cast<int>(destinations.size())) {
-    inifile.WriteInteger(soundInputKey, 0);
+    ResetSoundInput(soundInputKey);
     return;
   }
   const MixerDestination& destination = destinations[static_cast<std::size_t>(chosen)];
@@ -212,7 +214,18 @@ void TVantora_Wizard::FillMixerInputs() {
     ComboBox7->setCurrentIndex(stored);
   } else {
     ComboBox7->setCurrentIndex(0);
-    inifile.WriteInteger(soundInputKey, 0);
+    ResetSoundInput(soundInputKey);
+  }
+}
+
+void TVantora_Wizard::ResetSoundInput(const QString& key) {
+  try {
+    inifile.WriteInteger(key, 0);
+  } catch (const ConfigStoreError& e) {
+    // The list shows the first input all the same; the wizard goes on.
+    const QString reason = QString::fromUtf8(e.what());
+    WriteLog(QStringLiteral("Err - Wizard could not save the sound playback input: ") + reason);
+    services_.prompts->ShowError(QStringLiteral("The sound playback input could not be saved:\n%1").arg(reason));
   }
 }
 

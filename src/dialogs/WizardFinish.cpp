@@ -16,6 +16,7 @@
 #include "settings/CaptureDeviceSettings.h"
 #include "settings/MediaFile.h"
 #include "settings/SourceKind.h"
+#include "dialogs/PortBox.h"
 #include "dialogs/Wizard.h"
 
 namespace vantora {

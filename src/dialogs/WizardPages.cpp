@@ -18,6 +18,7 @@
 #include "common/ProgramFolder.h"
 #include "common/UserPrompts.h"
 #include "dialogs/LinkLabel.h"
+#include "dialogs/PortBox.h"
 #include "presets/StreamingPresets.h"
 #include "dialogs/Wizard.h"
 #include "presets/WizardCards.h"
@@ -25,8 +26,8 @@
 namespace vantora {
 namespace {
 
-const QUrl kTipsUrl{QStringLiteral("https://keldor-vantora.example/tvcards/tips.html")};
-const QUrl kForumUrl{QStringLiteral("https://keldor-vantora.example/forum/tips-and-tricks")};
+// The program's own help pages: the project keeps no web pages of its own.
+QUrl HelpPage(const QString& page) { return QUrl::fromLocalFile(ProgramFolder() + QStringLiteral("help/") + page); }
 
 template <typename W>
 W* Named(W* widget, const char* name) {
@@ -157,7 +158,7 @@ QWidget* TVantora_Wizard::BuildCardModelPage() {
   auto* page = Named(new QWidget, "TabSheet4");
   auto* l = new QVBoxLayout(page);
   l->addWidget(Text("Label8",
-                    QStringLiteral("Please select the appropriate TV Card model you are using with Nuvisk, from the "
+                    QStringLiteral("Please select the appropriate TV Card model you are using with Keldor Vantora, from the "
                                    "following list :"),
                     page));
   auto* form = new QFormLayout;
@@ -196,11 +197,11 @@ QWidget* TVantora_Wizard::BuildCardModelPage() {
   decoders->addRow(AudioDecoderLabel, ComboBox3);
   l->addLayout(decoders);
   SupportedCardsLink = Named(
-      new LinkLabel(QStringLiteral("Supported TV Cards and Capture Devices by Nuvisk, click for more details"), page),
+      new LinkLabel(QStringLiteral("Supported TV Cards and Capture Devices by Keldor Vantora, click for more details"), page),
       "Label13");
   TipsLink = Named(
       new LinkLabel(
-          QStringLiteral("Some tips & tricks for configuring this TV card with Nuvisk, click for more details"), page),
+          QStringLiteral("Some tips & tricks for configuring this TV card with Keldor Vantora, click for more details"), page),
       "Label14");
   ForumLink = Named(new LinkLabel(QStringLiteral("If you need help configuring your TV card, please click here to "
                                                        "check our Tips&Tricks forum"),
@@ -212,9 +213,12 @@ QWidget* TVantora_Wizard::BuildCardModelPage() {
   }
   l->addStretch();
   connect(static_cast<LinkLabel*>(SupportedCardsLink), &LinkLabel::clicked, this,
-          [this] { OpenLink(QUrl::fromLocalFile(ProgramFolder() + QStringLiteral("help/cards.html"))); });
-  connect(static_cast<LinkLabel*>(TipsLink), &LinkLabel::clicked, this, [this] { OpenLink(kTipsUrl); });
-  connect(static_cast<LinkLabel*>(ForumLink), &LinkLabel::clicked, this, [this] { OpenLink(kForumUrl); });
+          [this] { OpenLink(HelpPage(QStringLiteral("cards.html"))); });
+  connect(static_cast<LinkLabel*>(TipsLink), &LinkLabel::clicked, this,
+          [this] { OpenLink(HelpPage(QStringLiteral("tips.html"))); });
+  QUrl stillStuck = HelpPage(QStringLiteral("tips.html"));
+  stillStuck.setFragment(QStringLiteral("help"));
+  connect(static_cast<LinkLabel*>(ForumLink), &LinkLabel::clicked, this, [this, stillStuck] { OpenLink(stillStuck); });
   connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TVantora_Wizard::CardListChange);
   return page;
 }
@@ -270,8 +274,7 @@ QWidget* TVantora_Wizard::BuildBroadcastPage() {
   Edit2 = Named(new QLineEdit(page), "Edit2");
   form->addRow(Text("Label25", QStringLiteral("Broadcast Title:"), page), Edit2);
   auto* portRow = new QHBoxLayout;
-  SpinEdit1 = Named(new QSpinBox(page), "SpinEdit1");
-  SpinEdit1->setRange(0, 65535);
+  SpinEdit1 = Named(new PortBox(page), "SpinEdit1");
   SpinEdit1->setValue(80);
   auto* findPort = Named(new QPushButton(QStringLiteral("Find free port"), page), "Button2");
   portRow->addWidget(SpinEdit1);

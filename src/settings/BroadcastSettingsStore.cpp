@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "broadcast/WMCodecs.h"
-#include "common/ProgramFolder.h"
+#include "common/BroadcastFolder.h"
 #include "config/ConfigStore.h"
 #include "config/Keys.h"
 #include "settings/ClientLimit.h"
@@ -48,7 +48,7 @@ BroadcastSettingsReading StartReading() { return {QStringLiteral("C:\\Temp"), tr
 
 BroadcastSettingsReading DialogReading() { return {QStringLiteral("C:\\"), false}; }
 
-BroadcastSettingsReading WizardReading() { return {ProgramFolder() + QStringLiteral("Capture/Video"), false}; }
+BroadcastSettingsReading WizardReading() { return {DefaultBroadcastFolder(), false}; }
 
 broadcast_settings ReadBroadcastSettings(const ConfigStore& store, int sourceNumber,
                                          const BroadcastSettingsReading& reading) {

@@ -18,7 +18,8 @@ struct BroadcastSettingsReading {
 };
 BroadcastSettingsReading StartReading();
 BroadcastSettingsReading DialogReading();
-// The configuration wizard offers the program's own capture folder.
+// The configuration wizard offers the program's own capture folder, or the
+// user's videos folder where the program's folder cannot be written.
 BroadcastSettingsReading WizardReading();
 
 // A source's broadcast settings as stored below its key +

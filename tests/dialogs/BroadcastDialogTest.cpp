@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <memory>
@@ -324,17 +325,57 @@ TEST_F(BroadcastDialogTest, FolderChooserAndSaveToFileRule) {
   EXPECT_TRUE(C<QWidget>("FolderLabel")->isEnabled());
   EXPECT_TRUE(C<QWidget>("FolderEdit")->isEnabled());
   const QString before = C<QLineEdit>("FolderEdit")->text();
+  const QString chosen = dir_.filePath(QStringLiteral("broadcasts"));
   prompts_.fileAnswers.push_back(std::nullopt);
-  prompts_.fileAnswers.push_back(QStringLiteral("/srv/broadcasts"));
+  prompts_.fileAnswers.push_back(chosen);
   C<QToolButton>("FolderButton")->click();
   EXPECT_EQ(C<QLineEdit>("FolderEdit")->text(), before);
   C<QToolButton>("FolderButton")->click();
-  EXPECT_EQ(C<QLineEdit>("FolderEdit")->text(), QStringLiteral("/srv/broadcasts"));
+  EXPECT_EQ(C<QLineEdit>("FolderEdit")->text(), chosen);
   ASSERT_EQ(prompts_.folderDialogs.size(), 2);
   EXPECT_EQ(prompts_.folderDialogs.at(0), QStringLiteral("Choose the path for saving capture files :|") + before);
   Save();
-  EXPECT_EQ(Stored(keys::BroadcastFolder), QStringLiteral("/srv/broadcasts"));
+  EXPECT_EQ(Stored(keys::BroadcastFolder), chosen);
   EXPECT_TRUE(store_->ReadBoolean(Key(keys::SaveBrodcast), false));
+}
+
+// Checked where it is chosen: saving into a folder where no file can be
+// made is refused with the reason; with saving off the folder is not used.
+TEST_F(BroadcastDialogTest, ASaveFolderWhereNoFileCanBeMadeIsRefusedWithItsReason) {
+  TVantora_broadcast& d = Open();
+  C<QCheckBox>("SaveToFileCheck")->setChecked(true);
+  C<QLineEdit>("FolderEdit")->setText(QStringLiteral("/proc"));
+  Save();
+  EXPECT_EQ(prompts_.errors,
+            QStringList{QStringLiteral("Files cannot be saved in the folder /proc: No such file or directory.")});
+  EXPECT_FALSE(d.Saved());
+  EXPECT_EQ(C<QTabWidget>("PageControl")->currentIndex(), 1);
+  EXPECT_EQ(Stored(keys::BroadcastFolder), QStringLiteral("<missing>"));
+
+  C<QCheckBox>("SaveToFileCheck")->setChecked(false);
+  Save();
+  EXPECT_TRUE(d.Saved());
+  EXPECT_EQ(prompts_.errors.size(), 1);
+}
+
+// A plain spin box would cut 70000 to 7000 while it is typed.
+TEST_F(BroadcastDialogTest, APortAboveTheHighestStaysAsTypedAndIsRefusedWithTheRange) {
+  TVantora_broadcast& d = Open();
+  QSpinBox* port = C<QSpinBox>("PortEdit");
+  port->selectAll();
+  QTest::keyClicks(port, QStringLiteral("70000"));
+  EXPECT_EQ(port->text(), QStringLiteral("70000"));
+  Save();
+  EXPECT_EQ(prompts_.errors,
+            QStringList{QStringLiteral("Port 70000 is out of range: a port is a number from 1 to 65535.")});
+  EXPECT_FALSE(d.Saved());
+  EXPECT_EQ(C<QTabWidget>("PageControl")->currentIndex(), 1);
+  EXPECT_EQ(StoredInt(keys::BrodcastPort), -1);
+  port->selectAll();
+  QTest::keyClicks(port, QStringLiteral("65535"));
+  Save();
+  EXPECT_TRUE(d.Saved());
+  EXPECT_EQ(StoredInt(keys::BrodcastPort), 65535);
 }
 
 TEST_F(BroadcastDialogTest, SplittingFollowsTheSaveToFileRuleAndIsStoredAndShownAgain) {

@@ -4,10 +4,12 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMouseEvent>
 
 #include "presets/WizardCards.h"
 #include "dialogs/WizardFixture.h"
+#include "support/LockableStore.h"
 
 namespace vantora::test {
 namespace {
@@ -196,6 +198,28 @@ TEST_F(WizardCards, MixerInputsPreselectLineOrWaveAndRepairAStoredPosition) {
   EXPECT_EQ(List("ComboBox7")->count(), 0);
 }
 
+TEST_F(WizardCards, AMixerInputThatCannotBeStoredIsReportedAndTheWizardGoesOn) {
+  auto store = std::make_unique<LockableStore>();
+  LockableStore& locked = *store;
+  store_ = std::move(store);
+  mixer_.mixers = {{"Vantora Test Tone", {{"Playback", {"PCM", "Wave"}}}}};
+  store_->WriteInteger(keys::Device0Key(keys::PlaybackSoundSoundInput), 7);
+  locked.writable = false;
+  Open();
+  EXPECT_EQ(List("ComboBox7")->currentIndex(), 0);
+  EXPECT_EQ(prompts_.errors, QStringList{QStringLiteral(
+                                 "The sound playback input could not be saved:\nattempt to write a readonly database")});
+
+  ToDeviceChoice("RadioButton4");
+  ASSERT_EQ(Page(), TVantora_Wizard::pgDevices);
+  Next();
+  Next();
+  ASSERT_EQ(Page(), TVantora_Wizard::pgCompleted);
+  Cancel();
+  EXPECT_FALSE(wizard_->Finished());
+  EXPECT_EQ(prompts_.errors.last(), QStringLiteral("The source configuration could not be saved."));
+}
+
 TEST_F(WizardCards, ChoosingAnAudioCaptureDevicePicksTheMixerOfTheSameName) {
   devices_[DeviceCategory::AudioInput] = {{"Vantora Test Tone", "a0"}, {"Second Card", "a1"}};
   mixer_.mixers = {{"Vantora Test Tone", {{"Capture", {"Mic"}}}}, {"Second Card", {{"Capture", {"Aux", "Line"}}}}};
@@ -207,16 +231,39 @@ TEST_F(WizardCards, ChoosingAnAudioCaptureDevicePicksTheMixerOfTheSameName) {
   EXPECT_EQ(List("ComboBox7")->itemText(2), QStringLiteral("Line"));
 }
 
-TEST_F(WizardCards, LinkLabelsOpenHelpAndWebPages) {
+// Every link of the card page opens a page the program ships, and the page
+// names the program, not a maker's product.
+TEST_F(WizardCards, LinkLabelsOpenTheProgramsOwnHelpPages) {
   Open();
   ToDeviceChoice("RadioButton3");
-  QLabel* supported = C<QLabel>("Label13");
-  QMouseEvent press(QEvent::MouseButtonRelease, QPointF(2, 2), supported->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-  supported->resize(100, 20);
-  QCoreApplication::sendEvent(supported, &press);
-  ASSERT_EQ(opened_.size(), 1);
-  EXPECT_TRUE(opened_.front().toLocalFile().endsWith(QLatin1String("help/cards.html")));
+  EXPECT_EQ(C<QLabel>("Label8")->text(),
+            "Please select the appropriate TV Card model you are using with Keldor Vantora, from the following list :");
+  const std::pair<const char*, const char*> links[] = {
+      {"Label13", "Supported TV Cards and Capture Devices by Keldor Vantora, click for more details"},
+      {"Label14", "Some tips & tricks for configuring this TV card with Keldor Vantora, click for more details"},
+      {"Label15", "If you need help configuring your TV card, please click here to check our Tips&Tricks forum"}};
+  for (const auto& [name, text] : links) {
+    QLabel* link = C<QLabel>(name);
+    EXPECT_EQ(link->text(), QString::fromUtf8(text));
+    link->resize(100, 20);
+    QMouseEvent click(QEvent::MouseButtonRelease, QPointF(2, 2), link->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(link, &click);
+  }
+  ASSERT_EQ(opened_.size(), 3);
+  const QStringList pages{"cards.html", "tips.html", "tips.html"};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(opened_[i].isLocalFile()) << opened_[i].toString().toStdString();
+    const QString page = QFileInfo(opened_[i].toLocalFile()).fileName();
+    EXPECT_EQ(page, pages[i]);
+    EXPECT_EQ(opened_[i].toLocalFile(), ProgramFolder() + QStringLiteral("help/") + page);
+    // The page exists where the build and the package put the program's pages.
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral(VANTORA_HELP_DIR "/") + page)) << page.toStdString();
+  }
+  EXPECT_EQ(opened_[2].fragment(), QStringLiteral("help"));
+  QFile tips(QStringLiteral(VANTORA_HELP_DIR "/tips.html"));
+  ASSERT_TRUE(tips.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(tips.readAll().contains("id=\"help\""));
 }
 
 TEST(WizardCardsPage, TheSupportedCardsPageListsEveryModelOfTheWizard) {

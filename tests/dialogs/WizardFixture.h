@@ -143,7 +143,7 @@ class WizardFixture : public ::testing::Test {
   }
 
   QTemporaryDir dir_;
-  std::unique_ptr<RegistryConfigStore> store_;
+  std::unique_ptr<ConfigStore> store_;
   ScriptedPrompts prompts_;
   std::map<DeviceCategory, std::vector<CaptureDeviceEntry>> devices_;
   std::set<QString> ownAudio_;

@@ -3,7 +3,11 @@
 // country, the source count and fresh choices at every opening.
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTest>
 #include <QRegularExpression>
 
 #include "common/MediaFileFilters.h"
@@ -235,6 +239,91 @@ TEST_F(Wizard, PrivilegedPortIsAskedAboutBeforeFinish) {
   Next();
   EXPECT_EQ(Page(), TVantora_Wizard::pgCompleted);
   EXPECT_EQ(prompts_.confirmations.size(), 2);
+}
+
+TEST_F(Wizard, APortAboveTheHighestStaysAsTypedAndIsRefusedWithTheRange) {
+  const QString file = dir_.filePath(QStringLiteral("clip.mp3"));
+  QFile(file).open(QIODevice::WriteOnly);
+  Open();
+  Next();
+  Check("RadioButton2");
+  C<QLineEdit>("FilenameEdit1")->setText(file);
+  Next();
+  ASSERT_EQ(Page(), TVantora_Wizard::pgBroadcast);
+  QSpinBox* port = C<QSpinBox>("SpinEdit1");
+  port->selectAll();
+  QTest::keyClicks(port, QStringLiteral("70000"));
+  EXPECT_EQ(port->text(), QStringLiteral("70000")) << "not cut to 7000";
+  Next();
+  EXPECT_EQ(Page(), TVantora_Wizard::pgBroadcast);
+  EXPECT_EQ(prompts_.errors,
+            QStringList{QStringLiteral("Port 70000 is out of range: a port is a number from 1 to 65535.")});
+  // The arrows stay within the ports.
+  port->setValue(65535);
+  port->stepUp();
+  EXPECT_EQ(port->value(), 65535);
+  port->selectAll();
+  QTest::keyClicks(port, QStringLiteral("8081"));
+  Next();
+  ASSERT_EQ(Page(), TVantora_Wizard::pgCompleted);
+  Cancel();
+  ASSERT_TRUE(wizard_->Finished());
+  EXPECT_EQ(Int(keys::BroadcastPort), 8081);
+}
+
+// The folder is checked where it is chosen: a file is really made there.
+TEST_F(Wizard, ASaveFolderWhereNoFileCanBeMadeIsRefusedWithItsReason) {
+  const QString file = dir_.filePath(QStringLiteral("clip.mp3"));
+  QFile(file).open(QIODevice::WriteOnly);
+  QFile blocker(dir_.filePath(QStringLiteral("blocker")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  Open();
+  Next();
+  Check("RadioButton2");
+  C<QLineEdit>("FilenameEdit1")->setText(file);
+  Next();
+  ASSERT_EQ(Page(), TVantora_Wizard::pgBroadcast);
+  struct Case {
+    QString folder;
+    QString error;
+  };
+  const Case refused[] = {
+      {QStringLiteral("/proc"), QStringLiteral("Files cannot be saved in the folder /proc: No such file or directory.")},
+      {dir_.filePath(QStringLiteral("blocker/saved")),
+       QStringLiteral("Files cannot be saved in the folder %1: %2 is not a folder.")
+           .arg(dir_.filePath(QStringLiteral("blocker/saved")), dir_.filePath(QStringLiteral("blocker")))},
+  };
+  for (const Case& c : refused) {
+    prompts_.errors.clear();
+    C<QLineEdit>("DirectoryEdit1")->setText(c.folder);
+    Next();
+    EXPECT_EQ(Page(), TVantora_Wizard::pgBroadcast) << c.folder.toStdString();
+    EXPECT_EQ(prompts_.errors, QStringList{c.error});
+  }
+  // A folder still to be made below one that can be written is taken as typed.
+  const QString later = dir_.filePath(QStringLiteral("later/saved"));
+  C<QLineEdit>("DirectoryEdit1")->setText(later);
+  Next();
+  ASSERT_EQ(Page(), TVantora_Wizard::pgCompleted);
+  EXPECT_FALSE(QFileInfo::exists(later)) << "nothing is made by the check";
+  EXPECT_TRUE(QDir(dir_.path()).entryList({QStringLiteral(".vantora-probe-*")}, QDir::Hidden | QDir::Files).isEmpty());
+  Cancel();
+  ASSERT_TRUE(wizard_->Finished());
+  EXPECT_EQ(Text(keys::BroadcastFolderPath), later);
+}
+
+// An installed program's folder belongs to the system: a new source saves
+// to the user's videos folder; a folder stored before stays.
+TEST_F(Wizard, AnInstalledProgramOffersTheVideosFolderAndKeepsAStoredOne) {
+  SetProgramFolder(QStringLiteral("/usr/lib/keldor-vantora/"));
+  Open();
+  const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+  ASSERT_FALSE(videos.isEmpty());
+  EXPECT_EQ(C<QLineEdit>("DirectoryEdit1")->text(), videos);
+
+  store_->WriteString(K(keys::BroadcastFolderPath), QStringLiteral("/srv/old"));
+  Open();
+  EXPECT_EQ(C<QLineEdit>("DirectoryEdit1")->text(), QStringLiteral("/srv/old"));
 }
 
 TEST_F(Wizard, TheFileChooserOffersTheFramesFiltersAndFindsTodaysMediaFiles) {

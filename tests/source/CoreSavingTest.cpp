@@ -21,7 +21,7 @@ namespace {
 
 using std::chrono::seconds;
 
-enum class Loss { DiskFills, FolderRemoved, FolderUnwritable };
+enum class Loss { DiskFills, FolderRemoved, FolderUnwritable, SystemFolder };
 
 class CoreSavingTest : public CoreTest, public ::testing::WithParamInterface<Loss> {
  protected:
@@ -72,6 +72,11 @@ TEST_P(CoreSavingTest, SavingStopsWithItsReasonWhileThePlayersGoOn) {
     folder_ = blocker + QStringLiteral("/saved");
     store_->WriteString(keys::BroadcastKey(1, keys::BroadcastFolder), folder_);
   }
+  if (loss == Loss::SystemFolder) {
+    // A folder of the system where no file can be made, with no room free.
+    folder_ = QStringLiteral("/proc");
+    store_->WriteString(keys::BroadcastKey(1, keys::BroadcastFolder), folder_);
+  }
   SourceCore& core = CreateCore(MakeVideoFile(dir_.path(), 4));
   ASSERT_FALSE(core.StartBroadcast().has_value());
   if (loss == Loss::DiskFills) {
@@ -82,7 +87,8 @@ TEST_P(CoreSavingTest, SavingStopsWithItsReasonWhileThePlayersGoOn) {
   DecodedTimeline player(QStringLiteral("http://127.0.0.1:%1/").arg(port_), DecodedTimeline::Kind::Video);
   ASSERT_TRUE(WaitFor([&] { return player.Count(0, 1e9) > 25; }, seconds(20))) << player.Errors().toStdString();
   QString part;
-  if (loss != Loss::FolderUnwritable) {
+  const bool unwritable = loss == Loss::FolderUnwritable || loss == Loss::SystemFolder;
+  if (!unwritable) {
     ASSERT_TRUE(WaitFor([&] { return !QDir(folder_).entryList({"*.wmv"}, QDir::Files).isEmpty(); }, seconds(10)));
     part = QDir(folder_).filePath(QDir(folder_).entryList({"*.wmv"}, QDir::Files).first());
   }
@@ -95,6 +101,11 @@ TEST_P(CoreSavingTest, SavingStopsWithItsReasonWhileThePlayersGoOn) {
   ASSERT_TRUE(WaitFor([&] { return !prompts_.errors.isEmpty(); }, seconds(5)));
   EXPECT_TRUE(prompts_.errors.first().startsWith(QStringLiteral("Saving stopped: "))) << prompts_.errors.first().toStdString();
   EXPECT_TRUE(core.Broadcasting());
+  if (unwritable) {
+    // Its reason once, and no word about room in a folder nothing can be written to.
+    EXPECT_TRUE(prompts_.messages.isEmpty()) << prompts_.messages.join('\n').toStdString();
+    EXPECT_EQ(prompts_.errors.size(), 1) << prompts_.errors.join('\n').toStdString();
+  }
 
   // The players never noticed.
   const int atStop = player.Count(0, 1e9);
@@ -121,11 +132,13 @@ TEST_P(CoreSavingTest, SavingStopsWithItsReasonWhileThePlayersGoOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Losses, CoreSavingTest,
-                         ::testing::Values(Loss::DiskFills, Loss::FolderRemoved, Loss::FolderUnwritable),
+                         ::testing::Values(Loss::DiskFills, Loss::FolderRemoved, Loss::FolderUnwritable,
+                                           Loss::SystemFolder),
                          [](const auto& info) {
                            switch (info.param) {
                              case Loss::DiskFills: return std::string("DiskFills");
                              case Loss::FolderRemoved: return std::string("FolderRemoved");
+                             case Loss::SystemFolder: return std::string("SystemFolder");
                              default: return std::string("FolderUnwritable");
                            }
                          });
