@@ -83,19 +83,7 @@ TVantora_Settings::TVantora_Settings(ConfigStore& store, SkinEngine& skin, TrayI
 void TVantora_Settings::FormCreate() {
   loading_ = true;
   for (const CountryName& country : CountryList()) country_combo->addItem(QString::fromLatin1(country.name));
-  country_combo->setCurrentIndex(-1);
-  const int code = ReadCountry(inifile).Code();
-  const TCountryList list = CountryList();
-  if (code == CountrySetting::kDefaultCode) {
-    country_combo->setCurrentIndex(country_combo->findText(QStringLiteral("USA"), Qt::MatchExactly));
-  } else {
-    for (int row = static_cast<int>(list.size()) - 1; row >= 0; --row) {
-      if (list[row].code == code) {
-        country_combo->setCurrentIndex(row);
-        break;
-      }
-    }
-  }
+  SelectStoredCountry();
   CheckBox1->setChecked(inifile.ReadBoolean(keys::AlwaysOnTop, false));
   CheckBox2->setChecked(inifile.ReadBoolean(keys::MinimizeSystray, false));
   tray_.SetMinimizeToTray(CheckBox2->isChecked());
@@ -109,9 +97,27 @@ void TVantora_Settings::showEvent(QShowEvent* event) {
   if (const QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
 }
 
+void TVantora_Settings::SelectStoredCountry() {
+  country_combo->setCurrentIndex(-1);
+  const int code = ReadCountry(inifile).Code();
+  const TCountryList list = CountryList();
+  if (code == CountrySetting::kDefaultCode) {
+    country_combo->setCurrentIndex(country_combo->findText(QStringLiteral("USA"), Qt::MatchExactly));
+    return;
+  }
+  for (int row = static_cast<int>(list.size()) - 1; row >= 0; --row) {
+    if (list[row].code == code) {
+      country_combo->setCurrentIndex(row);
+      return;
+    }
+  }
+}
+
 void TVantora_Settings::FormShow() {
   loading_ = true;
   ComboBox1->setCurrentIndex(inifile.ReadInteger(keys::UsedSkin, 1));
+  // The wizard stores the country too: Close must not write back an older one.
+  SelectStoredCountry();
   // Read at every showing: a language file may have been added meanwhile. A
   // stored name without its file stays selectable, so Close keeps it.
   const QString language = inifile.ReadString(keys::GuiLanguage, QStringLiteral("English"));

@@ -45,6 +45,8 @@ class TVantora_Settings : public QDialog {
  private:
   void FormCreate();
   void FormShow();
+  // The stored country, or USA for the default code.
+  void SelectStoredCountry();
 
   ConfigStore& inifile;
   SkinEngine& skin_;

@@ -22,7 +22,7 @@ constexpr std::array<StandardEntry, VideoStandardCount> kStandards{{
     {kPALD, "PAL D"},       {kPALG, "PAL G"},       {kPALH, "PAL H"},       {kPALI, "PAL I"},
     {kPALM, "PAL M"},       {kPALN, "PAL N"},       {kPAL60, "PAL 60"},     {kSECAMB, "SECAM B"},
     {kSECAMD, "SECAM D"},   {kSECAMG, "SECAM G"},   {kSECAMH, "SECAM H"},   {kSECAMK, "SECAM K"},
-    {kSECAMK1, "SECAM K1"}, {kSECAML, "SECAM L"},   {kSECAML1, "SECAM L1"}, {kPALNCombination, "PAL N combination"},
+    {kSECAMK1, "SECAM K1"}, {kSECAML, "SECAM L"},   {kSECAML1, "SECAM L1"}, {kPALNCombination, "PAL NC"},
 }};
 
 // Frequency tables: 1 USA cable, 2 USA air (also the fixed table), 3 Japan

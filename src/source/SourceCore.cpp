@@ -398,7 +398,7 @@ void SourceCore::ReinitTVCard() {
   // The broadcast goes on: its players see the slate while the device
   // restarts, then the new pictures.
   if (IsBroadcasting() &&
-      !prompts_.Confirm(QStringLiteral("Do you want to apply the new capture device settings ?\r"
+      !prompts_.Confirm(QStringLiteral("Do you want to apply the new capture device settings ?\n"
                                        "Note: Viewers see \"No signal\" while the device restarts.")))
     return;
   WriteLog(QStringLiteral("Inf - ReinitTVCard..."));

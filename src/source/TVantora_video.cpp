@@ -330,7 +330,7 @@ void TVantora_video::BitBtn1Click() {
     emit refreshRequested();
     const bool saved = services_.runBroadcastSettings(this, inifile, core_.SourceNumber());
     if (saved && IsBroadcasting() &&
-        services_.prompts->Confirm(QStringLiteral("Do you want to apply the new broadcasting settings ?\r"
+        services_.prompts->Confirm(QStringLiteral("Do you want to apply the new broadcasting settings ?\n"
                                                   "Note: The current broadcast will be stopped.")))
       core_.RestartBroadcast();
   }
@@ -367,7 +367,7 @@ void TVantora_video::SetControlsEnabled(bool enabled) {
     w->setEnabled(enabled);
   disableItem_->setVisible(enabled);
   enableItem_->setVisible(!enabled);
-  SpeedButton1->setToolTip(enabled ? QStringLiteral("Disable Media Source") : QStringLiteral("Enable media source"));
+  SpeedButton1->setToolTip(enabled ? QStringLiteral("Disable media source") : QStringLiteral("Enable media source"));
 }
 
 void TVantora_video::StopMediasource1Click() {

@@ -176,16 +176,27 @@ TEST_F(SettingsDialogTest, CountrySelectionRules) {
   }
 }
 
-TEST_F(SettingsDialogTest, TheCountryReadAtStartIsWhatCloseWritesBack) {
+// The dialog is made at start-up; a country the wizard stores later is what
+// it shows and what Close keeps.
+TEST_F(SettingsDialogTest, CloseKeepsTheCountryTheWizardStoredSinceStartUp) {
   store_.WriteInteger(keys::Country, 49);
   TVantora_Settings& dialog = Dialog();
   store_.WriteInteger(keys::Country, 40);  // the wizard, after start-up
   store_.WriteBoolean(keys::MinimizeSystray, true);
   dialog.show();
-  EXPECT_EQ(dialog.country_combo->currentText(), "Germany");
-  EXPECT_FALSE(dialog.CheckBox2->isChecked());
+  EXPECT_EQ(dialog.country_combo->currentText(), "Romania");
+  EXPECT_FALSE(dialog.CheckBox2->isChecked()) << "the tray switch is the dialog's own, read at start-up";
   dialog.OKBut->click();
-  EXPECT_EQ(store_.ReadInteger(keys::Country, -1), 49);
+  EXPECT_EQ(store_.ReadInteger(keys::Country, -1), 40);
+
+  // A choice left with the close box is not shown again.
+  store_.WriteInteger(keys::Country, 33);
+  dialog.show();
+  EXPECT_EQ(dialog.country_combo->currentText(), "France");
+  dialog.country_combo->setCurrentIndex(dialog.country_combo->findText(QStringLiteral("Germany")));
+  dialog.close();
+  dialog.show();
+  EXPECT_EQ(dialog.country_combo->currentText(), "France");
 }
 
 TEST_F(SettingsDialogTest, InfoShowsTheCountryTip) {

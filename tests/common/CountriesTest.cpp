@@ -58,6 +58,8 @@ TEST(Countries, StandardIndexAndNtscRule) {
   EXPECT_EQ(CountryToStandardIndex(81), 1);
   EXPECT_EQ(CountryToStandardIndex(49), 3);
   EXPECT_EQ(CountryToStandardIndex(9999), 0);  // no row: NTSC M
+  EXPECT_EQ(VideoStandardName(9), QStringLiteral("PAL N"));
+  EXPECT_EQ(VideoStandardName(19), QStringLiteral("PAL NC")) << "the lists' name of PAL N combination";
   EXPECT_EQ(VideoStandardValue(19), 0x100000u);
   EXPECT_EQ(VideoStandardValue(20), 0u);
 

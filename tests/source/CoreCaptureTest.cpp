@@ -269,7 +269,8 @@ TEST_F(CoreCaptureTest, ReinitTVCardDuringABroadcastKeepsItsPlayers) {
 
   prompts_.confirmAnswers = {true};
   core.ReinitTVCard();
-  EXPECT_EQ(prompts_.confirmations.size(), 1);
+  EXPECT_EQ(prompts_.confirmations, QStringList{QStringLiteral("Do you want to apply the new capture device settings ?\n"
+                                                               "Note: Viewers see \"No signal\" while the device restarts.")});
   EXPECT_TRUE(log_.Contains(QStringLiteral("Inf - ReinitTVCard done.")));
   EXPECT_EQ(core.State(), bsOn);
   EXPECT_EQ(core.Capture()->Record().AsfWriter.get(), writer);

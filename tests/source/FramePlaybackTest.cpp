@@ -225,12 +225,19 @@ TEST_F(FrameTest, MutedSourceStartsSilent) {
 
 TEST_F(FrameTest, DisableStopsTheGraphAndEnableRunsItAgain) {
   TVantora_video& frame = CreateFrame(MakeVideoFile(dir_.path()));
+  QToolButton* x = nullptr;
+  for (QToolButton* button : frame.findChildren<QToolButton*>())
+    if (button->text() == QLatin1String("X")) x = button;
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->toolTip(), QStringLiteral("Disable Media Source"));
   frame.StopMediasource1Click();
   EXPECT_EQ(GraphOf(frame)->State(), GraphState::Stopped);
   EXPECT_FALSE(frame.StartButton()->isEnabled());
+  EXPECT_EQ(x->toolTip(), QStringLiteral("Enable media source"));
   frame.Startmediasource1Click();
   EXPECT_EQ(GraphOf(frame)->State(), GraphState::Running);
   EXPECT_TRUE(frame.StartButton()->isEnabled());
+  EXPECT_EQ(x->toolTip(), QStringLiteral("Disable media source"));
 }
 
 TEST_F(FrameTest, CommandsAndClearing) {
