@@ -5,11 +5,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "settings/RelaySettingsStore.h"
 #include "dialogs/DialogWidgets.h"
+#include "dialogs/PortBox.h"
 #include "dialogs/RtmpPushBox.h"
 
 namespace vantora {
@@ -21,8 +21,7 @@ RelayPage::RelayPage() {
   RelayCheck->setToolTip(QStringLiteral("Sends the browser stream (WebM) to an Icecast mount while the source "
                                         "broadcasts, for more viewers than the client limit allows"));
   ServerEdit = Named(new QLineEdit, "RelayServerEdit");
-  PortEdit = Named(new QSpinBox, "RelayPortEdit");
-  PortEdit->setRange(1, 65535);
+  PortEdit = Named(new PortBox, "RelayPortEdit");
   MountEdit = Named(new QLineEdit, "RelayMountEdit");
   UserEdit = Named(new QLineEdit, "RelayUserEdit");
   PasswordEdit = Named(new QLineEdit, "RelayPasswordEdit");
@@ -73,6 +72,8 @@ void RelayPage::Load(const ConfigStore& store, int sourceNumber) {
 }
 
 QString RelayPage::Problem() const {
+  // Stored whether or not the relay is on, so never a number that is no port.
+  if (const std::optional<QString> port = PortEdit->Problem()) return *port;
   if (!RelayCheck->isChecked()) return RtmpBox->Problem();
   if (ServerEdit->text().trimmed().isEmpty()) return QStringLiteral("Enter the address of the Icecast server to relay to.");
   if (MountEdit->text().trimmed().isEmpty()) return QStringLiteral("Enter the mount point to relay to, e.g. /live.webm.");

@@ -4,11 +4,11 @@
 
 class QCheckBox;
 class QLineEdit;
-class QSpinBox;
 
 namespace vantora {
 
 class ConfigStore;
+class PortBox;
 class RtmpPushBox;
 
 // The broadcast dialog's page for a source's relay to an Icecast server, for
@@ -29,7 +29,7 @@ class RelayPage : public QWidget {
 
   QCheckBox* RelayCheck = nullptr;
   QLineEdit* ServerEdit = nullptr;
-  QSpinBox* PortEdit = nullptr;
+  PortBox* PortEdit = nullptr;
   QLineEdit* MountEdit = nullptr;
   QLineEdit* UserEdit = nullptr;
   QLineEdit* PasswordEdit = nullptr;

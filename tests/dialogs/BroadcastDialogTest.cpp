@@ -358,24 +358,36 @@ TEST_F(BroadcastDialogTest, ASaveFolderWhereNoFileCanBeMadeIsRefusedWithItsReaso
   EXPECT_EQ(prompts_.errors.size(), 1);
 }
 
-// A plain spin box would cut 70000 to 7000 while it is typed.
+// A plain spin box would cut 70000 to 7000 while it is typed: both port
+// boxes keep it and Save says why it is no port, on the box's page.
 TEST_F(BroadcastDialogTest, APortAboveTheHighestStaysAsTypedAndIsRefusedWithTheRange) {
-  TVantora_broadcast& d = Open();
-  QSpinBox* port = C<QSpinBox>("PortEdit");
-  port->selectAll();
-  QTest::keyClicks(port, QStringLiteral("70000"));
-  EXPECT_EQ(port->text(), QStringLiteral("70000"));
-  Save();
-  EXPECT_EQ(prompts_.errors,
-            QStringList{QStringLiteral("Port 70000 is out of range: a port is a number from 1 to 65535.")});
-  EXPECT_FALSE(d.Saved());
-  EXPECT_EQ(C<QTabWidget>("PageControl")->currentIndex(), 1);
-  EXPECT_EQ(StoredInt(keys::BrodcastPort), -1);
-  port->selectAll();
-  QTest::keyClicks(port, QStringLiteral("65535"));
-  Save();
-  EXPECT_TRUE(d.Saved());
+  const std::pair<const char*, const char*> boxes[] = {{"PortEdit", "Advanced Settings"}, {"RelayPortEdit", "Relay"}};
+  for (const auto& [name, tab] : boxes) {
+    SCOPED_TRACE(name);
+    prompts_.errors.clear();
+    TVantora_broadcast& d = Open();
+    auto* pages = C<QTabWidget>("PageControl");
+    if (QLatin1String(name) == QLatin1String("RelayPortEdit")) {
+      C<QCheckBox>("RelayCheck")->setChecked(true);
+      C<QLineEdit>("RelayServerEdit")->setText(QStringLiteral("icecast.example"));
+      C<QLineEdit>("RelayPasswordEdit")->setText(QStringLiteral("hackme"));
+    }
+    QSpinBox* port = C<QSpinBox>(name);
+    port->selectAll();
+    QTest::keyClicks(port, QStringLiteral("70000"));
+    EXPECT_EQ(port->text(), QStringLiteral("70000"));
+    Save();
+    EXPECT_EQ(prompts_.errors,
+              QStringList{QStringLiteral("Port 70000 is out of range: a port is a number from 1 to 65535.")});
+    EXPECT_FALSE(d.Saved());
+    EXPECT_EQ(pages->tabText(pages->currentIndex()), QString::fromLatin1(tab));
+    port->selectAll();
+    QTest::keyClicks(port, QStringLiteral("65535"));
+    Save();
+    EXPECT_TRUE(d.Saved());
+  }
   EXPECT_EQ(StoredInt(keys::BrodcastPort), 65535);
+  EXPECT_EQ(ReadRelaySettings(*store_, 1).port, 65535);
 }
 
 TEST_F(BroadcastDialogTest, SplittingFollowsTheSaveToFileRuleAndIsStoredAndShownAgain) {

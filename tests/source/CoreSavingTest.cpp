@@ -101,17 +101,17 @@ TEST_P(CoreSavingTest, SavingStopsWithItsReasonWhileThePlayersGoOn) {
   ASSERT_TRUE(WaitFor([&] { return !prompts_.errors.isEmpty(); }, seconds(5)));
   EXPECT_TRUE(prompts_.errors.first().startsWith(QStringLiteral("Saving stopped: "))) << prompts_.errors.first().toStdString();
   EXPECT_TRUE(core.Broadcasting());
-  if (unwritable) {
-    // Its reason once, and no word about room in a folder nothing can be written to.
-    EXPECT_TRUE(prompts_.messages.isEmpty()) << prompts_.messages.join('\n').toStdString();
-    EXPECT_EQ(prompts_.errors.size(), 1) << prompts_.errors.join('\n').toStdString();
-  }
 
   // The players never noticed.
   const int atStop = player.Count(0, 1e9);
   EXPECT_TRUE(WaitFor([&] { return player.Count(0, 1e9) > atStop + 50; }, seconds(20))) << LogText();
   EXPECT_TRUE(player.Playing());
   EXPECT_TRUE(player.Errors().isEmpty()) << player.Errors().toStdString();
+  if (unwritable) {
+    // Its reason once, and no word about room in a folder nothing can be written to.
+    EXPECT_TRUE(prompts_.messages.isEmpty()) << prompts_.messages.join('\n').toStdString();
+    EXPECT_EQ(prompts_.errors.size(), 1) << prompts_.errors.join('\n').toStdString();
+  }
 
   if (loss == Loss::DiskFills) {
     // What was written is a finished file that plays through.
