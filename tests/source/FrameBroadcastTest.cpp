@@ -104,6 +104,21 @@ TEST_F(FrameTest, PlaybackItemsAndDisablingDuringABroadcast) {
   EXPECT_EQ(frame.Caption(), "Media Source 1 - Playing");
 }
 
+// Settings saved during a broadcast are applied on the operator's word, asked
+// on two lines.
+TEST_F(FrameTest, SettingsSavedDuringABroadcastAreAppliedWhenTheOperatorSaysSo) {
+  store_->WriteInteger(keys::BroadcastKey(1, keys::BrodcastPort), FreePort());
+  runBroadcastSettings_ = [](QWidget*, ConfigStore&, int) { return true; };
+  TVantora_video& frame = CreateFrame(MakeVideoFile(dir_.path()));
+  frame.StartButton()->click();
+  ASSERT_EQ(frame.State(), bsOn) << log_.Lines().join('\n').toStdString();
+  frame.BitBtn1Click();  // answered No
+  EXPECT_EQ(prompts_.confirmations, QStringList{QStringLiteral("Do you want to apply the new broadcasting settings ?\n"
+                                                               "Note: The current broadcast will be stopped.")});
+  EXPECT_EQ(frame.State(), bsOn);
+  frame.Stopbroadcast1Click();
+}
+
 TEST_F(FrameTest, FailedStartLeavesTheButtonsIdle) {
   store_->WriteString(keys::BroadcastKey(1, keys::VideoFrameSizeTXT), QStringLiteral("big"));
   TVantora_video& frame = CreateFrame(MakeVideoFile(dir_.path()));

@@ -44,6 +44,7 @@ TVantora_video& FrameTest::Start(SourceKind kind, int sourceNumber) {
   FrameServices services;
   services.prompts = &prompts_;
   services.chooseMediaFile = chooseMediaFile_;
+  services.runBroadcastSettings = runBroadcastSettings_;
   services.runCaptureSettings = runCaptureSettings_;
   cores_.push_back(std::make_unique<SourceCore>(*store_, prompts_, sourceNumber, kind));
   SourceCore& core = *cores_.back();

@@ -41,6 +41,8 @@ class FrameTest : public ::testing::Test {
   QList<int> reconfigureRequests_;
   // The frame's file chooser; unset: none.
   std::function<std::optional<QString>(QWidget*)> chooseMediaFile_;
+  // The broadcast settings dialog; unset: none.
+  std::function<bool(QWidget*, ConfigStore&, int)> runBroadcastSettings_;
   // The frame's capture device settings dialog; unset: none.
   decltype(FrameServices::runCaptureSettings) runCaptureSettings_;
 
