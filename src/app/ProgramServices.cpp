@@ -1,9 +1,9 @@
 #include "app/ProgramServices.h"
 
 #include <QDesktopServices>
-#include <QFileDialog>
 
 #include "common/MediaFileFilters.h"
+#include "common/UserPrompts.h"
 #include "config/ConfigStore.h"
 #include "config/Keys.h"
 #include "dialogs/TVantora_broadcast.h"
@@ -14,19 +14,19 @@
 namespace vantora {
 namespace {
 
-std::optional<QString> ChooseMediaFile(QWidget* parent) {
-  QFileDialog dialog(parent, QStringLiteral("Choose a multimedia file for streaming"));
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setNameFilters(MediaFileNameFilters());
-  dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Load file"));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return dialog.selectedFiles().constFirst();
+// Through the prompts, so a test answers it as the operator would.
+std::optional<QString> ChooseMediaFile(UserPrompts& prompts) {
+  FileDialogSpec request;
+  request.title = QStringLiteral("Choose a multimedia file for streaming");
+  request.nameFilters = MediaFileNameFilters();
+  request.acceptLabel = QStringLiteral("Load file");
+  return prompts.OpenFileName(request);
 }
 
 FrameServices MakeFrameServices(UserPrompts& prompts) {
   FrameServices services;
   services.prompts = &prompts;
-  services.chooseMediaFile = ChooseMediaFile;
+  services.chooseMediaFile = [&prompts](QWidget*) { return ChooseMediaFile(prompts); };
   services.runBroadcastSettings = [&prompts](QWidget* parent, ConfigStore& store, int sourceNumber) {
     TVantora_broadcast dialog(parent, store, prompts);
     dialog.SourceNumber = sourceNumber;

@@ -18,6 +18,7 @@ std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogSpec& requ
   else
     dialog.setNameFilters(request.nameFilters);
   dialog.setDefaultSuffix(request.defaultSuffix);
+  if (!request.acceptLabel.isEmpty()) dialog.setLabelText(QFileDialog::Accept, request.acceptLabel);
   dialog.setOption(QFileDialog::ReadOnly, false);
   if (!request.initialPath.isEmpty()) dialog.selectFile(request.initialPath);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;

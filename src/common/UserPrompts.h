@@ -15,6 +15,7 @@ struct FileDialogSpec {
   QString pattern;        // "*.vsn"
   QString defaultSuffix;  // "vsn"
   QString initialPath;
+  QString acceptLabel;    // the accept button's caption; empty: the chooser's own
   // Several filters ("Caption (*.a *.b)"), shown instead of filterName and pattern.
   QStringList nameFilters;
 };

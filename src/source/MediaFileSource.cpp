@@ -102,6 +102,25 @@ std::optional<QString> MediaFileSource::FitStreamType(std::uint8_t& streamType) 
   return std::nullopt;
 }
 
+std::optional<QString> MediaFileSource::OnAirStreamType(const QString& file, bool video, bool audio,
+                                                       std::uint8_t& streamType) {
+  MediaFileStreams streams;
+  // A file that could not be examined is tried with every stream on air.
+  if (Failed(ExamineMediaFile(file, streams))) streams.video = streams.audio = true;
+  if (IsAudioOnlyFile(file)) streams.video = false;
+  const bool pictures = video && streams.video;
+  const bool sound = audio && streams.audio;
+  if (!pictures && !sound) {
+    if (video && audio) return QStringLiteral("the file %1 has nothing that can be decoded").arg(file);
+    return video ? QStringLiteral("the broadcast carries pictures only and the file %1 has none").arg(file)
+                 : QStringLiteral("the broadcast carries sound only and the file %1 has none").arg(file);
+  }
+  streamType = pictures && sound ? stVideoAndAudio : pictures ? stVideoOnly : stAudioOnly;
+  if (video && !pictures) WriteLog(QStringLiteral("Inf - The media file has no video: its sound goes on air with the slate."));
+  if (audio && !sound) WriteLog(QStringLiteral("Inf - The media file has no sound track: its pictures go on air with silence."));
+  return std::nullopt;
+}
+
 void MediaFileSource::NewGraph() {
   record_.SourceFilter.reset();
   record_.FileGraph = std::make_unique<Graph>();
@@ -160,15 +179,19 @@ void MediaFileSource::Stopplayback1Click() {
 
 void MediaFileSource::ChangeFile(const QString& path) {
   ClearMediaFileGraph();
-  record_.MediaFileName = path;
   try {
-    WriteMediaFile(store_, sourceNumber_, path);
+    UseFile(path);
   } catch (const ConfigStoreError&) {
     // The new file plays even when it cannot be stored.
     Play1Click();
     throw;
   }
   Play1Click();
+}
+
+void MediaFileSource::UseFile(const QString& path) {
+  record_.MediaFileName = path;
+  WriteMediaFile(store_, sourceNumber_, path);
 }
 
 void MediaFileSource::ClearMediaFileGraph() {

@@ -65,6 +65,9 @@ class MediaFileSource {
   void Play1Click();
   void Stopplayback1Click();
   void ChangeFile(const QString& path);
+  // The file the next graph plays, stored for the next start; the name is
+  // taken even when storing it fails (ConfigStoreError).
+  void UseFile(const QString& path);
   void CreateGraphMediaFile();
   void ClearMediaFileGraph();
   void Timer1Timer();
@@ -77,6 +80,13 @@ class MediaFileSource {
   // without usable pictures sound only. When the file has nothing to
   // broadcast, the reason ("the file ... is not a media file").
   std::optional<QString> FitStreamType(std::uint8_t& streamType) const;
+
+  // The graph's stream type for `file` going on air in a running
+  // broadcast that carries `video` and `audio` (its writer's streams, fixed
+  // at its start): the streams of both; the writer fills in one the file
+  // lacks. The reason when they have none in common.
+  static std::optional<QString> OnAirStreamType(const QString& file, bool video, bool audio,
+                                                std::uint8_t& streamType);
 
   // Why a file cannot be a media source ("The media type of this file is
   // not recognized."), or nothing when it can be played.

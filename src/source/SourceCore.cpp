@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QThread>
 
+#include <algorithm>
+
 #include "broadcast/BroadcastPipeline.h"
 #include "broadcast/PortFailureText.h"
 #include "broadcast/RtmpSettings.h"
@@ -563,6 +565,7 @@ void SourceCore::ChangeFile(const QString& path) {
                            .arg(QDir::toNativeSeparators(path), *problem));
     return;
   }
+  if (state_ == bsOn || state_ == bsPaused) return ChangeFileOnAir(path);
   try {
     mediaFile_->ChangeFile(path);
     settings_.mediaFile = path;
@@ -571,6 +574,49 @@ void SourceCore::ChangeFile(const QString& path) {
     WriteLog(QStringLiteral("Err - Settings write failed: ") + QString::fromUtf8(e.what()));
     prompts_.ShowError(QStringLiteral("The new media file could not be stored in the settings:\n%1")
                            .arg(QString::fromUtf8(e.what())));
+  }
+}
+
+void SourceCore::ChangeFileOnAir(const QString& path) {
+  TMediaFile_Source& record = mediaFile_->Record();
+  const auto refuse = [&](const QString& reason) {
+    WriteLog(QStringLiteral("Err - Media file refused: ") + path + QStringLiteral("; Error: ") + reason);
+    prompts_.ShowError(QStringLiteral("The file %1 cannot go on air in this broadcast:\n%2.")
+                           .arg(QDir::toNativeSeparators(path), reason));
+  };
+  if (!record.AsfWriter || !record.AsfWriter->Serving())
+    return refuse(QStringLiteral("the broadcast has not begun serving yet"));
+  // The writer's streams are those it started with.
+  WMProfile profile;
+  record.AsfWriter->GetCurrentProfile(profile);
+  const auto carries = [&](WMStreamType type) {
+    return std::any_of(profile.streams.begin(), profile.streams.end(), [&](const auto& s) { return s.type == type; });
+  };
+  broadcast_settings settings = record.BroadcastSettings;
+  if (const auto unfit =
+          MediaFileSource::OnAirStreamType(path, carries(WMStreamType::Video), carries(WMStreamType::Audio),
+                                           settings.StreamType))
+    return refuse(*unfit);
+  WriteLog(QStringLiteral("Inf - Media Source %1: on air now: ").arg(sourceNumber_) + path);
+  const QString caption = captionSuffix_;
+  std::unique_ptr<TASFWriter> kept = KeepWriter();
+  mediaFile_->ClearMediaFileGraph();
+  std::optional<QString> unstored;
+  try {
+    mediaFile_->UseFile(path);
+  } catch (const ConfigStoreError& e) {
+    unstored = QString::fromUtf8(e.what());
+  }
+  settings_.mediaFile = path;
+  RejoinMediaFile(std::move(kept), settings);
+  // A paused broadcast stays paused on the new file.
+  if (Graph* graph = CurrentGraph(); graph && (state_ == bsPaused || !enabled_)) {
+    graph->Pause();
+    SetCaptionSuffix(caption);
+  }
+  if (unstored) {
+    WriteLog(QStringLiteral("Err - Settings write failed: ") + *unstored);
+    prompts_.ShowError(QStringLiteral("The new media file could not be stored in the settings:\n%1").arg(*unstored));
   }
 }
 

@@ -206,6 +206,10 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   // graph (a slate stands in) and joins the new one.
   std::unique_ptr<TASFWriter> KeepWriter();
   void RejoinMediaFile(std::unique_ptr<TASFWriter> writer, const broadcast_settings& settings);
+  // Puts another file on air under the running writer, as at a loop point:
+  // the players and the saved copy go on; a file that cannot go on air is
+  // refused with the reason and the old one goes on.
+  void ChangeFileOnAir(const QString& path);
   void RejoinCapture(std::unique_ptr<TASFWriter> writer, const broadcast_settings& settings);
   // Rebuilds the capture graph with the serving writer kept and joined to
   // it again; false (the graph rebuilt plain) when no writer was serving.

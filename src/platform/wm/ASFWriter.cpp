@@ -297,6 +297,7 @@ MediaResult TASFWriter::Impl::Join(GstBin* into) {
   if (open) {
     // Serving already: only the new source graph comes in.
     if (!gst_bin_add(into, input)) return hr::E_FAIL;
+    feed.Rejoin();
     graph = into;
     return hr::S_OK;
   }

@@ -46,11 +46,8 @@ void FollowLink(GstPad* ghost, bool linked) {
   else GST_OBJECT_FLAG_UNSET(bin, GST_ELEMENT_FLAG_SINK);
 }
 
-void OnInputLinked(GstPad* ghost, GstPad*, gpointer) { FollowLink(ghost, true); }
-void OnInputUnlinked(GstPad* ghost, GstPad*, gpointer) { FollowLink(ghost, false); }
-
 gst::ElementRef MakeAppSink(GstBin* bin, const char* caps, const char* ghostName, GstAppSinkCallbacks& callbacks,
-                            gpointer self) {
+                            GCallback linked, GCallback unlinked, gpointer self) {
   auto sink = gst::ElementRef::Adopt(gst_element_factory_make("appsink", nullptr));
   if (!sink) return {};
   GST_OBJECT_FLAG_UNSET(sink.get(), GST_ELEMENT_FLAG_SINK);
@@ -65,8 +62,8 @@ gst::ElementRef MakeAppSink(GstBin* bin, const char* caps, const char* ghostName
   GstPad* ghost = gst_ghost_pad_new(ghostName, target.get());
   if (!ghost) return {};
   gst_pad_set_active(ghost, TRUE);
-  g_signal_connect(ghost, "linked", G_CALLBACK(&OnInputLinked), nullptr);
-  g_signal_connect(ghost, "unlinked", G_CALLBACK(&OnInputUnlinked), nullptr);
+  g_signal_connect(ghost, "linked", linked, self);
+  g_signal_connect(ghost, "unlinked", unlinked, self);
   gst_element_add_pad(GST_ELEMENT(bin), ghost);
   return sink;
 }
@@ -95,8 +92,22 @@ WriterFeed::WriterFeed() {
   static GstAppSinkCallbacks audioCallbacks{};
   videoCallbacks.new_sample = &WriterFeed::OnVideoSample;
   audioCallbacks.new_sample = &WriterFeed::OnAudioSample;
-  MakeAppSink(GST_BIN(bin_.get()), "video/x-raw", "video", videoCallbacks, this);
-  MakeAppSink(GST_BIN(bin_.get()), "audio/x-raw", "audio", audioCallbacks, this);
+  const auto linked = G_CALLBACK(&WriterFeed::OnInputLinked);
+  const auto unlinked = G_CALLBACK(&WriterFeed::OnInputUnlinked);
+  MakeAppSink(GST_BIN(bin_.get()), "video/x-raw", "video", videoCallbacks, linked, unlinked, this);
+  MakeAppSink(GST_BIN(bin_.get()), "audio/x-raw", "audio", audioCallbacks, linked, unlinked, this);
+}
+
+void WriterFeed::OnInputLinked(GstPad* ghost, GstPad*, gpointer self) {
+  FollowLink(ghost, true);
+  const Kind kind = g_str_equal(GST_PAD_NAME(ghost), "video") ? kVideo : kAudio;
+  static_cast<WriterFeed*>(self)->linked_[kind] = true;
+}
+
+void WriterFeed::OnInputUnlinked(GstPad* ghost, GstPad*, gpointer self) {
+  FollowLink(ghost, false);
+  const Kind kind = g_str_equal(GST_PAD_NAME(ghost), "video") ? kVideo : kAudio;
+  static_cast<WriterFeed*>(self)->linked_[kind] = false;
 }
 
 WriterFeed::~WriterFeed() {
@@ -186,6 +197,13 @@ void WriterFeed::Hold(bool held) {
   lastSource_[Leading()] = Clock::now();
 }
 
+void WriterFeed::Rejoin() {
+  std::lock_guard lock(mutex_);
+  offset_.reset();
+  // The new graph gets as long as the slate waits to send its first data.
+  lastSource_ = {Clock::now(), Clock::now()};
+}
+
 std::int64_t WriterFeed::MsSinceSourceData() const {
   const std::int64_t last = lastSourceMs_.load();
   return last < 0 ? -1 : SteadyMs(Clock::now()) - last;
@@ -228,6 +246,27 @@ void WriterFeed::Take(Kind kind, GstAppSink* sink) {
   const GstClockTimeDiff pts = static_cast<GstClockTimeDiff>(running) + *offset_;
   Give(kind, buffer, gst_sample_get_caps(sample.get()),
        std::max(end_[kind], static_cast<GstClockTime>(std::max<GstClockTimeDiff>(pts, 0))));
+  const Kind other = kind == kVideo ? kAudio : kVideo;
+  if (Unfed(other)) Fill(other, end_[kind]);
+}
+
+void WriterFeed::Fill(Kind kind, GstClockTime until) {
+  const GstClockTime tick = SlateTick();
+  while (end_[kind] < until) {
+    const GstClockTime from = end_[kind];
+    if (kind == kVideo && picture_) {
+      gst::BufferPtr frame(gst_buffer_copy(gst_sample_get_buffer(picture_.get())));
+      GST_BUFFER_DURATION(frame.get()) = tick;
+      Give(kVideo, frame.get(), gst_sample_get_caps(picture_.get()), end_[kVideo]);
+    } else if (kind == kAudio) {
+      const gst::SamplePtr silence = MakeSilence(format_.sampleRate, format_.channels, tick);
+      if (!silence) return;
+      Give(kAudio, gst_sample_get_buffer(silence.get()), gst_sample_get_caps(silence.get()), end_[kAudio]);
+    } else {
+      return;
+    }
+    if (end_[kind] <= from) return;
+  }
 }
 
 void WriterFeed::Give(Kind kind, GstBuffer* buffer, GstCaps* caps, GstClockTime pts) {

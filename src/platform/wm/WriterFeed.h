@@ -23,7 +23,10 @@ namespace vantora::wm {
 // retimed onto one continuous timeline. While the source graph delivers no
 // pictures (it is rebuilt, its device is gone, it stalled) the sources give
 // out a "No signal" slate and silence instead, so players and the saved
-// file see one unbroken stream.
+// file see one unbroken stream. A stream of the broadcast that the source
+// graph does not feed at all (a sound file on air in a broadcast with
+// pictures, a silent file in one with sound) is filled the same way, in
+// step with the stream that is fed.
 class WriterFeed {
  public:
   enum Kind { kVideo = 0, kAudio = 1 };
@@ -59,6 +62,9 @@ class WriterFeed {
   // A paused broadcast sends nothing, not even the slate; on resuming the
   // timeline goes on where it stopped.
   void Hold(bool held);
+  // A new source graph takes over: its time, which begins anew, goes on
+  // where the data given out so far ends.
+  void Rejoin();
 
   // Health, read from any thread.
   std::uint64_t SourceBuffers() const { return sourceBuffers_.load(); }
@@ -72,6 +78,8 @@ class WriterFeed {
  private:
   using Clock = std::chrono::steady_clock;
 
+  static void OnInputLinked(GstPad* ghost, GstPad* peer, gpointer self);
+  static void OnInputUnlinked(GstPad* ghost, GstPad* peer, gpointer self);
   static GstFlowReturn OnVideoSample(GstAppSink* sink, gpointer self);
   static GstFlowReturn OnAudioSample(GstAppSink* sink, gpointer self);
   void Take(Kind kind, GstAppSink* sink);
@@ -79,10 +87,21 @@ class WriterFeed {
   void Give(Kind kind, GstBuffer* buffer, GstCaps* caps, GstClockTime pts);
   void SlateLoop();
   void PushSlate();
+  // Gives out slate pictures or silence of a stream the source graph does
+  // not feed, up to `until`; lock held.
+  void Fill(Kind kind, GstClockTime until);
   // One slate picture's duration (a piece of silence without pictures).
   GstClockTime SlateTick() const;
-  Kind Leading() const { return format_.video ? kVideo : kAudio; }
+  // The stream that tells whether the source graph delivers: the pictures,
+  // unless only its sound is fed.
+  Kind Leading() const { return format_.video && (linked_[kVideo] || !linked_[kAudio]) ? kVideo : kAudio; }
+  // A stream of the broadcast that the source graph does not feed.
+  bool Unfed(Kind kind) const {
+    return (kind == kVideo ? format_.video : format_.audio) && !linked_[kind] && linked_[1 - kind];
+  }
 
+  // Which inputs the source graph feeds; before the bin, whose pads report here.
+  std::array<std::atomic<bool>, 2> linked_{};
   gst::ElementRef bin_;
   std::array<gst::ElementRef, 2> sources_;
   // The pictures given to the video source, and those it passed on (the

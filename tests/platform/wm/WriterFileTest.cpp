@@ -171,6 +171,13 @@ TEST(WriterFile, AStalledMuxerIsLogged) {
   h.Writer().SetFileName(dir.filePath("stall.wmv"));
   ASSERT_EQ(wm::WriterBin::Join(h.Writer(), h.Graph()), hr::S_OK);
   h.AddSources({.live = true, .audio = false});
+  // A sound input that is joined but never delivers: the muxer waits for it.
+  // (An input left unjoined would be filled with silence.)
+  GstElement* mute = gst_element_factory_make("audiotestsrc", nullptr);
+  ASSERT_TRUE(mute);
+  g_object_set(mute, "num-buffers", 0, nullptr);
+  ASSERT_TRUE(gst_bin_add(h.Graph(), mute));
+  ASSERT_TRUE(gst_element_link_pads(mute, "src", wm::WriterBin::Element(h.Writer()).get(), "audio"));
   ASSERT_TRUE(h.Play());
   const auto logged = [] {
     QFile log(LogFilePath());
