@@ -139,7 +139,7 @@ class TVantora_broadcast : public QDialog {
   UrlOpener openUrl_;
   bool loading_ = false;
   bool saved_ = false;
-  // The capture mode edits this copy and saves it whole.
+  // The capture mode loads this copy; Save writes the values it shows.
   CaptureDeviceSettings captureSettings_;
   bool changed_ = false;
   std::array<long, 5> imageMinimum_{};

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <exception>
+#include <vector>
 
 #include "capture/CaptureGraph.h"
 #include "capture/PreviewFormat.h"
@@ -406,38 +407,70 @@ void TVantora_broadcast::ApplyCaptureSettings() {
 
 void TVantora_broadcast::RestoreCaptureDevice() { opened_.Restore(TVCard); }
 
+// Only what the dialog shows is written: a hidden page (no amplifier, no
+// tuner), the encoder group of a card without encoder and a list that
+// selects nothing leave their values as stored, and so does everything the
+// dialog has no control for.
 void TVantora_broadcast::SaveCaptureSettings() {
   CaptureDeviceSettings device = captureSettings_;
-  for (std::size_t k = 0; k < 5; ++k) device.imageLevels[k] = 255 - ImageSliders[k]->value();
+  std::vector<keys::Key> shown;
+  const auto listed = [&shown](const QComboBox* list, keys::Key key) {
+    if (list->currentIndex() >= 0) shown.push_back(key);
+  };
+  listed(AudioCaptureList, keys::AudioCaptureName);
+  listed(AudioCaptureList, keys::AudioCapture);
   device.audioCaptureName = AudioCaptureList->currentText();
   device.audioCapture = AudioCaptureList->currentIndex();
+  listed(AudioRenderList, keys::StreamRendering);
   device.streamRendering = AudioRenderList->currentIndex();
   const DeviceList video(DeviceCategory::VideoInput, device.virtualDevices);
   const int chosen = VideoCaptureList->currentIndex();
   if (!video.FriendlyName(chosen).isEmpty() && !video.DisplayName(chosen).isEmpty()) {
     device.videoDeviceName = video.FriendlyName(chosen);
     device.videoDeviceId = video.DisplayName(chosen);
+    shown.insert(shown.end(), {keys::VideoCaptureDeviceName, keys::VideoCaptureDeviceID});
   }
   device.audioPinRendering = PciAudioCheck->isChecked();
   device.renderAudio = CaptureSourceAudioCheck->isChecked();
   device.streamRenderAudio = RenderDeviceAudioCheck->isChecked();
-  device.resolution = ResolutionList->currentIndex();
-  device.resolutionS = ResolutionList->currentText();
-  device.videoInput = VideoInputList->currentIndex();
-  device.channelSoundInput = SoundInputList->currentIndex();
-  device.videoStandard = VideoStandardList->currentIndex();
-  device.putChannelScan = AltFrequencyCheck->isChecked();
-  device.channelNo = ChannelEdit->value();
-  device.tvInput = TVInputList->currentIndex();
-  device.country.stored = SelectedCountryCode();
-  if (TVCard.HasMpegEncoder) {
-    if (const TCardType* card = FindCardModel(CardTypeList->currentText())) device.mpegType = card->code;
-    device.forcePreview = LivePreviewCheck->isChecked();
-    device.videoDecoder = VideoDecoderList->currentText();
-    device.audioDecoder = AudioDecoderList->currentText();
+  shown.insert(shown.end(), {keys::AudioPinRendering, keys::RenderAudio, keys::StreamRenderAudio});
+  const bool imagePage = PageControl->isTabVisible(kImageSoundPage);
+  if (imagePage) {
+    for (std::size_t k = 0; k < 5; ++k) device.imageLevels[k] = 255 - ImageSliders[k]->value();
+    shown.insert(shown.end(), {keys::Brightness, keys::Contrast, keys::Saturation, keys::Hue, keys::Sharpness});
+    listed(ResolutionList, keys::Resolution);
+    listed(ResolutionList, keys::ResolutionS);
+    device.resolution = ResolutionList->currentIndex();
+    device.resolutionS = ResolutionList->currentText();
   }
-  WriteCaptureDeviceSettings(inifile, SourceNumber, device);
-  WriteSoundLevel(inifile, SourceNumber, SoundSlider->value());
+  if (PageControl->isTabVisible(kTvCardPage)) {
+    listed(VideoInputList, keys::VideoInput);
+    listed(SoundInputList, keys::ChannelSoundInput);
+    listed(VideoStandardList, keys::VideoStandard);
+    listed(TVInputList, keys::TVInput);
+    shown.insert(shown.end(), {keys::PutChannelScan, keys::ChannelNo, keys::Country});
+    device.videoInput = VideoInputList->currentIndex();
+    device.channelSoundInput = SoundInputList->currentIndex();
+    device.videoStandard = VideoStandardList->currentIndex();
+    device.putChannelScan = AltFrequencyCheck->isChecked();
+    device.channelNo = ChannelEdit->value();
+    device.tvInput = TVInputList->currentIndex();
+    device.country.stored = SelectedCountryCode();
+    if (TVCard.HasMpegEncoder) {
+      if (const TCardType* card = FindCardModel(CardTypeList->currentText())) {
+        device.mpegType = card->code;
+        shown.push_back(keys::MPEGType);
+      }
+      device.forcePreview = LivePreviewCheck->isChecked();
+      shown.push_back(keys::ForcePreview);
+      listed(VideoDecoderList, keys::VideoDecoder);
+      listed(AudioDecoderList, keys::AudioDecoder);
+      device.videoDecoder = VideoDecoderList->currentText();
+      device.audioDecoder = AudioDecoderList->currentText();
+    }
+  }
+  WriteCaptureDeviceValues(inifile, SourceNumber, device, shown);
+  if (imagePage) WriteSoundLevel(inifile, SourceNumber, SoundSlider->value());
   captureSettings_ = device;
 }
 

@@ -91,20 +91,8 @@ CaptureDeviceSettings ReadCaptureDeviceSettings(const ConfigStore& store, int so
   return s;
 }
 
-void WriteCaptureDeviceSettings(ConfigStore& store, int sourceNumber, const CaptureDeviceSettings& s) {
-  const QString key = keys::SourceKey(sourceNumber);
-  for (const auto& f : kTextFields) store.WriteString(key + f.key, s.*f.member);
-  // An empty name stays unstored, so the source goes on showing its number.
-  if (!s.deviceName.trimmed().isEmpty()) store.WriteString(key + keys::DeviceName, s.deviceName);
-  for (const auto& f : kIntFields) store.WriteInteger(key + f.key, s.*f.member);
-  for (const auto& f : kBoolFields) store.WriteBoolean(key + f.key, s.*f.member);
-  for (std::size_t i = 0; i < kImageLevelKeys.size(); ++i)
-    if (s.imageLevels[i]) store.WriteInteger(key + kImageLevelKeys[i], *s.imageLevels[i]);
-  if (s.country.Stored()) WriteCountry(store, s.country.stored);
-}
-
 void WriteCaptureDeviceValues(ConfigStore& store, int sourceNumber, const CaptureDeviceSettings& s,
-                              std::initializer_list<keys::Key> which) {
+                              const std::vector<keys::Key>& which) {
   const QString key = keys::SourceKey(sourceNumber);
   const auto named = [&](keys::Key k) { return std::find(which.begin(), which.end(), k) != which.end(); };
   for (const auto& f : kTextFields)
@@ -114,6 +102,9 @@ void WriteCaptureDeviceValues(ConfigStore& store, int sourceNumber, const Captur
     if (named(f.key)) store.WriteInteger(key + f.key, s.*f.member);
   for (const auto& f : kBoolFields)
     if (named(f.key)) store.WriteBoolean(key + f.key, s.*f.member);
+  for (std::size_t i = 0; i < kImageLevelKeys.size(); ++i)
+    if (named(kImageLevelKeys[i]) && s.imageLevels[i]) store.WriteInteger(key + kImageLevelKeys[i], *s.imageLevels[i]);
+  if (named(keys::Country) && s.country.Stored()) WriteCountry(store, s.country.stored);
 }
 
 QString CaptureDeviceSettings::ShownDeviceName(int sourceNumber) const {

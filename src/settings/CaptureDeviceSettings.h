@@ -3,8 +3,8 @@
 #include <QString>
 
 #include <array>
-#include <initializer_list>
 #include <optional>
+#include <vector>
 
 #include "config/Keys.h"
 #include "settings/Country.h"
@@ -81,14 +81,11 @@ struct CaptureDeviceSettings {
 enum class ImageLevel { Brightness, Contrast, Saturation, Hue, Sharpness };
 
 CaptureDeviceSettings ReadCaptureDeviceSettings(const ConfigStore& store, int sourceNumber);
-// Stores every per-source value of the record, the image levels that are
-// set, and the country when one is chosen; the program-wide device choices
-// are the settings dialog's.
-void WriteCaptureDeviceSettings(ConfigStore& store, int sourceNumber, const CaptureDeviceSettings& settings);
-// Stores the named per-source values of the record (a name left empty is
-// not stored), for a writer that owns only some of them.
+// Stores the named values of the record, for a writer that owns only some of
+// them: per-source values, image levels that are set, and "Country" when
+// one is chosen. A device name left empty is not stored.
 void WriteCaptureDeviceValues(ConfigStore& store, int sourceNumber, const CaptureDeviceSettings& settings,
-                              std::initializer_list<keys::Key> which);
+                              const std::vector<keys::Key>& which);
 // The LIVE preview choice of the wizard and the capture settings dialog.
 void WriteLivePreview(ConfigStore& store, int sourceNumber, bool on);
 

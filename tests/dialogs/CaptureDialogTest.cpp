@@ -1,13 +1,14 @@
 // The capture-device mode of the settings dialog, offscreen, against a
 // running capture graph of the virtual TV card: what showing applies to the
 // device and what it leaves alone, the live image and channel rules, the
-// audio-box rules, Save and Cancel; and the frame re-creating its graph
-// after a device change.
+// audio-box rules, what Save writes and Cancel; and the frame re-creating
+// its graph after a device change.
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -199,45 +200,115 @@ TEST_F(CaptureDialogTest, ShowingTunesTheStoredChannelOnlyAndCountrySevenRoundTr
   EXPECT_FALSE(dialog->Changed());
 }
 
-TEST_F(CaptureDialogTest, SavingUntouchedWritesEveryValueAndCancelWritesNothing) {
-  const QString prefix = keys::SourceKey(1);
-  const QStringList paths = {prefix + keys::Brightness,        prefix + keys::Contrast,
-                             prefix + keys::Saturation,        prefix + keys::Hue,
-                             prefix + keys::Sharpness,         prefix + keys::Soundlevel,
-                             prefix + keys::AudioCaptureName,  prefix + keys::AudioCapture,
-                             prefix + keys::StreamRendering,   prefix + keys::AudioPinRendering,
-                             prefix + keys::RenderAudio,       prefix + keys::StreamRenderAudio,
-                             prefix + keys::Resolution,        prefix + keys::ResolutionS,
-                             prefix + keys::VideoInput,        prefix + keys::ChannelSoundInput,
-                             prefix + keys::VideoStandard,     prefix + keys::PutChannelScan,
-                             prefix + keys::ChannelNo,         prefix + keys::TVInput,
-                             QString(keys::Country)};
-  auto missing = [&] {
-    const QStringList present = store_->ListValues(QString());
-    QStringList absent;
-    for (const QString& path : paths)
-      if (!present.contains(path, Qt::CaseInsensitive)) absent << path;
-    return absent;
+// Every value of the store, by lower-case path (numbers marked as such).
+QMap<QString, QString> StoreSnapshot(const ConfigStore& store) {
+  QMap<QString, QString> values;
+  for (const QString& path : store.ListValues(QString())) {
+    const QString text = store.ReadString(path, QStringLiteral("#"));
+    values.insert(path.toLower(), text == QLatin1String("#") ? u'#' + QString::number(store.ReadInteger(path, 0)) : text);
+  }
+  return values;
+}
+
+struct SaveCase {
+  const char* name;
+  bool hasEncoder;
+  bool tuner;      // the "TV Card Settings" page shows
+  bool amplifier;  // the "Image && Sound Settings" page shows
+};
+
+class SaveWritesWhatItShows : public CaptureDialogTest, public ::testing::WithParamInterface<SaveCase> {};
+
+// Save writes exactly the values the dialog shows, whatever else the store
+// holds or another writer stores while the dialog is open; Cancel writes
+// nothing.
+TEST_P(SaveWritesWhatItShows, AndNothingElse) {
+  const SaveCase& c = GetParam();
+  const QString prefix = keys::SourceKey(1).toLower();
+  QStringList shown;
+  for (keys::Key key : {keys::AudioCaptureName, keys::AudioCapture, keys::StreamRendering, keys::VideoCaptureDeviceName,
+                        keys::VideoCaptureDeviceID, keys::AudioPinRendering, keys::RenderAudio, keys::StreamRenderAudio})
+    shown << prefix + QString(key).toLower();
+  if (c.amplifier)
+    for (keys::Key key : {keys::Brightness, keys::Contrast, keys::Saturation, keys::Hue, keys::Sharpness,
+                          keys::Resolution, keys::ResolutionS, keys::Soundlevel})
+      shown << prefix + QString(key).toLower();
+  if (c.tuner) {
+    for (keys::Key key : {keys::VideoInput, keys::ChannelSoundInput, keys::VideoStandard, keys::PutChannelScan,
+                          keys::ChannelNo, keys::TVInput})
+      shown << prefix + QString(key).toLower();
+    shown << QString(keys::Country).toLower();
+  }
+  if (c.hasEncoder && c.tuner)
+    for (keys::Key key : {keys::MPEGType, keys::ForcePreview, keys::VideoDecoder, keys::AudioDecoder})
+      shown << prefix + QString(key).toLower();
+  // Values the dialog has no control for, stored by the wizard and the
+  // capture routines; the encoder's on a card the dialog shows without one.
+  const std::pair<keys::Key, int> others[] = {{keys::IsConfigured, 1}, {keys::VMR, 1},         {keys::AudioClock, 1},
+                                              {keys::CrossbarComposite, 3}, {keys::TVCardType, 2}, {keys::MpegEncoder, 1}};
+  for (const auto& [key, value] : others) store_->WriteInteger(Key(key), value);
+  const auto open = [&] {
+    auto dialog = std::make_unique<TVantora_broadcast>(nullptr, *store_, prompts_);
+    dialog->SourceNumber = 1;
+    dialog->DialogMode = TVantora_broadcast::Mode::CaptureDeviceSettings;
+    dialog->TVCard = CopyCaptureRecord(source_->Record());
+    dialog->TVCard.HasMpegEncoder = c.hasEncoder;
+    if (!c.tuner) dialog->TVCard.Tuner.reset();
+    if (!c.amplifier) dialog->TVCard.VideoProcAmp.reset();
+    dialog->SoundPosition = 30;
+    dialog->show();
+    return dialog;
   };
-  const QStringList before = store_->ListValues(QString());
+
+  const QMap<QString, QString> before = StoreSnapshot(*store_);
   {
-    auto dialog = Show();
+    auto dialog = open();
     Child<QSlider>(*dialog, "SoundSlider")->setValue(90);
     Click(*dialog, "CancelButton");
     EXPECT_FALSE(dialog->Saved());
-    EXPECT_EQ(store_->ListValues(QString()), before) << "Cancel writes nothing";
+    EXPECT_EQ(StoreSnapshot(*store_), before) << "Cancel writes nothing";
     EXPECT_EQ(dialog->SoundPosition, 90) << "the volume position goes back to the frame";
   }
-  auto dialog = Show();
+  auto dialog = open();
+  // Stored by others while the dialog is open.
+  store_->WriteString(Key(keys::DeviceName), QStringLiteral("Studio card"));
+  store_->WriteInteger(Key(keys::MPEGType), 17);
+  store_->WriteBoolean(Key(keys::ForcePreview), true);
+  store_->WriteString(Key(keys::VideoDecoder), QStringLiteral("Their decoder"));
+  const QMap<QString, QString> opened = StoreSnapshot(*store_);
   Click(*dialog, "SaveButton");
   EXPECT_TRUE(dialog->Saved());
   EXPECT_FALSE(dialog->Changed()) << "nothing to re-create";
-  EXPECT_TRUE(missing().isEmpty()) << missing().join(QLatin1Char(' ')).toStdString();
-  EXPECT_EQ(store_->ReadInteger(prefix + keys::Soundlevel, -1), 30);
-  EXPECT_EQ(store_->ReadString(prefix + keys::ResolutionS, {}), QStringLiteral("640x480"));
-  EXPECT_EQ(store_->ReadInteger(prefix + keys::ChannelNo, -1), 5);
-  EXPECT_EQ(store_->ReadString(prefix + keys::VideoCaptureDeviceID, {}), kTvCardId);
+  const QMap<QString, QString> after = StoreSnapshot(*store_);
+  QStringList unshownWrites, shownMissing;
+  for (auto it = after.begin(); it != after.end(); ++it)
+    if (opened.value(it.key()) != it.value() && !shown.contains(it.key())) unshownWrites << it.key();
+  for (const QString& path : shown)
+    if (!after.contains(path)) shownMissing << path;
+  EXPECT_TRUE(unshownWrites.isEmpty()) << unshownWrites.join(u' ').toStdString();
+  EXPECT_TRUE(shownMissing.isEmpty()) << shownMissing.join(u' ').toStdString();
+  EXPECT_EQ(store_->ReadString(Key(keys::DeviceName), {}), QStringLiteral("Studio card"));
+  for (const auto& [key, value] : others) EXPECT_EQ(store_->ReadInteger(Key(key), -1), value) << QString(key).toStdString();
+  if (!(c.hasEncoder && c.tuner)) {
+    EXPECT_EQ(store_->ReadInteger(Key(keys::MPEGType), -1), 17);
+    EXPECT_TRUE(store_->ReadBoolean(Key(keys::ForcePreview), false));
+    EXPECT_EQ(store_->ReadString(Key(keys::VideoDecoder), {}), QStringLiteral("Their decoder"));
+  }
+  if (c.amplifier) {
+    EXPECT_EQ(store_->ReadInteger(Key(keys::Soundlevel), -1), 30);
+    EXPECT_EQ(store_->ReadString(Key(keys::ResolutionS), {}), QStringLiteral("640x480"));
+  }
+  if (c.tuner) {
+    EXPECT_EQ(store_->ReadInteger(Key(keys::ChannelNo), -1), 5);
+  }
+  EXPECT_EQ(store_->ReadString(Key(keys::VideoCaptureDeviceID), {}), kTvCardId);
 }
+
+INSTANTIATE_TEST_SUITE_P(Dialog, SaveWritesWhatItShows,
+                         ::testing::Values(SaveCase{"TvCard", false, true, true},
+                                           SaveCase{"EncoderCard", true, true, true},
+                                           SaveCase{"NoTunerNoAmplifier", true, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CaptureDialogTest, ImageSlidersDriveTheDeviceAndDefaultsRestoreIt) {
   auto dialog = Show();
