@@ -11,10 +11,10 @@
 
 namespace vantora {
 
-void TVInsertInfTeeforBroadcast(CaptureHost& host, TTVCard_Analog& card) {
+MediaResult TVInsertInfTeeforBroadcast(CaptureHost& host, TTVCard_Analog& card) {
   // Step 1.
   WriteLog(QStringLiteral("Inf - TVInsertInfTeeforBroadcast..."));
-  if (!card.BroadcastPrepared || !card.Graph || !card.GraphBuilder) return;
+  if (!card.BroadcastPrepared || !card.Graph || !card.GraphBuilder) return hr::VFW_E_WRONG_STATE;
   Graph& graph = *card.Graph;
   // Step 2.
   graph.Stop();
@@ -65,9 +65,13 @@ void TVInsertInfTeeforBroadcast(CaptureHost& host, TTVCard_Analog& card) {
   } else {
     WriteLog(QStringLiteral("Err - TVInsertInfTeeforBroadcast: no ASF writer."));
   }
-  if (joined != hr::S_OK) card.BroadcastPrepared = false;
+  if (joined != hr::S_OK) {
+    WriteLog(QStringLiteral("Err - ConnectASFWriter Failed: ") + ErrorText(joined));
+    card.BroadcastPrepared = false;
+  }
   // Step 10.
   WriteLog(QStringLiteral("Inf - TVInsertInfTeeforBroadcast done."));
+  return joined;
 }
 
 }  // namespace vantora

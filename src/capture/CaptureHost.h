@@ -20,6 +20,9 @@ class CaptureHost {
   virtual int SourceNumber() const = 0;
   // The device settings as the source loaded them.
   virtual const CaptureDeviceSettings& DeviceSettings() const = 0;
+  // Loads them again from the store: every graph build starts with what is
+  // stored now (the settings dialog stores values it only applied live).
+  virtual void ReloadDeviceSettings() = 0;
   // Stores what the device could not do, in the record and the store.
   virtual void CorrectDeviceSettings(DeviceCorrection correction) = 0;
   // A fresh renderer for the source's video window; the caller adds it to

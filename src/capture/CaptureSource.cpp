@@ -32,11 +32,13 @@ CaptureSource::~CaptureSource() {
 void CaptureSource::CreateGraphAnalog() {
   poll_.stop();
   lost_ = false;
+  host_.ReloadDeviceSettings();
   vantora::CreateGraphAnalog(host_, record_);
   WatchDevice();
 }
 
 void CaptureSource::RestartTVPreview() {
+  host_.ReloadDeviceSettings();
   vantora::RestartTVPreview(host_, record_);
   if (lost_) {
     // The device is still away: the rebuilt graph has nothing to show.
@@ -45,7 +47,7 @@ void CaptureSource::RestartTVPreview() {
   }
 }
 
-void CaptureSource::TVInsertInfTeeforBroadcast() { vantora::TVInsertInfTeeforBroadcast(host_, record_); }
+MediaResult CaptureSource::TVInsertInfTeeforBroadcast() { return vantora::TVInsertInfTeeforBroadcast(host_, record_); }
 
 void CaptureSource::ClearTVCardGraph() {
   WriteLog(QStringLiteral("Inf - Clear TVCardGraph..."));

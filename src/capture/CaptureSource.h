@@ -26,16 +26,18 @@ class CaptureSource : public QObject {
   TTVCard_Analog& Record() { return record_; }
   const TTVCard_Analog& Record() const { return record_; }
 
-  // Builds and runs the preview from an empty record.
+  // Builds and runs the preview from an empty record, with the device
+  // settings as stored now.
   void CreateGraphAnalog();
-  // The plain preview again (after a broadcast stopped).
+  // The plain preview again (after a broadcast stopped), with the device
+  // settings as stored now.
   void RestartTVPreview();
   // Stop, clear, release everything, zero the record (writer
   // included); plain caption.
   void ClearTVCardGraph();
   // The tees into the running graph and the writer joined (the
   // start has set BroadcastPrepared, made the tees and prepared the writer).
-  void TVInsertInfTeeforBroadcast();
+  MediaResult TVInsertInfTeeforBroadcast();
 
   // The device watch.
   bool DeviceLost() const { return lost_; }

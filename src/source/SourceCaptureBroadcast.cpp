@@ -24,6 +24,7 @@ namespace {
 const QString kCaptureFailed =
     QStringLiteral("The broadcast failed to start. Please adjust the broadcast settings and try again.");
 const QString kNoDevice = QStringLiteral("no video capture device is connected");
+const QString kNoWriter = QStringLiteral("the Windows Media writer cannot be created");
 
 bool SoundReachesTee(const TTVCard_Analog& record) {
   if (!record.AudioTee) return false;
@@ -55,7 +56,10 @@ std::optional<BroadcastFailure> MissingSound(const CaptureDeviceSettings& device
 }  // namespace
 
 std::optional<BroadcastFailure> SourceCore::StartCaptureBroadcast() {
-  if (!capture_) return Fail({BroadcastFailure::Step::Settings, kCaptureFailed, false, {}});
+  if (!capture_) {
+    return Fail(
+        {BroadcastFailure::Step::Settings, kCaptureFailed, false, QStringLiteral("its capture device is not open")});
+  }
   TTVCard_Analog& record = capture_->Record();
   if (record.BroadcastPrepared && record.Graph && state_ == bsPaused) {
     record.Graph->Run();
@@ -69,8 +73,7 @@ std::optional<BroadcastFailure> SourceCore::StartCaptureBroadcast() {
   if (!record.Graph || !record.CaptureFilter) RebuildCaptureGraph();
   if (!record.Graph || !record.CaptureFilter) {
     WriteLog(QStringLiteral("Err - Failed broadcast start: no video capture device."));
-    return Fail({BroadcastFailure::Step::Settings, kCaptureFailed + QStringLiteral(" Reason: ") + kNoDevice + u'.', true,
-                 kNoDevice});
+    return Fail({BroadcastFailure::Step::Settings, kCaptureFailed, true, kNoDevice});
   }
   // A halted broadcast left its tees in the stopped graph: the plain
   // preview comes back before they go in again.
@@ -88,25 +91,27 @@ std::optional<BroadcastFailure> SourceCore::StartCaptureBroadcast() {
   if (!record.AsfWriter) {
     WriteLog(QStringLiteral("Err - Failed broadcast start."));
     record.BroadcastPrepared = false;
-    return Fail({BroadcastFailure::Step::Writer, kCaptureFailed, false, {}});
+    return Fail({BroadcastFailure::Step::Writer, kCaptureFailed, false, kNoWriter});
   }
-  CaptureBroadcastBranch();
+  const MediaResult joined = CaptureBroadcastBranch();
   const bool throughTees = !record.HasMpegEncoder || settings_.device.forcePreview;
   // Without sound the join fails or the writer would wait for it: the
   // start fails with the reason, whether or not it may pass.
   if (throughTees) {
     if (std::optional<BroadcastFailure> missing = MissingSound(settings_.device, record)) {
       WriteLog(QStringLiteral("Err - Failed broadcast start: ") + missing->reason + u'.');
-      missing->message += QStringLiteral(" Reason: ") + missing->reason + u'.';
       const BroadcastFailure failure = Fail(*missing);
       capture_->RestartTVPreview();
       return failure;
     }
   }
+  QString reason = Failed(joined)
+                       ? QStringLiteral("its capture graph cannot be joined to the writer (%1)").arg(ErrorText(joined))
+                       : QStringLiteral("its capture graph cannot be joined to the writer");
   if (record.BroadcastPrepared) {
     const MediaResult ran = record.Graph->Run();
     if (Failed(ran)) {
-      WriteLog(QStringLiteral("Err - Failed broadcast start; Error: ") + ErrorText(ran));
+      reason = QStringLiteral("its capture graph cannot run (%1)").arg(ErrorText(ran));
       record.BroadcastPrepared = false;
     } else if (const std::optional<QString> refusal = WriterRefusal()) {
       EndFailedBroadcast(*refusal);
@@ -117,14 +122,13 @@ std::optional<BroadcastFailure> SourceCore::StartCaptureBroadcast() {
       return std::nullopt;
     }
   }
-  WriteLog(QStringLiteral("Err - Failed broadcast start."));
-  BroadcastFailure failure = JoinFailure(kCaptureFailed, record.AsfWriter.get());
-  if (failure.reason.isEmpty()) failure.reason = QStringLiteral("its capture graph cannot be joined to the writer");
+  WriteLog(QStringLiteral("Err - Failed broadcast start; Error: ") + reason);
+  const BroadcastFailure failure = JoinFailure(kCaptureFailed, record.AsfWriter.get(), reason);
   capture_->RestartTVPreview();
   return failure;
 }
 
-void SourceCore::CaptureBroadcastBranch() {
+MediaResult SourceCore::CaptureBroadcastBranch() {
   TTVCard_Analog& record = capture_->Record();
   const int streamType = record.BroadcastSettings.StreamType;
   record.VideoTee.reset();
@@ -132,8 +136,9 @@ void SourceCore::CaptureBroadcastBranch() {
   if (streamType != stAudioOnly) CreateFilterByClsid(clsid::InfTee, record.VideoTee);
   if (streamType != stVideoOnly) CreateFilterByClsid(clsid::InfTee, record.AudioTee);
   CaptureHost& host = *this;
+  MediaResult joined = hr::S_OK;
   if (!record.HasMpegEncoder || settings_.device.forcePreview) {
-    capture_->TVInsertInfTeeforBroadcast();
+    joined = capture_->TVInsertInfTeeforBroadcast();
     LogGraphListing(host, record, QStringLiteral("Inf - Graph :"), QStringLiteral("Err - Graph Listing."));
   } else {
     RebuildMpegHardwareGraph(host, record);
@@ -144,6 +149,7 @@ void SourceCore::CaptureBroadcastBranch() {
     WriteLog(QStringLiteral("Err - The broadcast branch did not reach the writer."));
     record.BroadcastPrepared = false;
   }
+  return joined;
 }
 
 bool SourceCore::RebuildCaptureUnderWriter() {

@@ -30,6 +30,7 @@ const QString kMediaFileFailed =
     QStringLiteral("The media file broadcast failed to start. Please adjust the broadcast settings and try again.");
 const QString kCaptureFailed =
     QStringLiteral("The broadcast failed to start. Please adjust the broadcast settings and try again.");
+const QString kNoWriter = QStringLiteral("the Windows Media writer cannot be created");
 
 // A broadcast that delivers no source data for this long is stalled.
 constexpr qint64 kStallMs = 3000;
@@ -132,6 +133,17 @@ std::optional<QString> SourceCore::LoadSettings() {
   return std::nullopt;
 }
 
+void SourceCore::ReloadDeviceSettings() {
+  try {
+    settings_.device = ReadCaptureDeviceSettings(store_, sourceNumber_);
+  } catch (const ConfigStoreError& e) {
+    // The graph is built with the values read before.
+    WriteLog(QStringLiteral("Err - Media Source %1: ").arg(sourceNumber_) + QString::fromUtf8(e.what()));
+    return;
+  }
+  emit sourceNameChanged();
+}
+
 void SourceCore::CorrectDeviceSettings(DeviceCorrection correction) {
   ApplyDeviceCorrection(settings_.device, correction);
   WriteDeviceCorrection(store_, sourceNumber_, correction);
@@ -199,6 +211,9 @@ void SourceCore::SetMuted(bool muted) {
 }
 
 BroadcastFailure SourceCore::Fail(BroadcastFailure failure) {
+  // Whatever step failed, the box says why.
+  if (!failure.reason.isEmpty() && !failure.message.contains(failure.reason))
+    failure.message += QStringLiteral(" Reason: ") + failure.reason + u'.';
   // Nothing shows or counts the broadcast while the user reads why it failed.
   LeaveWriter();
   BroadcastEnds(bsNone);
@@ -276,14 +291,14 @@ BroadcastShown SourceCore::Shown() const {
   return stalled_ ? BroadcastShown::Stalled : BroadcastShown::On;
 }
 
-BroadcastFailure SourceCore::JoinFailure(const QString& message, const TASFWriter* writer) {
+BroadcastFailure SourceCore::JoinFailure(const QString& message, const TASFWriter* writer, const QString& reason) {
   const MediaResult portResult = writer ? writer->NetworkSinkResult() : hr::S_OK;
-  const QString reason = PortFailureSentence(portResult, writer ? writer->Port() : 0);
+  const QString port = PortFailureSentence(portResult, writer ? writer->Port() : 0);
+  if (port.isEmpty()) return Fail({BroadcastFailure::Step::Join, message, false, reason});
   // Only a port held by another program may come free; a writer that could
   // not be built or joined stays so.
-  return Fail({BroadcastFailure::Step::Join, reason.isEmpty() ? message : message + u' ' + reason,
-               Failed(portResult) && PortFailureMayPass(portResult),
-               reason.endsWith(u'.') ? reason.chopped(1) : reason});
+  return Fail({BroadcastFailure::Step::Join, message + u' ' + port,
+               Failed(portResult) && PortFailureMayPass(portResult), port.endsWith(u'.') ? port.chopped(1) : port});
 }
 
 std::optional<BroadcastFailure> SourceCore::StartBroadcast() {
@@ -293,7 +308,10 @@ std::optional<BroadcastFailure> SourceCore::StartBroadcast() {
 }
 
 std::optional<BroadcastFailure> SourceCore::StartMediaFileBroadcast() {
-  if (!mediaFile_) return Fail({BroadcastFailure::Step::Settings, kMediaFileFailed, false, {}});
+  if (!mediaFile_) {
+    return Fail(
+        {BroadcastFailure::Step::Settings, kMediaFileFailed, false, QStringLiteral("its media file is not open")});
+  }
   TMediaFile_Source& record = mediaFile_->Record();
   if (record.FileGraph && state_ == bsPaused) {
     record.FileGraph->Run();
@@ -304,7 +322,9 @@ std::optional<BroadcastFailure> SourceCore::StartMediaFileBroadcast() {
   // A stored value that does not convert fails the start, not the program.
   if (const auto unreadable = LoadSettings()) {
     WriteLog(QStringLiteral("Err - Failed broadcast start; Error: ") + *unreadable);
-    const BroadcastFailure failure = Fail({BroadcastFailure::Step::Settings, kMediaFileFailed, false, {}});
+    const BroadcastFailure failure =
+        Fail({BroadcastFailure::Step::Settings, kMediaFileFailed, false,
+              QStringLiteral("its broadcast settings cannot be read (%1)").arg(*unreadable)});
     PlayFile();
     return failure;
   }
@@ -320,7 +340,7 @@ std::optional<BroadcastFailure> SourceCore::StartMediaFileBroadcast() {
                    settings_.stunServer, settings_.fileNaming.mode, sourceNumber_, &prompts_);
   if (!record.AsfWriter) {
     WriteLog(QStringLiteral("Err - Failed broadcast start."));
-    return Fail({BroadcastFailure::Step::Writer, kMediaFileFailed, false, {}});
+    return Fail({BroadcastFailure::Step::Writer, kMediaFileFailed, false, kNoWriter});
   }
   BroadcastJoin join{*record.FileGraph,     *record.GraphBuilder, record.BroadcastSettings,
                      record.VideoTee,       record.AudioTee,      *record.AsfWriter,
@@ -329,13 +349,16 @@ std::optional<BroadcastFailure> SourceCore::StartMediaFileBroadcast() {
   if (r != hr::S_OK) {
     WriteLog(QStringLiteral("Err - Failed broadcast start; Error: ") + ErrorText(r));
     WriteLog(QStringLiteral("Err - ConnectASFWriter Failed."));
-    const BroadcastFailure failure = JoinFailure(kMediaFileFailed, record.AsfWriter.get());
+    const BroadcastFailure failure =
+        JoinFailure(kMediaFileFailed, record.AsfWriter.get(),
+                    QStringLiteral("its media file cannot be joined to the writer (%1)").arg(ErrorText(r)));
     PlayFile();
     return failure;
   }
-  if (Failed(record.FileGraph->Run())) {
-    WriteLog(QStringLiteral("Err - Failed broadcast start."));
-    const BroadcastFailure failure = Fail({BroadcastFailure::Step::Run, kMediaFileFailed, false, {}});
+  if (const MediaResult ran = record.FileGraph->Run(); Failed(ran)) {
+    WriteLog(QStringLiteral("Err - Failed broadcast start; Error: ") + ErrorText(ran));
+    const BroadcastFailure failure = Fail({BroadcastFailure::Step::Run, kMediaFileFailed, false,
+                                           QStringLiteral("its graph cannot run (%1)").arg(ErrorText(ran))});
     PlayFile();
     return failure;
   }
@@ -405,8 +428,6 @@ void SourceCore::ReinitTVCard() {
     return;
   WriteLog(QStringLiteral("Inf - ReinitTVCard..."));
   if (!CurrentGraph()) return;
-  settings_.device = ReadCaptureDeviceSettings(store_, sourceNumber_);
-  emit sourceNameChanged();
   captureVolumeLevel_ = VolumeLevelForPosition(volumePosition_);
   if ((state_ == bsOn || state_ == bsPaused) && capture_) {
     const bool paused = state_ == bsPaused;
@@ -511,10 +532,9 @@ void SourceCore::RejoinMediaFile(std::unique_ptr<TASFWriter> writer, const broad
 
 void SourceCore::RebuildCaptureGraph() {
   ClearTVCardGraph();
-  // A device chosen since, or one plugged in since, is found.
-  settings_.device = ReadCaptureDeviceSettings(store_, sourceNumber_);
   CaptureHost& host = *this;
   if (!capture_) capture_ = std::make_unique<CaptureSource>(host);
+  // A device chosen since, or one plugged in since, is found.
   capture_->CreateGraphAnalog();
 }
 

@@ -164,8 +164,9 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   void LeaveWriter();
   BroadcastFailure Fail(BroadcastFailure failure);
   TASFWriter* Writer() const;
-  // A failed join, with the port's own reason when the writer could not open it.
-  BroadcastFailure JoinFailure(const QString& message, const TASFWriter* writer);
+  // A failed join, with the port's own reason when the writer could not open
+  // it, else with `reason`.
+  BroadcastFailure JoinFailure(const QString& message, const TASFWriter* writer, const QString& reason);
 
   // MediaFileView
   void ShowPlaybackItems(bool playing) override;
@@ -176,6 +177,7 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
 
   // CaptureHost
   const CaptureDeviceSettings& DeviceSettings() const override { return settings_.device; }
+  void ReloadDeviceSettings() override;
   void CorrectDeviceSettings(DeviceCorrection correction) override;
   void ShowMessage(const QString& text) override;
   void CaptureDeviceLost(const QString& deviceName) override;
@@ -214,7 +216,8 @@ class SourceCore final : public QObject, private MediaFileView, private CaptureH
   // Rebuilds the capture graph with the serving writer kept and joined to
   // it again; false (the graph rebuilt plain) when no writer was serving.
   bool RebuildCaptureUnderWriter();
-  void CaptureBroadcastBranch();
+  // The result of joining the writer to the capture graph.
+  MediaResult CaptureBroadcastBranch();
   // Reads the source's settings again; the reason when a stored value does
   // not convert (the parts before it are read).
   std::optional<QString> LoadSettings();

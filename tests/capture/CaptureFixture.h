@@ -31,6 +31,7 @@ class FakeCaptureHost : public CaptureHost {
     settings_ = ReadCaptureDeviceSettings(store_, number_);
     return settings_;
   }
+  void ReloadDeviceSettings() override {}
   void CorrectDeviceSettings(DeviceCorrection correction) override { WriteDeviceCorrection(store_, number_, correction); }
   std::shared_ptr<VideoRenderer> AttachVideoWindow() override {
     renderer = VideoRenderer::Create();
