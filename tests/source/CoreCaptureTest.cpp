@@ -26,6 +26,8 @@ namespace vantora::test {
 namespace {
 
 const QString kCameraId = QStringLiteral("vantora:virtual/test-camera");
+const QString kFailedBox =
+    QStringLiteral("The broadcast failed to start. Please adjust the broadcast settings and try again.");
 
 class CoreCaptureTest : public CoreTest {
  protected:
@@ -316,7 +318,22 @@ TEST_F(CoreCaptureTest, AnEncoderGraphThatEndsBeforeTheWriterFailsTheStart) {
   EXPECT_EQ(core.State(), bsNone);
   EXPECT_FALSE(core.Broadcasting());
   EXPECT_FALSE(PortOpen());
-  EXPECT_TRUE(prompts_.errors.value(0).startsWith(QStringLiteral("The broadcast failed to start.")));
+  EXPECT_EQ(failure->reason, QStringLiteral("its capture graph cannot be joined to the writer"));
+  EXPECT_EQ(prompts_.errors, QStringList{kFailedBox + QStringLiteral(" Reason: ") + failure->reason + u'.'});
+  EXPECT_TRUE(log_.Contains(QStringLiteral("Err - Failed broadcast start; Error: ") + failure->reason));
+}
+
+// Whatever step fails, the box and the log say why.
+TEST_F(CoreCaptureTest, AStartWithUnreadableSettingsSaysWhy) {
+  SourceCore& core = Open();
+  store_->WriteInteger(keys::BroadcastKey(1, keys::TVEncode), vfCustom);
+  store_->WriteString(keys::BroadcastKey(1, keys::FrameRate), QStringLiteral("fast"));
+  const std::optional<BroadcastFailure> failure = core.StartBroadcast();
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_TRUE(failure->reason.startsWith(QStringLiteral("its broadcast settings cannot be read")))
+      << failure->reason.toStdString();
+  EXPECT_EQ(prompts_.errors, QStringList{kFailedBox + QStringLiteral(" Reason: ") + failure->reason + u'.'});
+  EXPECT_FALSE(core.IsBroadcasting());
 }
 
 }  // namespace

@@ -36,6 +36,14 @@ constexpr guint kPacketSize = 4800;
 
 bool IsKeyFrame(GstBuffer* buffer) { return !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT); }
 
+// A part whose file could not be opened stays stopped and out of its
+// pipeline's state changes: each would try to open the file again and fail,
+// so the writer could not stop. Nothing of it is waited for.
+void Abandon(GstElement* part) {
+  gst_element_set_locked_state(part, TRUE);
+  gst_element_set_state(part, GST_STATE_NULL);
+}
+
 }  // namespace
 
 struct SavedFile::Part {
@@ -176,8 +184,10 @@ void SavedFile::Start(const GstTagList* tags) {
   gst_element_set_locked_state(first->bin.get(), FALSE);
   // A file that cannot be opened posts its error, which the bus hands to
   // TakeError; a failure without one is said here.
-  if (!gst_element_sync_state_with_parent(first->bin.get()) && !stopped_.exchange(true))
-    StopSaving(QStringLiteral("%1 could not be opened for writing.").arg(first->path));
+  if (!gst_element_sync_state_with_parent(first->bin.get())) {
+    Abandon(first->bin.get());
+    if (!stopped_.exchange(true)) StopSaving(QStringLiteral("%1 could not be opened for writing.").arg(first->path));
+  }
 }
 
 std::shared_ptr<SavedFile::Part> SavedFile::OpenPart(GstClockTime start) {
@@ -273,7 +283,10 @@ std::shared_ptr<SavedFile::Part> SavedFile::OpenPart(GstClockTime start) {
     input->at = part;
   }
   parts_.push_back(part);
-  if (!first && !gst_element_sync_state_with_parent(part->bin.get())) return nullptr;
+  if (!first && !gst_element_sync_state_with_parent(part->bin.get())) {
+    Abandon(part->bin.get());
+    return nullptr;
+  }
   return part;
 }
 
@@ -460,6 +473,7 @@ void SavedFile::AwaitFinish(std::chrono::milliseconds timeout) {
   }
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (const auto& part : open) {
+    if (gst_element_is_locked_state(part->bin.get())) continue;
     std::unique_lock lock(part->mutex);
     if (!part->done.wait_until(lock, deadline, [&] { return part->ended; })) {
       WriteLog(QStringLiteral("Err - The saved broadcast file could not be finished in time."));
