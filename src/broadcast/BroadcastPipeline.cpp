@@ -6,6 +6,7 @@
 
 #include "broadcast/RelaySettings.h"
 #include "broadcast/RtmpSettings.h"
+#include "broadcast/WebrtcSettings.h"
 #include "broadcast/WMProfileBuilder.h"
 #include "broadcast/WriterSetup.h"
 #include "platform/graph/GraphUtils.h"
@@ -51,7 +52,7 @@ void WarnIfLittleRoom(const QString& folder, const broadcast_settings& settings,
 }  // namespace
 
 void PrepareASFWriter(std::unique_ptr<TASFWriter>& writer, const broadcast_settings& settings,
-                      const RelaySettings& relay, const RtmpSettings& rtmp, const QString& stunServer,
+                      const RelaySettings& relay, const RtmpSettings& rtmp, const WebrtcSettings& webrtc,
                       int filenameMode, int sourceNumber, UserPrompts* prompts) {
   WriteLog(QStringLiteral("Inf - Loading broadcast settings."));
   if (!writer) {
@@ -83,7 +84,7 @@ void PrepareASFWriter(std::unique_ptr<TASFWriter>& writer, const broadcast_setti
   // A push set up wrong is said by the writer's output and shown as such;
   // the broadcast goes on without it.
   writer->SetRtmpPush(rtmp.enabled ? std::optional(RtmpTargetOf(rtmp)) : std::nullopt);
-  writer->SetStunServer(stunServer.toStdString());
+  writer->SetWebrtcNetwork(WebrtcNetworkOf(webrtc));
 }
 
 MediaResult ConnectASFWriter(BroadcastJoin& join) {

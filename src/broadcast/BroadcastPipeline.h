@@ -15,6 +15,7 @@ class CaptureGraphBuilder;
 class Graph;
 struct RelaySettings;
 struct RtmpSettings;
+struct WebrtcSettings;
 class TASFWriter;
 class UserPrompts;
 
@@ -27,9 +28,9 @@ QString ExcludeBackslash(const QString& path);
 // Makes sure `writer` exists and sets it up for the settings: port, client
 // limit, the saved file's name in the naming mode (or a temporary name when
 // nothing is saved), the placeholder profile of the stream type, the relay,
-// the RTMP push and the STUN server of its WebRTC viewers (empty: none).
+// the RTMP push and how its WebRTC viewers reach this host.
 void PrepareASFWriter(std::unique_ptr<TASFWriter>& writer, const broadcast_settings& settings,
-                      const RelaySettings& relay, const RtmpSettings& rtmp, const QString& stunServer,
+                      const RelaySettings& relay, const RtmpSettings& rtmp, const WebrtcSettings& webrtc,
                       int filenameMode, int sourceNumber, UserPrompts* prompts);
 
 // What joining a writer to a source's graph works on.

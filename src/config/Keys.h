@@ -123,6 +123,10 @@ inline constexpr Key RtmpServer{"\\Rtmp\\Server"};
 inline constexpr Key RtmpStreamKey{"\\Rtmp\\StreamKey"};
 // Per-source: the STUN server WebRTC viewers outside the LAN need.
 inline constexpr Key WebrtcStunServer{"\\WebRTC\\StunServer"};
+// Per-source: the addresses and interfaces WebRTC viewers are offered, and
+// whether the LAN's router may be asked to forward ports to them.
+inline constexpr Key WebrtcAddresses{"\\WebRTC\\Addresses"};
+inline constexpr Key WebrtcPortMapping{"\\WebRTC\\PortMapping"};
 // Per-source: the folder "BroadcastSettings". Readers and writers append the
 // folder and then the value name to the source key.
 inline constexpr Key BroadcastSettings{"\\BroadcastSettings"};

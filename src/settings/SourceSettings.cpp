@@ -4,7 +4,7 @@
 #include "settings/MediaFile.h"
 #include "settings/RelaySettingsStore.h"
 #include "settings/RtmpSettingsStore.h"
-#include "settings/StunServer.h"
+#include "settings/WebrtcSettingsStore.h"
 
 namespace vantora {
 
@@ -14,7 +14,7 @@ void ReadSourceSettings(const ConfigStore& store, int sourceNumber, SourceSettin
   into.rtmp = ReadRtmpSettings(store, sourceNumber);
   into.fileNaming = ReadFileNaming(store, sourceNumber);
   into.mediaFile = ReadMediaFile(store, sourceNumber);
-  into.stunServer = ReadStunServer(store, sourceNumber);
+  into.webrtc = ReadWebrtcSettings(store, sourceNumber);
   into.broadcast = ReadBroadcastSettings(store, sourceNumber);
 }
 

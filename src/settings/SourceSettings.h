@@ -3,6 +3,7 @@
 #include "broadcast/BroadcastSettings.h"
 #include "broadcast/RelaySettings.h"
 #include "broadcast/RtmpSettings.h"
+#include "broadcast/WebrtcSettings.h"
 #include "settings/CaptureDeviceSettings.h"
 #include "settings/FileNaming.h"
 
@@ -20,7 +21,7 @@ struct SourceSettings {
   RtmpSettings rtmp;
   FileNaming fileNaming;
   QString mediaFile;  // a media-file source's file
-  QString stunServer;  // for WebRTC viewers outside the LAN; empty: none
+  WebrtcSettings webrtc;
 };
 
 // Fills every part from source `sourceNumber`'s values; the broadcast part

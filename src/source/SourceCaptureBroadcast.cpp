@@ -87,7 +87,7 @@ std::optional<BroadcastFailure> SourceCore::StartCaptureBroadcast() {
   }
   record.BroadcastSettings = settings_.broadcast;
   PrepareASFWriter(record.AsfWriter, record.BroadcastSettings, settings_.relay, settings_.rtmp,
-                   settings_.stunServer, settings_.fileNaming.mode, sourceNumber_, &prompts_);
+                   settings_.webrtc, settings_.fileNaming.mode, sourceNumber_, &prompts_);
   if (!record.AsfWriter) {
     WriteLog(QStringLiteral("Err - Failed broadcast start."));
     record.BroadcastPrepared = false;

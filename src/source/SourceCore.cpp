@@ -337,7 +337,7 @@ std::optional<BroadcastFailure> SourceCore::StartMediaFileBroadcast() {
   }
   mediaFile_->CreateGraphMediaFile();
   PrepareASFWriter(record.AsfWriter, record.BroadcastSettings, settings_.relay, settings_.rtmp,
-                   settings_.stunServer, settings_.fileNaming.mode, sourceNumber_, &prompts_);
+                   settings_.webrtc, settings_.fileNaming.mode, sourceNumber_, &prompts_);
   if (!record.AsfWriter) {
     WriteLog(QStringLiteral("Err - Failed broadcast start."));
     return Fail({BroadcastFailure::Step::Writer, kMediaFileFailed, false, kNoWriter});

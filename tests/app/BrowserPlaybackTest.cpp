@@ -1,6 +1,6 @@
 // The real program broadcasting headless, watched in a real browser
 // (Debian's headless Chromium) while a media player reads the ASF stream on
-// the same port.
+// the same port, and over WebRTC on the addresses the session sets.
 
 #include <gtest/gtest.h>
 
@@ -31,6 +31,19 @@ QByteArray PlayerView(int port) {
     return probe.state() == QProcess::NotRunning;
   }, std::chrono::seconds(60));
   return out + probe.readAllStandardOutput();
+}
+
+// The first line a browser script prints, read while the program runs on;
+// empty when none came.
+QJsonObject BrowserReport(QProcess& browser, HeadlessCopy& program) {
+  QByteArray line;
+  WaitFor([&] {
+    line += browser.readAllStandardOutput();
+    program.Output();  // a full pipe would stop the program
+    return line.contains('\n') || browser.state() == QProcess::NotRunning;
+  }, std::chrono::seconds(120));
+  std::printf("browser: %s\n", line.trimmed().constData());
+  return QJsonDocument::fromJson(line.trimmed()).object();
 }
 
 int ColoursIn(const QString& png) {
@@ -66,15 +79,10 @@ TEST(BrowserPlayback, PagePlaysTheLiveStreamWhileAPlayerSeesTheAsfStreamUnchange
   browser.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VANTORA_BROWSER_WATCH), QStringLiteral("--url"),
                                             QStringLiteral("http://127.0.0.1:%1/?webm").arg(port),
                                             QStringLiteral("--screenshot"), shot});
-  QByteArray line;
-  ASSERT_TRUE(WaitFor([&] {
-    line += browser.readAllStandardOutput();
-    program.Output();  // a full pipe would stop the program
-    return line.contains('\n') || browser.state() == QProcess::NotRunning;
-  }, std::chrono::seconds(120))) << "no report from the browser";
-  const QJsonObject seen = QJsonDocument::fromJson(line.trimmed()).object();
-  std::printf("browser: %s\n", line.trimmed().constData());
-  ASSERT_FALSE(seen.isEmpty()) << line.constData() << " (are chromium, chromium-driver and python3-selenium installed?)";
+  const QJsonObject seen = BrowserReport(browser, program);
+  ASSERT_FALSE(seen.isEmpty()) << "no report from the browser (are chromium, chromium-driver and python3-selenium "
+                                  "installed?)";
+  const QByteArray line = QJsonDocument(seen).toJson(QJsonDocument::Compact);
   EXPECT_FALSE(seen.contains("exception")) << line.constData();
 
   // While the browser watches, a player sees what it saw before.
@@ -92,6 +100,38 @@ TEST(BrowserPlayback, PagePlaysTheLiveStreamWhileAPlayerSeesTheAsfStreamUnchange
   EXPECT_TRUE(seen["screenshot"].toBool());
   EXPECT_GT(ColoursIn(shot), 1) << "the video area is a single colour: " << shot.toStdString();
   EXPECT_TRUE(program.Output().contains("Inf - Browser stream started.")) << program.Output().constData();
+}
+
+// The addresses WebRTC viewers are offered come from the session: with
+// loopback alone the page plays over WebRTC on a host that has nothing else.
+TEST(BrowserPlayback, PagePlaysOverWebrtcOnTheAddressesTheSessionSets) {
+  QTemporaryDir dir;
+  const int port = FreePort();
+  const QString session = WriteSession(dir, QStringLiteral("s"), port, 5);
+  {
+    XmlFileConfigStore store;
+    store.SetFileName(session);
+    store.WriteString(keys::SourceKey(1) + keys::WebrtcAddresses, QStringLiteral("127.0.0.1"));
+    store.Flush();
+  }
+  HeadlessCopy program(dir, dir.filePath(QStringLiteral("store")), session);
+  ASSERT_TRUE(program.WaitForOutput("is broadcasting: http://127.0.0.1:" + QByteArray::number(port)))
+      << program.Output().constData();
+
+  QProcess browser;
+  browser.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  browser.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VANTORA_WEBRTC_WATCH), QStringLiteral("watch"),
+                                                     QStringLiteral("--url"),
+                                                     QStringLiteral("http://127.0.0.1:%1/").arg(port)});
+  const QJsonObject seen = BrowserReport(browser, program);
+  browser.write("done\n");
+  browser.closeWriteChannel();
+  EXPECT_TRUE(WaitFor([&] { return browser.state() == QProcess::NotRunning; }, std::chrono::seconds(30)));
+  ASSERT_FALSE(seen.isEmpty()) << "no report from the browser";
+  EXPECT_EQ(seen["via"].toString(), QStringLiteral("Playing over WebRTC.")) << program.Output().constData();
+  EXPECT_EQ(seen["pc"].toString(), QStringLiteral("connected"));
+  EXPECT_GE(seen["advance_s"].toDouble(), 2.0);
+  EXPECT_TRUE(program.Output().contains("Inf - WebRTC viewer joined: 127.0.0.1:")) << program.Output().constData();
 }
 
 }  // namespace

@@ -93,8 +93,12 @@ def start_browser(args):
     options = webdriver.ChromeOptions()
     options.binary_location = args.chromium
     # As root Chromium runs only without its sandbox; no sound device is needed.
+    # WebRTC on loopback alone, as the server offers it to tests: Chromium
+    # leaves loopback out unless told, and would otherwise hide its address
+    # behind a name it announces by multicast.
     for flag in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--mute-audio",
-                 "--autoplay-policy=no-user-gesture-required", "--window-size=800,700"):
+                 "--autoplay-policy=no-user-gesture-required", "--window-size=800,700",
+                 "--allow-loopback-in-peer-connection", "--disable-features=WebRtcHideLocalIpsWithMdns"):
         options.add_argument(flag)
     driver = webdriver.Chrome(service=Service(args.driver), options=options)
     driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": FIRST_FRAME_WATCH})

@@ -295,7 +295,7 @@ TEST_P(SoundRoute, ReachesThePreviewAndTheBroadcast) {
   SourceSettings settings;
   ReadSourceSettings(*store_, 1, settings);
   card.BroadcastSettings = settings.broadcast;
-  PrepareASFWriter(card.AsfWriter, card.BroadcastSettings, settings.relay, settings.rtmp, settings.stunServer,
+  PrepareASFWriter(card.AsfWriter, card.BroadcastSettings, settings.relay, settings.rtmp, settings.webrtc,
                    settings.fileNaming.mode, 1, nullptr);
   ASSERT_TRUE(card.AsfWriter);
   CreateFilterByClsid(clsid::InfTee, card.VideoTee);
@@ -390,7 +390,7 @@ TEST_F(CaptureTest, DeviceLostWhileBroadcasting) {
   SourceSettings settings;
   ReadSourceSettings(*store_, 1, settings);
   card.BroadcastSettings = settings.broadcast;
-  PrepareASFWriter(card.AsfWriter, card.BroadcastSettings, settings.relay, settings.rtmp, settings.stunServer,
+  PrepareASFWriter(card.AsfWriter, card.BroadcastSettings, settings.relay, settings.rtmp, settings.webrtc,
                    settings.fileNaming.mode, 1, nullptr);
   CreateFilterByClsid(clsid::InfTee, card.VideoTee);
   CreateFilterByClsid(clsid::InfTee, card.AudioTee);

@@ -62,7 +62,9 @@ TEST_F(SourceSettingsTest, NothingStoredGivesEachDefault) {
       {"relay off, port 8000, user source", [](const SourceSettings& s) { return !s.relay.enabled && s.relay.port == 8000 && s.relay.user == QStringLiteral("source"); }},
       {"relay mount of source 2", [](const SourceSettings& s) { return s.relay.mount == QStringLiteral("/vantora-2.webm"); }},
       {"file naming mode 0", [](const SourceSettings& s) { return s.fileNaming.mode == 0; }},
-      {"no STUN server", [](const SourceSettings& s) { return s.stunServer.isEmpty(); }},
+      {"no STUN server", [](const SourceSettings& s) { return s.webrtc.stunServer.isEmpty(); }},
+      {"WebRTC on every interface", [](const SourceSettings& s) { return s.webrtc.addresses.isEmpty(); }},
+      {"no port mapping", [](const SourceSettings& s) { return !s.webrtc.portMapping; }},
   };
   for (const Expectation& e : table) EXPECT_TRUE(e.holds(s)) << e.what;
   EXPECT_TRUE(store_->ListValues(QStringLiteral("Session")).isEmpty()) << "reading writes nothing";
@@ -122,7 +124,9 @@ TEST_F(SourceSettingsTest, ValuesStoredUnderTheSystemsSpellingsAreRead) {
       {Kind::Number, "Session\\MediaSource2\\BroadCastSettings\\FilenameMode", 2, nullptr, [](const SourceSettings& s) { return s.fileNaming.mode == 2; }},
       {Kind::Boolean, "Session\\MediaSource2\\Relay\\Enabled", 1, nullptr, [](const SourceSettings& s) { return s.relay.enabled; }},
       {Kind::Text, "Session\\MediaSource2\\Relay\\Mount", 0, "live", [](const SourceSettings& s) { return s.relay.mount == QStringLiteral("live"); }},
-      {Kind::Text, "Session\\MediaSource2\\WebRTC\\StunServer", 0, "stun.example.net", [](const SourceSettings& s) { return s.stunServer == QStringLiteral("stun://stun.example.net:3478"); }},
+      {Kind::Text, "Session\\MediaSource2\\WebRTC\\StunServer", 0, "stun.example.net", [](const SourceSettings& s) { return s.webrtc.stunServer == QStringLiteral("stun://stun.example.net:3478"); }},
+      {Kind::Text, "Session\\MediaSource2\\WebRTC\\Addresses", 0, " 127.0.0.1, lo;eth0  ::1 ", [](const SourceSettings& s) { return s.webrtc.addresses == QStringList{"127.0.0.1", "lo", "eth0", "::1"}; }},
+      {Kind::Boolean, "Session\\MediaSource2\\WebRTC\\PortMapping", 1, nullptr, [](const SourceSettings& s) { return s.webrtc.portMapping; }},
   };
   int row = 0;
   for (const StoredValue& v : table) {
@@ -205,9 +209,9 @@ TEST_F(SourceSettingsTest, AStunServerIsAHostAndPortOrNone) {
     EXPECT_EQ(StunServerAddress(QString::fromLatin1(row.typed)), QString::fromLatin1(row.address)) << row.typed;
 
   WriteStunServer(*store_, 1, QStringLiteral("stun.example.net:19302"));
-  EXPECT_EQ(Read(1).stunServer, QStringLiteral("stun://stun.example.net:19302"));
+  EXPECT_EQ(Read(1).webrtc.stunServer, QStringLiteral("stun://stun.example.net:19302"));
   WriteStunServer(*store_, 1, QStringLiteral("no such \"thing\""));
-  EXPECT_TRUE(Read(1).stunServer.isEmpty()) << "a stored value that is no address is not used";
+  EXPECT_TRUE(Read(1).webrtc.stunServer.isEmpty()) << "a stored value that is no address is not used";
 }
 
 TEST_F(SourceSettingsTest, AnUnreadableBroadcastValueFailsAfterTheOtherParts) {

@@ -108,7 +108,7 @@ struct TASFWriter::Impl {
   std::optional<relay::IcecastTarget> relayTarget;
   // While set, the H.264 stream runs for the push whoever watches.
   std::optional<wm::RtmpTarget> rtmpTarget;
-  std::string stunServer;  // for WebRTC viewers outside the LAN; empty: none
+  wm::WebrtcNetwork webrtcNetwork;
   wm::BroadcastCondition condition = wm::BroadcastCondition::On;
 
   // The writer runs in a pipeline of its own, fed from the source graph
@@ -264,7 +264,7 @@ std::optional<wm::RtmpStatus> TASFWriter::GetRtmpStatus() const {
   return d_->rtmp ? std::optional(d_->rtmp->Status()) : std::nullopt;
 }
 
-void TASFWriter::SetStunServer(std::string server) { d_->stunServer = std::move(server); }
+void TASFWriter::SetWebrtcNetwork(wm::WebrtcNetwork network) { d_->webrtcNetwork = std::move(network); }
 
 std::optional<relay::RelayStatus> TASFWriter::GetRelayStatus() const {
   return d_->relay ? d_->relay->Status() : std::nullopt;
@@ -338,7 +338,7 @@ void TASFWriter::Impl::MakeOutputs() {
   if (server) {
     outputs.push_back(std::make_unique<wm::NetworkOutput>(server));
     outputs.push_back(std::make_unique<wm::BrowserOutput>(server));
-    outputs.push_back(std::make_unique<wm::WebrtcOutput>(server, stunServer));
+    outputs.push_back(std::make_unique<wm::WebrtcOutput>(server, webrtcNetwork));
     outputs.push_back(std::make_unique<wm::HlsOutput>(server));
   }
   if (relayTarget) {

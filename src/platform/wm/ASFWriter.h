@@ -14,6 +14,7 @@
 #include "platform/wm/RtmpTarget.h"
 #include "platform/wm/SplitRule.h"
 #include "platform/wm/StreamClientInfo.h"
+#include "platform/wm/WebrtcNetwork.h"
 #include "platform/wm/WMProfile.h"
 
 namespace vantora {
@@ -130,9 +131,10 @@ class TASFWriter {
   void SetRtmpPush(std::optional<wm::RtmpTarget> target);
   // The push's state while one is set.
   std::optional<wm::RtmpStatus> GetRtmpStatus() const;
-  // The STUN server ("stun://host:port"; empty: none) WebRTC viewers
+  // How WebRTC viewers reach this host: the addresses they are offered,
+  // whether the router may be asked for ports, the STUN server viewers
   // outside the LAN need. Takes effect at the next join.
-  void SetStunServer(std::string server);
+  void SetWebrtcNetwork(wm::WebrtcNetwork network);
 
  private:
   friend struct wm::WriterBin;

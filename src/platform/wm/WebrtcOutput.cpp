@@ -19,8 +19,8 @@ QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-WebrtcOutput::WebrtcOutput(std::shared_ptr<StreamServer> server, std::string stunServer)
-    : server_(std::move(server)), stunServer_(std::move(stunServer)), control_([this] { Tick(); }, kTick) {}
+WebrtcOutput::WebrtcOutput(std::shared_ptr<StreamServer> server, WebrtcNetwork network)
+    : server_(std::move(server)), network_(std::move(network)), control_([this] { Tick(); }, kTick) {}
 
 WebrtcOutput::~WebrtcOutput() { Leave(); }
 
@@ -71,6 +71,22 @@ WebrtcEncoding* WebrtcOutput::Encoding(WebrtcCodec codec, std::string& why) {
   return (encodings_[codec] = std::move(made)).get();
 }
 
+WebrtcNetwork WebrtcOutput::ForViewer(std::string& why) {
+  WebrtcNetwork network = network_;
+  if (network_.addresses.empty()) return network;
+  // Interfaces come and go: the names are looked up for each viewer.
+  const WebrtcAddresses resolved = ResolveWebrtcAddresses(network_.addresses);
+  for (const std::string& entry : resolved.unknown)
+    if (reportedUnknown_.insert(entry).second)
+      WriteLog(QStringLiteral("Err - WebRTC address \"%1\" is no address or interface of this host that is up; "
+                              "viewers are not offered it.")
+                   .arg(Text(entry)));
+  // Never every interface instead: the operator narrowed them on purpose.
+  if (resolved.addresses.empty()) why = "none of the WebRTC addresses set is on this host";
+  network.addresses = resolved.addresses;
+  return network;
+}
+
 void WebrtcOutput::Offer(std::uint64_t ticket, const std::string& sdp, const std::string& peer) {
   const std::optional<WebrtcOffer> offer = ReadWebrtcOffer(sdp);
   if (!offer || !offer->Usable()) {
@@ -101,7 +117,10 @@ void WebrtcOutput::Offer(std::uint64_t ticket, const std::string& sdp, const std
   std::string answer;
   auto viewer = std::make_unique<WebrtcViewer>(std::to_string(++nextSession_) + "-" +
                                                std::to_string(std::random_device{}()));
-  if (why.empty() && Failed(viewer->Start(bin_, *offer, sdp, feeds, stunServer_, answer, why))) status = 500;
+  if (why.empty()) {
+    const WebrtcNetwork network = ForViewer(why);
+    if (!why.empty() || Failed(viewer->Start(bin_, *offer, sdp, feeds, network, answer, why))) status = 500;
+  }
   if (!why.empty()) {
     WriteLog(QStringLiteral("Err - WebRTC viewer %1 refused: %2.").arg(Text(peer), Text(why)));
     server_->AnswerWhep(ticket, {status, {}, why});

@@ -2,11 +2,13 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/wm/StreamServer.h"
 #include "platform/wm/WebrtcControl.h"
 #include "platform/wm/WebrtcEncoding.h"
+#include "platform/wm/WebrtcNetwork.h"
 #include "platform/wm/WebrtcViewer.h"
 #include "platform/wm/WriterOutput.h"
 
@@ -20,9 +22,10 @@ namespace vantora::wm {
 // when its receiver reports stop.
 class WebrtcOutput : public WriterOutput {
  public:
-  // `stunServer` ("stun://host:port", may be empty) lets viewers outside
-  // the LAN find the address they reach this host at.
-  WebrtcOutput(std::shared_ptr<StreamServer> server, std::string stunServer);
+  // `network` says which addresses viewers are offered, whether the
+  // router may be asked for ports, and the STUN server that lets viewers
+  // outside the LAN find the address they reach this host at.
+  WebrtcOutput(std::shared_ptr<StreamServer> server, WebrtcNetwork network);
   ~WebrtcOutput() override;
 
   MediaResult Join(const WriterTaps& taps) override;
@@ -36,6 +39,8 @@ class WebrtcOutput : public WriterOutput {
   void Tick();
   void Clear();
   WebrtcEncoding* Encoding(WebrtcCodec codec, std::string& why);
+  // The network a new viewer is offered, its addresses resolved now.
+  WebrtcNetwork ForViewer(std::string& why);
 
   struct Watching {
     std::unique_ptr<WebrtcViewer> viewer;
@@ -43,7 +48,8 @@ class WebrtcOutput : public WriterOutput {
   };
 
   std::shared_ptr<StreamServer> server_;
-  std::string stunServer_;
+  WebrtcNetwork network_;
+  std::set<std::string> reportedUnknown_;  // entries of network_.addresses logged as not on this host
   GstBin* bin_ = nullptr;
   GstElement* rawVideoTee_ = nullptr;
   GstElement* rawAudioTee_ = nullptr;

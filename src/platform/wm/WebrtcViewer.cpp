@@ -128,6 +128,33 @@ bool Await(const gst::PromisePtr& promise, const char* step, QString& why) {
   return true;
 }
 
+// Sets the viewer's ICE agent to gather on `network`'s addresses alone (when
+// it has any) and to ask the router for ports only where the operator
+// allowed it. Both must hold before gathering starts.
+bool Confine(GstElement* webrtc, const WebrtcNetwork& network, std::string& why) {
+  GObject* rawIce = nullptr;
+  g_object_get(webrtc, "ice-agent", &rawIce, nullptr);
+  const gst::GObjectPtr<GObject> ice(rawIce);
+  GObject* rawAgent = nullptr;
+  if (ice && g_object_class_find_property(G_OBJECT_GET_CLASS(ice.get()), "agent"))
+    g_object_get(ice.get(), "agent", &rawAgent, nullptr);
+  const gst::GObjectPtr<GObject> agent(rawAgent);
+  if (!agent || !g_object_class_find_property(G_OBJECT_GET_CLASS(agent.get()), "upnp")) {
+    why = "its ICE agent cannot be kept from asking the router for ports";
+    return false;
+  }
+  g_object_set(agent.get(), "upnp", network.portMapping ? TRUE : FALSE, nullptr);
+  for (const std::string& address : network.addresses) {
+    gboolean added = FALSE;
+    g_signal_emit_by_name(ice.get(), "add-local-ip-address", address.c_str(), &added);
+    if (!added) {
+      why = "its ICE agent does not take the address " + address;
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 struct WebrtcViewer::Impl {
@@ -148,7 +175,7 @@ WebrtcViewer::WebrtcViewer(std::string session) : session_(std::move(session)) {
 WebrtcViewer::~WebrtcViewer() { Leave(); }
 
 MediaResult WebrtcViewer::Start(GstBin* bin, const WebrtcOffer& offer, std::string_view offerSdp, const Feeds& feeds,
-                                const std::string& stunServer, std::string& answerSdp, std::string& why) {
+                                const WebrtcNetwork& network, std::string& answerSdp, std::string& why) {
   Leave();
   if (!bin) return hr::E_POINTER;
   std::string description = "webrtcbin name=webrtc bundle-policy=max-bundle latency=0";
@@ -173,7 +200,9 @@ MediaResult WebrtcViewer::Start(GstBin* bin, const WebrtcOffer& offer, std::stri
   d->webrtc = gst::ElementRef::Adopt(gst_bin_get_by_name(GST_BIN(made.get()), "webrtc"));
   // Set as a property, never written into the description: the operator's
   // text cannot add elements.
-  if (!stunServer.empty()) g_object_set(d->webrtc.get(), "stun-server", stunServer.c_str(), nullptr);
+  if (!network.stunServer.empty())
+    g_object_set(d->webrtc.get(), "stun-server", network.stunServer.c_str(), nullptr);
+  if (!Confine(d->webrtc.get(), network, why)) return hr::E_FAIL;
   d->handlers.push_back(
       Connect(d->webrtc.get(), "notify::ice-gathering-state", G_CALLBACK(OnGatheringState), d->health));
   d->handlers.push_back(

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/Result.h"
+#include "platform/wm/WebrtcNetwork.h"
 #include "platform/wm/WebrtcOffer.h"
 
 namespace vantora::wm {
@@ -36,11 +37,12 @@ class WebrtcViewer {
   WebrtcViewer& operator=(const WebrtcViewer&) = delete;
 
   // Joins `bin`, answers `offerSdp` into `answerSdp` (with every local
-  // candidate) and links to the feeds. `stunServer` ("stun://host:port")
-  // may be empty. A failure says why in `why`, is returned and leaves the
-  // bin as it was.
+  // candidate) and links to the feeds. `network`'s addresses are IP
+  // addresses (as ResolveWebrtcAddresses gives them): the only ones
+  // gathered on when there are any. A failure says why in `why`, is
+  // returned and leaves the bin as it was.
   MediaResult Start(GstBin* bin, const WebrtcOffer& offer, std::string_view offerSdp, const Feeds& feeds,
-                    const std::string& stunServer, std::string& answerSdp, std::string& why);
+                    const WebrtcNetwork& network, std::string& answerSdp, std::string& why);
   // Unlinks from the feeds, disconnects every handler and leaves the bin.
   void Leave();
   // Why the viewer should go ("" while it watches): it said goodbye, its

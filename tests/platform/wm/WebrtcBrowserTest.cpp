@@ -49,6 +49,10 @@ class WebrtcBrowser : public ::testing::Test {
   void Start() {
     port_ = FreePort();
     TASFWriter& w = h_.Writer();
+    // Loopback alone: no test sends a packet off this host.
+    wm::WebrtcNetwork loopback;
+    loopback.addresses = {"127.0.0.1"};
+    w.SetWebrtcNetwork(loopback);
     w.SetPort(port_);
     w.SetMaxUsers(10);
     ASSERT_EQ(wm::WriterBin::Join(w, h_.Graph()), hr::S_OK);

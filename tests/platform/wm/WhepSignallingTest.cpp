@@ -1,14 +1,18 @@
 // WebRTC viewers signalled by WHEP on a writer's port, with an offer as
 // Chromium makes it: the answer, the refusals, the client limit, a DELETE
-// that takes the viewer's branch out of the graph, and the STUN server a
-// viewer's connection asks.
+// that takes the viewer's branch out of the graph, the addresses a viewer
+// is offered, that no router is asked for ports, and the STUN server a
+// viewer's connection asks. Every viewer is offered 127.0.0.1 alone: no
+// test sends a packet off this host.
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QNetworkDatagram>
-#include <QNetworkInterface>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 #include <QUdpSocket>
 #include <QtEndian>
@@ -17,6 +21,8 @@
 #include <memory>
 
 #include "WriterHarness.h"
+#include "common/Log.h"
+#include "common/ProgramFolder.h"
 #include "platform/GstHandles.h"
 #include "support/WaitFor.h"
 
@@ -32,17 +38,39 @@ QByteArray ChromiumOffer() {
 }
 
 // The webrtcbin elements in the graph, at any depth.
-int WebrtcBins(GstBin* graph) {
-  int n = 0;
+std::vector<gst::ElementRef> WebrtcBins(GstBin* graph) {
+  std::vector<gst::ElementRef> found;
   gst::IteratorPtr it(gst_bin_iterate_recurse(graph));
   GValue item = G_VALUE_INIT;
   while (gst_iterator_next(it.get(), &item) == GST_ITERATOR_OK) {
-    GstElementFactory* factory = gst_element_get_factory(GST_ELEMENT(g_value_get_object(&item)));
-    if (factory && g_str_equal(GST_OBJECT_NAME(factory), "webrtcbin")) ++n;
+    auto* element = GST_ELEMENT(g_value_get_object(&item));
+    GstElementFactory* factory = gst_element_get_factory(element);
+    if (factory && g_str_equal(GST_OBJECT_NAME(factory), "webrtcbin")) found.push_back(gst::ElementRef::Share(element));
     g_value_reset(&item);
   }
   g_value_unset(&item);
-  return n;
+  return found;
+}
+
+// Whether a viewer's ICE agent would ask the LAN's router to forward ports.
+bool AsksRouterForPorts(GstElement* webrtc) {
+  GObject* ice = nullptr;
+  g_object_get(webrtc, "ice-agent", &ice, nullptr);
+  const gst::GObjectPtr<GObject> iceOwned(ice);
+  GObject* agent = nullptr;
+  g_object_get(ice, "agent", &agent, nullptr);
+  const gst::GObjectPtr<GObject> agentOwned(agent);
+  gboolean upnp = TRUE;
+  g_object_get(agent, "upnp", &upnp, nullptr);
+  return upnp;
+}
+
+// The addresses of an answer's candidates.
+QSet<QByteArray> CandidateAddresses(const QByteArray& sdp) {
+  QSet<QByteArray> addresses;
+  for (const QByteArray& line : sdp.split('\n'))
+    if (line.startsWith("a=candidate:")) addresses.insert(line.trimmed().split(' ').value(4));
+  return addresses;
 }
 
 struct Reply {
@@ -65,12 +93,20 @@ QList<QByteArray> Sections(const QByteArray& sdp) {
   return sections;
 }
 
+// Viewers offered `addresses` alone.
+wm::WebrtcNetwork Offering(std::vector<std::string> addresses, std::string stunServer = {}) {
+  wm::WebrtcNetwork network;
+  network.addresses = std::move(addresses);
+  network.stunServer = std::move(stunServer);
+  return network;
+}
+
 class WhepWriter : public ::testing::Test {
  protected:
-  void Start(int maxUsers, const std::string& stunServer = {}) {
+  void Start(int maxUsers, wm::WebrtcNetwork network = Offering({"127.0.0.1"})) {
     port_ = FreePort();
     TASFWriter& w = h_.Writer();
-    w.SetStunServer(stunServer);
+    w.SetWebrtcNetwork(std::move(network));
     w.SetPort(port_);
     w.SetMaxUsers(maxUsers);
     ASSERT_EQ(wm::WriterBin::Join(w, h_.Graph()), hr::S_OK);
@@ -109,7 +145,8 @@ class WhepWriter : public ::testing::Test {
     h_.Writer().GetClientCount(n);
     return n;
   }
-  int Viewers() { return WebrtcBins(GST_BIN(wm::WriterBin::Pipeline(h_.Writer()).get())); }
+  std::vector<gst::ElementRef> Branches() { return WebrtcBins(GST_BIN(wm::WriterBin::Pipeline(h_.Writer()).get())); }
+  int Viewers() { return static_cast<int>(Branches().size()); }
 
   WriterHarness h_;
   int port_ = 0;
@@ -144,6 +181,7 @@ TEST_P(WhepOffers, AnswerIsSendonlyBundledWithTheOffersPayloadTypes) {
   for (const QByteArray& s : sections) EXPECT_TRUE(s.contains("a=sendonly\n")) << s.constData();
   // Bundled: the first section's candidates serve both.
   EXPECT_TRUE(sections[0].contains("a=candidate:")) << "the answer carries its candidates";
+  EXPECT_EQ(CandidateAddresses(r.body), QSet<QByteArray>{"127.0.0.1"}) << r.body.constData();
   EXPECT_TRUE(WaitFor([&] { return Count() == 1; }, 5s));
 }
 
@@ -221,13 +259,63 @@ TEST_F(WhepWriter, ADisconnectedViewerLeavesItsPlaceAndTheGraph) {
   EXPECT_FALSE(h_.Writer().DisconnectClient(address));
 }
 
-// A STUN server on this host's first address beside loopback (ICE gathers
-// on those), answering every binding request with the address it came from.
+// Port mapping is off unless set: a viewer's ICE agent would otherwise
+// multicast on the LAN for a router to forward its ports.
+TEST_F(WhepWriter, ViewersAskNoRouterForPorts) {
+  Start(5);
+  ASSERT_EQ(Offer(ChromiumOffer()).status, 201);
+  const std::vector<gst::ElementRef> branches = Branches();
+  ASSERT_EQ(branches.size(), 1u);
+  EXPECT_FALSE(AsksRouterForPorts(branches.front().get()));
+}
+
+TEST_F(WhepWriter, AnInterfaceNameStandsForItsAddresses) {
+  Start(5, Offering({"lo"}));
+  const Reply r = Offer(ChromiumOffer());
+  ASSERT_EQ(r.status, 201) << r.body.constData();
+  const QSet<QByteArray> offered = CandidateAddresses(r.body);
+  EXPECT_TRUE(offered.contains("127.0.0.1")) << r.body.constData();
+  EXPECT_TRUE((offered - QSet<QByteArray>{"127.0.0.1", "::1"}).isEmpty()) << r.body.constData();
+}
+
+// An entry on no interface of this host is left out, and said once however
+// many viewers come; with none left a viewer is refused, never offered
+// every address instead.
+TEST_F(WhepWriter, AddressesNotOnThisHostAreLeftOutAndSaidOnce) {
+  QTemporaryDir logDir;
+  SetProgramFolder(logDir.path() + "/");
+  SetLogEnabled(true);
+  Start(5, Offering({"no-such-if0", "127.0.0.1", "198.51.100.7"}));
+  for (int viewer = 0; viewer < 2; ++viewer) {
+    const Reply r = Offer(ChromiumOffer());
+    ASSERT_EQ(r.status, 201) << r.body.constData();
+    EXPECT_EQ(CandidateAddresses(r.body), QSet<QByteArray>{"127.0.0.1"}) << r.body.constData();
+  }
+  SetLogEnabled(false);
+  QFile log(LogFilePath());
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QByteArray text = log.readAll();
+  for (const QByteArray entry : {"no-such-if0", "198.51.100.7"})
+    EXPECT_EQ(text.count("Err - WebRTC address \"" + entry +
+                         "\" is no address or interface of this host that is up; viewers are not offered it."),
+              1)
+        << text.constData();
+}
+
+TEST_F(WhepWriter, AViewerIsRefusedWhenNoneOfTheAddressesIsOnThisHost) {
+  Start(5, Offering({"no-such-if0"}));
+  const Reply r = Offer(ChromiumOffer());
+  EXPECT_EQ(r.status, 500);
+  EXPECT_EQ(r.body.trimmed(), "none of the WebRTC addresses set is on this host");
+  EXPECT_EQ(Viewers(), 0);
+  EXPECT_EQ(Count(), 0);
+}
+
+// A STUN server on loopback, answering every binding request with the
+// address it came from.
 class StunResponder {
  public:
   StunResponder() {
-    for (const QHostAddress& a : QNetworkInterface::allAddresses())
-      if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback() && address_.isNull()) address_ = a;
     socket_.bind(address_);
     QObject::connect(&socket_, &QUdpSocket::readyRead, [this] {
       while (socket_.hasPendingDatagrams()) {
@@ -256,15 +344,15 @@ class StunResponder {
   bool Listening() const { return socket_.state() == QAbstractSocket::BoundState; }
 
  private:
-  QHostAddress address_;
+  QHostAddress address_{QHostAddress::LocalHost};
   QUdpSocket socket_;
   int requests_ = 0;
 };
 
 TEST_F(WhepWriter, AViewersConnectionAsksTheStunServerSet) {
   StunResponder stun;
-  if (!stun.Listening()) GTEST_SKIP() << "this host has no address beside loopback to gather on";
-  Start(5, stun.Address());
+  ASSERT_TRUE(stun.Listening());
+  Start(5, Offering({"127.0.0.1"}, stun.Address()));
   const Reply r = Offer(ChromiumOffer());
   ASSERT_EQ(r.status, 201) << r.body.constData();
   EXPECT_GT(stun.Requests(), 0) << "no binding request reached " << stun.Address();
