@@ -22,6 +22,10 @@ class StampedWriter {
     TASFWriter& w = h_.Writer();
     w.SetPort(port);
     w.SetMaxUsers(20);
+    // Its viewers are on this machine: WebRTC offers loopback alone.
+    wm::WebrtcNetwork loopback;
+    loopback.addresses = {"127.0.0.1"};
+    w.SetWebrtcNetwork(loopback);
     wm::WriterBin::Join(w, h_.Graph());
     w.ConfigureFilterUsingProfile(test::TestProfile(320, 240, 25, 404, "96 kbps, 44 kHz, stereo CBR"));
     w.RemoveSink(0);

@@ -16,6 +16,8 @@ class ShotHost : public vantora::CaptureHost {
     settings_ = vantora::ReadCaptureDeviceSettings(store_, 1);
     return settings_;
   }
+  // DeviceSettings() reads the store at every call: nothing to reload.
+  void ReloadDeviceSettings() override {}
   void CorrectDeviceSettings(vantora::DeviceCorrection correction) override {
     vantora::WriteDeviceCorrection(store_, 1, correction);
   }

@@ -33,7 +33,7 @@ namespace {
 constexpr int kFrameTop = 5;
 
 FileDialogSpec SessionDialog(const QString& title, const QString& initialPath) {
-  return {title, QStringLiteral("Keldor Vantora Session"), QStringLiteral("*.vsn"), QStringLiteral("vsn"), initialPath, {}};
+  return {title, QStringLiteral("Keldor Vantora Session"), QStringLiteral("*.vsn"), QStringLiteral("vsn"), initialPath, {}, {}};
 }
 
 // The choosers append the extension themselves; this covers one that did not.
