@@ -7,7 +7,7 @@
 #include <QStatusBar>
 
 #include "app/MainWindowFixture.h"
-#include "support/LockableStore.h"
+#include "support/MemoryStore.h"
 #include "support/WaitFor.h"
 
 namespace vantora::test {
@@ -76,8 +76,8 @@ TEST_F(MainWindowTest, ReconfigureRequestRebuildsThatSource) {
 // Settings that cannot be removed are still the source's: it comes back as
 // it was, the reason is shown and the window goes on.
 TEST_F(MainWindowTest, ReconfiguringOnAStoreThatCannotBeWrittenKeepsTheSourceAndSaysWhy) {
-  auto store = std::make_unique<LockableStore>();
-  LockableStore& locked = *store;
+  auto store = std::make_unique<MemoryStore>();
+  MemoryStore& locked = *store;
   Reopen(std::move(store));
   window_->Addnewsource1Click();
   ASSERT_NE(Frame(1), nullptr);

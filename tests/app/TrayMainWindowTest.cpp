@@ -23,7 +23,7 @@
 #include "session/RecordingSource.h"
 #include "source/MediaSourceFrame.h"
 #include "app/SingleInstance.h"
-#include "support/LockableStore.h"
+#include "support/MemoryStore.h"
 #include "support/ScriptedPrompts.h"
 #include "support/WaitFor.h"
 #include "TrayRecordingArea.h"
@@ -163,8 +163,8 @@ TEST_F(TrayMainWindowTest, FirstMinimiseIntoTheTrayShowsTheBalloonOnce) {
 }
 
 TEST_F(TrayMainWindowTest, FirstMinimiseOnAStoreThatCannotBeWrittenShowsTheErrorOnceAndGoesOn) {
-  auto store = std::make_unique<test::LockableStore>();
-  test::LockableStore& locked = *store;
+  auto store = std::make_unique<test::MemoryStore>();
+  test::MemoryStore& locked = *store;
   store->WriteBoolean(keys::MinimizeSystray, true);
   TVantora_Main& window = Open(false, true, std::move(store));
   locked.writable = false;

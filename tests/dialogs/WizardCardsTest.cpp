@@ -9,7 +9,7 @@
 
 #include "presets/WizardCards.h"
 #include "dialogs/WizardFixture.h"
-#include "support/LockableStore.h"
+#include "support/MemoryStore.h"
 
 namespace vantora::test {
 namespace {
@@ -199,8 +199,8 @@ TEST_F(WizardCards, MixerInputsPreselectLineOrWaveAndRepairAStoredPosition) {
 }
 
 TEST_F(WizardCards, AMixerInputThatCannotBeStoredIsReportedAndTheWizardGoesOn) {
-  auto store = std::make_unique<LockableStore>();
-  LockableStore& locked = *store;
+  auto store = std::make_unique<MemoryStore>();
+  MemoryStore& locked = *store;
   store_ = std::move(store);
   mixer_.mixers = {{"Vantora Test Tone", {{"Playback", {"PCM", "Wave"}}}}};
   store_->WriteInteger(keys::Device0Key(keys::PlaybackSoundSoundInput), 7);

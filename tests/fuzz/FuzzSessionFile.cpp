@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "FuzzCheck.h"
-#include "MemoryStore.h"
+#include "support/MemoryStore.h"
 #include "common/Log.h"
 #include "config/SessionFile.h"
 #include "config/XmlDocument.h"
@@ -60,14 +60,14 @@ void CheckSession(const QByteArray& bytes) {
   }
   QFile::remove(saved);
 
-  vantora::fuzz::MemoryStore first;
+  vantora::test::MemoryStore first;
   vantora::XmlFileConfigStore sessionFile;
   try {
     vantora::ImportSession(first, sessionFile, loaded);
   } catch (const vantora::ConfigStoreError&) {
     return;
   }
-  vantora::fuzz::MemoryStore second;
+  vantora::test::MemoryStore second;
   try {
     vantora::ExportSession(first, sessionFile, saved);
     vantora::ImportSession(second, sessionFile, saved);

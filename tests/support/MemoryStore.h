@@ -4,12 +4,16 @@
 
 #include "config/ConfigStore.h"
 
-namespace vantora::fuzz {
+namespace vantora::test {
 
 // A typed in-memory store that keeps numbers and texts apart as the settings
-// database does, without its file and commits.
+// database does, without its file and commits. Made unwritable, every write
+// and deletion fails as the store on a read-only file does (running as root,
+// file permissions cannot make the real store read-only).
 class MemoryStore final : public ConfigStore {
  public:
+  bool writable = true;
+
   QString Root() const override { return QStringLiteral("Software\\Keldor Vantora"); }
 
   // Every value as "path=kind:value", paths in lower case, sorted.
@@ -26,9 +30,11 @@ class MemoryStore final : public ConfigStore {
  protected:
   StoredValue ReadValue(const ConfigPath& path) const override { return values_.value(Key(path.folder, path.name)).value; }
   void WriteValue(const ConfigPath& path, const StoredValue& value) override {
+    RefuseWhenLocked();
     values_.insert(Key(path.folder, path.name), {path.folder, path.name, value});
   }
   void DeleteFolder(const QStringList& folder) override {
+    RefuseWhenLocked();
     const QString prefix = Key(folder, QString());
     values_.removeIf([&](const auto& it) { return it.key().startsWith(prefix); });
   }
@@ -54,6 +60,9 @@ class MemoryStore final : public ConfigStore {
     StoredValue value;
   };
 
+  void RefuseWhenLocked() const {
+    if (!writable) throw ConfigStoreError("attempt to write a readonly database");
+  }
   static QString Key(const QStringList& folder, const QString& name) {
     QString key;
     for (const QString& segment : folder) key += segment.toLower() + QLatin1Char('\\');
@@ -63,4 +72,4 @@ class MemoryStore final : public ConfigStore {
   QMap<QString, Entry> values_;
 };
 
-}  // namespace vantora::fuzz
+}  // namespace vantora::test
