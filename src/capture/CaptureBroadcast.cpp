@@ -12,27 +12,21 @@
 namespace vantora {
 
 MediaResult TVInsertInfTeeforBroadcast(CaptureHost& host, TTVCard_Analog& card) {
-  // Step 1.
   WriteLog(QStringLiteral("Inf - TVInsertInfTeeforBroadcast..."));
   if (!card.BroadcastPrepared || !card.Graph || !card.GraphBuilder) return hr::VFW_E_WRONG_STATE;
   Graph& graph = *card.Graph;
-  // Step 2.
   graph.Stop();
   try {
-    // Step 3.
     PinPtr rendererPin;
     const MediaResult found = FindConnectedPin(&graph, capture_detail::kVideoWindowName, PinDirection::Input, rendererPin);
     const PinPtr upstreamPin = rendererPin ? rendererPin->ConnectedTo() : nullptr;
     WriteLog(QStringLiteral("Inf - GetVideoWindowPin: ") + ErrorText(found));
-    // Step 4.
     if (upstreamPin) graph.Disconnect(upstreamPin);
     if (rendererPin) graph.Disconnect(rendererPin);
-    // Step 5.
     if (Succeeded(graph.AddFilter(card.VideoTee, QStringLiteral("InfTeeV"))))
       WriteLog(QStringLiteral("Inf - InfTeeV Filter added to the graph."));
     else
       WriteLog(QStringLiteral("Err - InfteeV add Failed."));
-    // Step 6.
     PinPtr teeIn;
     FindPinByDirection(&graph, QStringLiteral("InfTeeV"), PinDirection::Input, teeIn);
     if (teeIn) {
@@ -40,7 +34,6 @@ MediaResult TVInsertInfTeeforBroadcast(CaptureHost& host, TTVCard_Analog& card) 
       if (Succeeded(r)) WriteLog(QStringLiteral("Inf - InfTeeV input pin connected."));
       else WriteLog(QStringLiteral("Err - InfTeeV input connect failed: ") + ErrorText(r));
     }
-    // Step 7.
     const MediaResult rendered = card.GraphBuilder->RenderStream(
         {}, MajorType::Any, card.VideoTee, nullptr, graph.FindFilterByName(capture_detail::kVideoWindowName));
     if (Failed(rendered))
@@ -49,9 +42,7 @@ MediaResult TVInsertInfTeeforBroadcast(CaptureHost& host, TTVCard_Analog& card) 
   } catch (const std::exception&) {
     WriteLog(QStringLiteral("Err - Error adding InfTeeV."));
   }
-  // Step 8.
   TVInsertAudioTee(host, card);
-  // Step 9.
   MediaResult joined = hr::E_POINTER;
   if (card.AsfWriter) {
     try {
@@ -69,7 +60,6 @@ MediaResult TVInsertInfTeeforBroadcast(CaptureHost& host, TTVCard_Analog& card) 
     WriteLog(QStringLiteral("Err - ConnectASFWriter Failed: ") + ErrorText(joined));
     card.BroadcastPrepared = false;
   }
-  // Step 10.
   WriteLog(QStringLiteral("Inf - TVInsertInfTeeforBroadcast done."));
   return joined;
 }
